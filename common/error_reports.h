@@ -1,0 +1,35 @@
+#pragma once
+// The fatal error report that ends a program on a run-time error, the place
+// of the failing statement, and the frame every program's main runs in.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/run_time_error.h"
+
+namespace common {
+
+// The step a program is in, shown as the place of a failing statement. Set
+// by each step as it begins; kept until the next one.
+void set_place(std::string_view step_name);
+const std::string& current_place();
+
+struct ProgramIdentity {
+  std::string module;           // KARVOEXE, QUINTEL, BRANDOVE, TORMELD, KARVOSET
+  bool with_line_words = false;  // the menu program's "line " and "No line number in "
+};
+
+// A line end, the message, " in ", ["line ", "No line number in ",]
+// "module ", the module, " at address ", the place; a line end; "Hit any
+// key to return to system"; a short pause, typed keys discarded, one key.
+void show_fatal_error_report(platform::Console& console, const ProgramIdentity& program,
+                             const platform::RunTimeError& error);
+
+// Runs a screen program's body: a RunTimeError ends it with the fatal error
+// report and exit status 1; the end of keyboard input ends it with a message
+// on standard error and exit status 2; a normal return exits with 0.
+[[noreturn]] void run_screen_program(const ProgramIdentity& program,
+                                     const std::function<void(platform::Console&)>& body);
+
+}  // namespace common

@@ -1,0 +1,124 @@
+#pragma once
+// The DOS file system stand-in: drive letters mapped onto host folders, DOS
+// paths, a current directory per drive, case-insensitive lookup of every
+// path component and 8.3 names. Nothing above platform/ touches host paths
+// except through this class.
+#include <array>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// A path on a DOS drive, normalised: drive letter in capitals, components
+// in the case they were given ("." and ".." already applied, never above
+// the root).
+struct DosPath {
+  char drive = 'C';
+  std::vector<std::string> components;
+
+  // "C:\KARVO\WORLDS" (the root is "C:\").
+  std::string to_string() const;
+};
+
+// An entry of a DOS directory listing.
+struct DirectoryEntry {
+  std::string name;  // the host name in capitals, NAME.EXT
+  bool is_directory = false;
+};
+
+struct DirectoryListing {
+  std::vector<DirectoryEntry> entries;   // DOS-visible, in alphabetical order
+  std::vector<std::string> skipped;      // host names that are no DOS 8.3 names
+};
+
+// True for a valid DOS 8.3 file name (1-8 characters, an optional dot and
+// 1-3 characters, none of the characters DOS forbids, no blanks).
+bool is_valid_dos_name(std::string_view name);
+
+class FileSystem {
+ public:
+  // Drives from KARVO_DRIVE_<LETTER> (C: is "/" when none is set), the
+  // current drive and directory from the host's working directory, and the
+  // other drives' current directories from KARVO_DIR_<LETTER> as a parent
+  // program handed them on.
+  static FileSystem from_environment();
+
+  // For tests: explicit drive mapping; the current drive is `current` and
+  // every current directory is the root.
+  FileSystem(std::map<char, std::filesystem::path> drives, char current);
+
+  char current_drive() const { return current_drive_; }
+  void set_current_drive(char drive);  // the shell's "D:"; 76 for an unmapped drive
+
+  // DOS form of a drive's current directory without drive: "\" or "\KARVO".
+  std::string current_directory(char drive) const;
+  std::string current_directory() const { return current_directory(current_drive_); }
+
+  // Parses and normalises a DOS path against the current drive and its
+  // current directory. 64 for an empty or malformed path, 76 for a drive
+  // that is not mapped.
+  DosPath parse(std::string_view dos_path) const;
+
+  // CD: changes the current directory of the path's drive, never the current
+  // drive. 76 when the directory does not exist.
+  void change_directory(std::string_view dos_path);
+
+  // The host path of an existing file or directory, every component matched
+  // without regard to case. When several host entries differ only in case,
+  // the one whose name is all capitals wins, else the first in byte order.
+  // Names that are not valid DOS names are never matched.
+  // Missing: 53 when only the last component is missing, 76 when a directory
+  // on the way is missing.
+  std::filesystem::path resolve_existing(std::string_view dos_path) const;
+
+  // The host path at which a file named by `dos_path` is to be created: an
+  // existing entry of any case is reused, a new name is stored in capitals.
+  // 76 when the directory does not exist, 64 for a name that is not 8.3.
+  std::filesystem::path resolve_for_create(std::string_view dos_path) const;
+
+  bool exists(std::string_view dos_path) const;        // file or directory
+  bool is_directory(std::string_view dos_path) const;
+
+  // Rename within a directory or across directories of one drive: 53 when
+  // the source is missing, 58 when the target exists, 64 for a bad new name.
+  void rename(std::string_view from, std::string_view to);
+  // Deletes a file: 53 when missing.
+  void remove(std::string_view dos_path);
+
+  // 76 when the directory does not exist.
+  DirectoryListing list_directory(std::string_view dos_path) const;
+
+  // The DOS path of a host path inside one of the drives, if any.
+  std::optional<DosPath> to_dos(const std::filesystem::path& host) const;
+  // The host folder of a DOS path that need not exist (no case lookup for
+  // missing components). For handing folders to an emulator and the like.
+  std::filesystem::path host_path(const DosPath& path) const;
+
+  const std::map<char, std::filesystem::path>& drives() const { return drives_; }
+
+  // Environment entries a child program needs to see the same DOS state:
+  // the KARVO_DRIVE_* mapping and KARVO_DIR_* of every drive. The child's
+  // host working directory is the host folder of current_directory().
+  std::map<std::string, std::string> child_environment() const;
+  std::filesystem::path host_working_directory() const;
+
+  // Program state that outlives a program, as on DOS: a child writes its
+  // current drive and directories to the file named by KARVO_STATE_OUT when
+  // it ends, and its parent shell takes them over.
+  void write_state(const std::filesystem::path& file) const;
+  void read_state(const std::filesystem::path& file);
+
+ private:
+  std::map<char, std::filesystem::path> drives_;
+  char current_drive_;
+  std::map<char, std::string> current_dirs_;  // DOS form, "\" or "\A\B"
+};
+
+// The process's own DOS state, made from the environment on first use.
+FileSystem& dos();
+
+}  // namespace platform

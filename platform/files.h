@@ -1,0 +1,92 @@
+#pragma once
+// Files opened the way a BASIC program opens them: text files for reading,
+// writing (replacing) or appending, and byte access at 1-based positions.
+// Every failure is a RunTimeError with the DOS code.
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class FileSystem;
+
+// A text file open for reading. Reading stops at the physical end or at the
+// first byte 26 (Ctrl-Z), whichever comes first.
+class TextInput {
+ public:
+  // 53 when the file is missing, 76 when its directory is missing.
+  TextInput(FileSystem& fs, std::string_view dos_path);
+  ~TextInput();
+  TextInput(TextInput&&) noexcept;
+  TextInput& operator=(TextInput&&) noexcept;
+
+  bool at_end();   // no further character can be read
+  int peek();      // next byte 0-255, or -1 at the end
+  int get();       // next byte, or -1 at the end
+  void close();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// A text file open for writing (created or replaced) or appending (created
+// when missing). Nothing but what is written goes into it: no end-of-file
+// byte. Write failures are 61 (disk full) or 70 (permission denied).
+class TextOutput {
+ public:
+  enum class Mode { replace, append };
+  TextOutput(FileSystem& fs, std::string_view dos_path, Mode mode);
+  ~TextOutput();
+  TextOutput(TextOutput&&) noexcept;
+  TextOutput& operator=(TextOutput&&) noexcept;
+
+  void write(std::string_view bytes);
+  void write_line(std::string_view text);  // text + CR LF
+  void close();  // flushes; a failure here is a run-time error too
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// A whole-file rewrite that never leaves the file half written: lines go to
+// a new file beside it, which replaces the old one only on commit(). Without
+// commit() (an exception on the way) the old file stays as it was.
+class ReplacingTextOutput {
+ public:
+  ReplacingTextOutput(FileSystem& fs, std::string_view dos_path);
+  ~ReplacingTextOutput();
+  void write(std::string_view bytes);
+  void write_line(std::string_view text);
+  void commit();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// A file open for byte access in place: no truncation, no creation.
+class ByteFile {
+ public:
+  // 53 / 76 when missing, 70 when it cannot be opened for writing.
+  ByteFile(FileSystem& fs, std::string_view dos_path);
+  ~ByteFile();
+  ByteFile(ByteFile&&) noexcept;
+  ByteFile& operator=(ByteFile&&) noexcept;
+
+  std::uint64_t size() const;
+  // Positions are 1-based, as in BASIC. Reading past the end is 62
+  // ("Input past end of file").
+  std::uint8_t read(std::uint64_t position);
+  void write(std::uint64_t position, std::uint8_t byte);
+  void close();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform

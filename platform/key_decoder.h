@@ -1,0 +1,33 @@
+#pragma once
+// Turns the bytes a terminal sends into keys, one byte at a time: a pure
+// parser, so the same rules serve the terminal and the headless backend.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+struct Key {
+  // The CP437 character of the key, 13 for ENTER, 8 for backspace, or 0 for
+  // a key without a character of its own (cursor keys, PgUp, PgDn, function
+  // keys, Home, End, Insert, Delete).
+  std::uint8_t character = 0;
+  bool operator==(const Key&) const = default;
+};
+
+class KeyDecoder {
+ public:
+  // Feeds one byte. Returns a key when the byte completes one; nothing while
+  // an escape sequence or a UTF-8 character is incomplete, or when the bytes
+  // form a key the reader does not know.
+  std::optional<Key> feed(std::uint8_t byte);
+  // True while bytes of an unfinished sequence are held.
+  bool pending() const { return !held_.empty(); }
+  // Ends an unfinished sequence (a lone ESC is the key ESC, 27).
+  std::optional<Key> flush();
+
+ private:
+  std::string held_;
+};
+
+}  // namespace platform

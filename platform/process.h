@@ -1,0 +1,46 @@
+#pragma once
+// Starting other programs: found by DOS rules, run by content (a host
+// executable natively, a DOS executable through the dosbox emulator), with
+// the DOS state handed on and taken back.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class Console;
+class FileSystem;
+
+enum class ExecutableKind { host, dos, batch, unknown };
+
+// By content: ELF or "#!" is host, "MZ" or a .COM file is DOS, .BAT a batch
+// file.
+ExecutableKind executable_kind(const std::filesystem::path& host_file);
+
+// DOS rules: `name` with a path or drive is looked up there, a bare name in
+// the current directory; NAME.COM, NAME.EXE, NAME.BAT in this order when no
+// extension is given. Returns the DOS path of the file found.
+std::optional<std::string> find_program(const FileSystem& fs, std::string_view name);
+
+// Standard streams of a child: -1 keeps the parent's.
+struct ChildStreams {
+  int input = -1;
+  int output = -1;
+};
+
+// Runs the program file at `dos_path` with the command tail `tail` (as DOS
+// would put it after the name, leading blank included) and waits for it.
+// The child sees `fs`'s drives and directories; the DOS state it leaves
+// behind is taken over into `fs`. Returns the exit status.
+int run_program(FileSystem& fs, std::string_view dos_path, std::string_view tail,
+                const ChildStreams& streams = {});
+
+// For screen programs: runs one command line through the command shell
+// (COMSPEC, else \COMMAND.COM of the current drive) with "/C", its output
+// written into the console's screen as it arrives. A command line over 124
+// characters is run-time error 5; a shell that cannot be started is 53.
+// Returns the shell's exit status (results are never examined by callers).
+int run_shell_command(Console& console, FileSystem& fs, std::string_view command_line);
+
+}  // namespace platform

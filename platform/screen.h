@@ -1,0 +1,113 @@
+#pragma once
+// A model of the PC colour text screen as a BASIC program sees it: two
+// display pages of 80 x 25 cells (a CP437 byte and an attribute), a text
+// window of rows that scrolls, the cursor, COLOR, LOCATE, CLS, SCREEN()
+// read-back and PRINT's rules. Rows and columns are 1-based, as in BASIC.
+// The model knows nothing of terminals; a backend shows it.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+struct Cell {
+  std::uint8_t character = ' ';
+  std::uint8_t attribute = 0x07;  // background*16 + foreground (blink: bit 7)
+  bool operator==(const Cell&) const = default;
+};
+
+class Screen {
+ public:
+  static constexpr int rows = 25;
+  static constexpr int columns = 80;
+  static constexpr int pages = 2;
+  static constexpr int zone_width = 14;
+
+  using Page = std::array<Cell, rows * columns>;
+
+  Screen();
+
+  // SCREEN 0,,p,p: the page written to and the page shown, both at once.
+  // Each page keeps its own cursor.
+  void set_page(int page);
+  int page() const { return active_page_; }
+
+  // COLOR f, b: foreground 0-31 (16 and up blink), background 0-15 (shown
+  // modulo 8). The attribute of a cell is (b AND 7)*16 + (f AND 15), with
+  // bit 7 set for a blinking foreground.
+  void set_colors(int foreground, int background);
+  void set_foreground(int foreground);  // COLOR f
+  std::uint8_t attribute() const;
+
+  // VIEW PRINT top TO bottom; the cursor goes to (top, 1).
+  void set_window(int top, int bottom);
+  int window_top() const;
+  int window_bottom() const;
+
+  // CLS: clears the text window in the current colours; cursor to the
+  // window's first row, column 1.
+  void clear_window();
+  // Clears all 25 rows of the active page (CLS with the full screen window).
+  void clear_all();
+
+  // LOCATE row, column.
+  void locate(int row, int column);
+  int cursor_row() const;
+  int cursor_column() const;  // POS(0)
+
+  // Writes characters at the cursor without a line end; past column 80 the
+  // text goes on at column 1 of the next row, scrolling the window at its
+  // bottom. The wrap of a full row is deferred until the next character, so
+  // writing column 80 of the last row does not scroll.
+  void write(std::string_view cp437);
+  // Ends the line: column 1 of the next row, scrolling at the window bottom.
+  void new_line();
+
+  // PRINT piece rules: a piece that does not fit in the rest of the line
+  // starts on the next line, unless the cursor is in column 1.
+  void print_piece(std::string_view cp437);
+  // PRINT's comma: to the start of the next 14-column print zone.
+  void next_zone();
+  // Handles CR, LF, BS, TAB and BEL of a text program's output, writing
+  // the rest as characters (output of child programs lands here).
+  void write_program_output(std::string_view cp437);
+
+  // SCREEN(row, column) on the active page.
+  std::uint8_t character_at(int row, int column) const;
+  std::uint8_t attribute_at(int row, int column) const;
+
+  const Page& page_cells(int page) const;
+  int shown_page() const { return active_page_; }
+
+  // Snapshots of a page: 25 lines of 80 characters (CP437 as UTF-8) and 25
+  // lines of 160 hexadecimal digits (two per cell), each line ending in "\n".
+  std::string text_snapshot(int page) const;
+  std::string attribute_snapshot(int page) const;
+
+  // Change tracking for backends: bumped on every change of any cell,
+  // cursor or page.
+  std::uint64_t version() const { return version_; }
+
+ private:
+  struct PageState {
+    Page cells;
+    int row = 1;
+    int column = 1;
+    bool wrap_pending = false;
+  };
+  void put(std::uint8_t c);
+  void scroll_up();
+  PageState& current() { return page_state_[active_page_]; }
+  const PageState& current() const { return page_state_[active_page_]; }
+
+  std::array<PageState, pages> page_state_;
+  int active_page_ = 0;
+  int foreground_ = 7;
+  int background_ = 0;
+  int window_top_ = 1;
+  int window_bottom_ = rows;
+  std::uint64_t version_ = 0;
+};
+
+}  // namespace platform
