@@ -1,0 +1,63 @@
+#pragma once
+// The menu program's shared state and steps. Each step lives in its own
+// source: start-up, menu screen, title editing, exit and errors, launch,
+// clean-up, world detection, saved-game detection, archive and sort commands.
+#include <string>
+#include <vector>
+
+#include "common/config.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+
+namespace menu {
+
+// Everything start-up reads once and every later phase uses.
+struct MenuProgram {
+  platform::Console& console;
+  platform::FileSystem& fs;
+  common::Config config;
+  bool debug = false;
+  std::vector<std::string> exclusions;  // entries 1..E of `exclude` (index 0 = entry 1)
+  long saved_game_counter = 0;          // from `lastsg`
+
+  platform::Screen& screen() { return console.screen(); }
+  // "Show": the text at the cursor, then a line end.
+  void show(std::string_view text);
+  // A key wait (not echoed).
+  std::uint8_t wait_key() { return console.read_key(); }
+};
+
+// Start-up: the whole run of karvoexe from the refusal check on. Does not
+// return normally: the program ends through end_program or an error.
+void run_menu_program(MenuProgram& program);
+
+// exit_and_errors.cpp
+[[noreturn]] void end_program(MenuProgram& program, std::string_view exit_condition);
+[[noreturn]] void quit_path(MenuProgram& program);
+// Shows "--ERROR--", "Report to " + contact, "Line: 0 ", "Code: N " and
+// rethrows the error (the caller's frame then gives the fatal error report).
+[[noreturn]] void error_report(MenuProgram& program, const platform::RunTimeError& error);
+
+// menu_screen.cpp
+[[noreturn]] void menu_loop(MenuProgram& program);
+// title_editing.cpp
+struct WorldTables {
+  std::vector<std::string> worlds;  // world table, entry i at index i-1
+  std::vector<std::string> titles;  // parallel
+};
+void change_title(MenuProgram& program, WorldTables& tables, int world_number, int row);
+
+// launch.cpp
+[[noreturn]] void launch_world(MenuProgram& program, const std::string& world_name);
+// cleanup.cpp
+void restore_after_launch(MenuProgram& program);
+// world_detection.cpp
+void detect_new_worlds(MenuProgram& program);
+// saved_game_detection.cpp (ends the program on a bad saved game)
+void detect_new_saved_games(MenuProgram& program);
+std::string saved_game_number(MenuProgram& program, long counter);
+// archive_commands.cpp
+void run_archiver(MenuProgram& program, std::string_view arguments);
+void sort_world_list(MenuProgram& program);
+
+}  // namespace menu
