@@ -19,6 +19,9 @@ struct MenuProgram {
   bool debug = false;
   std::vector<std::string> exclusions;  // entries 1..E of `exclude` (index 0 = entry 1)
   long saved_game_counter = 0;          // from `lastsg`
+  // Set by detect_new_worlds as it shows "Reading ZZT directory...": from
+  // then on a run-time error goes through error_report first.
+  bool error_report_armed = false;
 
   platform::Screen& screen() { return console.screen(); }
   // "Show": the text at the cursor, then a line end.
