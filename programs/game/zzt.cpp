@@ -1,0 +1,2 @@
+// The game stand-in; being written.
+int main() { return 1; }
