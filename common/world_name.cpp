@@ -1,0 +1,39 @@
+#include "common/world_name.h"
+
+#include "platform/run_time_error.h"
+
+namespace common {
+
+std::string read_world_name(platform::ByteFile& file) {
+  if (file.size() < static_cast<std::uint64_t>(world_name_length_position)) {
+    throw platform::RunTimeError(platform::error_code::input_past_end_of_file,
+                                 "file too short for a world name");
+  }
+  int length = file.read(world_name_length_position);
+  // The whole declared name must be there: a short file is reported, and
+  // no name is made up from what happens to be present.
+  if (file.size() < static_cast<std::uint64_t>(world_name_length_position) + length) {
+    throw platform::RunTimeError(platform::error_code::input_past_end_of_file,
+                                 "file shorter than its world name");
+  }
+  std::string name;
+  for (int i = 1; i <= length; ++i) {
+    name += static_cast<char>(file.read(static_cast<std::uint64_t>(world_name_length_position + i)));
+  }
+  return name;
+}
+
+void write_world_name(platform::ByteFile& file, std::string_view name) {
+  // The game's field holds 20 characters; behind it (position 51 on) lie
+  // the game's own data, which a longer name would overwrite.
+  if (name.size() > static_cast<std::size_t>(world_name_field_size)) {
+    throw platform::RunTimeError(platform::error_code::illegal_function_call,
+                                 "world name longer than 20 characters");
+  }
+  file.write(world_name_length_position, static_cast<std::uint8_t>(name.size()));
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    file.write(world_name_length_position + 1 + i, static_cast<std::uint8_t>(name[i]));
+  }
+}
+
+}  // namespace common
