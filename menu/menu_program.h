@@ -2,12 +2,15 @@
 // The menu program's shared state and steps. Each step lives in its own
 // source: start-up, menu screen, title editing, exit and errors, launch,
 // clean-up, world detection, saved-game detection, archive and sort commands.
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/config.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/run_time_error.h"
 
 namespace menu {
 
@@ -15,9 +18,9 @@ namespace menu {
 struct MenuProgram {
   platform::Console& console;
   platform::FileSystem& fs;
-  common::Config config;
+  common::Config config{};
   bool debug = false;
-  std::vector<std::string> exclusions;  // entries 1..E of `exclude` (index 0 = entry 1)
+  std::vector<std::string> exclusions{};  // entries 1..E of `exclude` (index 0 = entry 1)
   long saved_game_counter = 0;          // from `lastsg`
   // Set by detect_new_worlds as it shows "Reading ZZT directory...": from
   // then on a run-time error goes through error_report first.
@@ -43,6 +46,17 @@ void run_menu_program(MenuProgram& program);
 
 // menu_screen.cpp
 [[noreturn]] void menu_loop(MenuProgram& program);
+// The help line in the menu's title bar.
+inline constexpr std::string_view menu_help_line =
+    "ENTER-Play,Q-Quit,T-Change title,Numpad 8,2:Move 9,3:Page change";
+// Writes one menu entry at the cursor's row without a line end: the name
+// from column 1, the title from column 20, the number form of the world
+// number from column 70. A name longer than 19 characters or a title longer
+// than 50 is cut, so that every entry keeps to its own row (the highlight
+// and the selected world number depend on it).
+void write_menu_entry(platform::Screen& screen, std::string_view name, std::string_view title,
+                      int world_number);
+
 // title_editing.cpp
 struct WorldTables {
   std::vector<std::string> worlds;  // world table, entry i at index i-1

@@ -1,0 +1,54 @@
+// The regular ends of the menu program (the quit path and end_program) and
+// the error report that precedes the fatal error report once the directory
+// scan has begun.
+#include <string>
+
+#include "common/error_reports.h"
+#include "common/number_forms.h"
+#include "menu/menu_program.h"
+#include "platform/files.h"
+#include "platform/program.h"
+
+#ifndef KARVO_MAINTAINER_CONTACT
+#error "KARVO_MAINTAINER_CONTACT must be defined by the build"
+#endif
+
+namespace menu {
+
+void quit_path(MenuProgram& program) {
+  common::set_place("quit_path");
+  // The farewell form: karvo.bat runs it once the program has ended.
+  platform::TextOutput out(program.fs, program.config.menu_directory_slash + "cont.bat",
+                           platform::TextOutput::Mode::replace);
+  out.write_line("cls");
+  out.write_line("@echo Thank you for using KARVO!");
+  out.close();
+  end_program(program, "Quitted");
+}
+
+void end_program(MenuProgram& program, std::string_view exit_condition) {
+  common::set_place("end_program");
+  platform::Screen& screen = program.screen();
+  screen.set_colors(7, 0);
+  // Only quitting clears the screen: after a launch or a bad saved game its
+  // messages stay visible above these lines.
+  if (exit_condition == "Quitted") {
+    screen.set_window(1, platform::Screen::rows);
+    screen.clear_window();
+  }
+  program.show("End of program!");
+  program.show("Exit condition:" + std::string(exit_condition));
+  screen.write(std::string(platform::Screen::columns, ' '));
+  platform::exit_program(0);
+}
+
+void error_report(MenuProgram& program, const platform::RunTimeError& error) {
+  program.show("--ERROR--");
+  program.show("Report to " KARVO_MAINTAINER_CONTACT);
+  // This program has no line numbers: the location is always 0.
+  program.show("Line:" + common::number_form(0));
+  program.show("Code:" + common::number_form(error.code()));
+  throw error;
+}
+
+}  // namespace menu

@@ -1,0 +1,114 @@
+// Start-up of the menu program: the refusal of a start that did not come
+// through karvo.bat, the configuration, the guard form of cont.bat, the
+// exclusion list and the saved-game counter, then the phases that follow
+// in their fixed order.
+#include <string>
+
+#include "common/config.h"
+#include "common/error_reports.h"
+#include "common/number_forms.h"
+#include "common/readers.h"
+#include "common/title_bar.h"
+#include "menu/menu_program.h"
+#include "platform/files.h"
+#include "platform/program.h"
+
+namespace menu {
+
+namespace {
+
+// karvo.bat puts this byte on the command line; a start without it was
+// typed by hand and would skip the batch file's cont.bat.
+constexpr char start_marker = '\xff';
+
+bool has_debug_letter(const std::string& tail) {
+  for (char c : tail) {
+    if (c == 'D' || c == 'd') return true;
+  }
+  return false;
+}
+
+void write_guard_batch_file(MenuProgram& program) {
+  platform::TextOutput out(program.fs, program.config.menu_directory_slash + "cont.bat",
+                           platform::TextOutput::Mode::replace);
+  out.write_line("@echo off");
+  out.write_line("echo Karvo was not exited properly. Push Q");
+  out.write_line("echo to exit it.");
+  out.write_line("");
+  out.close();
+}
+
+void load_exclusions(MenuProgram& program) {
+  platform::TextInput in(program.fs, "exclude");
+  // Read first, then test: a file of one empty line still gives one (empty)
+  // entry, and an empty file is "Input past end of file".
+  do {
+    program.exclusions.push_back(common::read_item(in));
+  } while (!in.at_end());
+  in.close();
+}
+
+void load_saved_game_counter(MenuProgram& program) {
+  platform::TextInput in(program.fs, "lastsg");
+  program.saved_game_counter = common::round_half_even(common::read_number_item(in));
+  in.close();
+}
+
+}  // namespace
+
+void MenuProgram::show(std::string_view text) {
+  screen().print_piece(text);
+  screen().new_line();
+}
+
+void run_menu_program(MenuProgram& program) {
+  platform::Screen& screen = program.screen();
+  const std::string& tail = platform::command_tail();
+
+  common::set_place("start_up");
+  if (tail.find(start_marker) == std::string::npos) {
+    // In the colours the screen already has; nothing else is touched.
+    program.show("Type KARVO to start the program!");
+    return;
+  }
+  program.debug = has_debug_letter(tail);
+
+  screen.set_colors(1, 15);
+  screen.clear_window();
+  screen.locate(1, 1);
+  screen.set_colors(15, 1);
+  common::show_title_bar(screen, "Loading...");
+
+  program.show("Configuration file loading...");
+  program.config = common::read_config(program.fs, 4);
+  program.fs.change_directory(program.config.menu_directory);
+
+  program.show("Writing spawning batch file...");
+  write_guard_batch_file(program);
+
+  program.show("Loading exclusion file...");
+  load_exclusions(program);
+  program.show(common::number_form(static_cast<double>(program.exclusions.size())) +
+               " entries read.");
+
+  load_saved_game_counter(program);
+
+  if (program.fs.exists("cleanup")) restore_after_launch(program);
+
+  common::set_place("start_up");
+  program.show("Welcome to Karvo!");
+  program.show("");
+
+  // From the directory scan on, a run-time error is reported with the
+  // maintainer contact before the fatal error report ends the program.
+  try {
+    detect_new_worlds(program);
+    detect_new_saved_games(program);
+    menu_loop(program);
+  } catch (const platform::RunTimeError& error) {
+    if (program.error_report_armed) error_report(program, error);
+    throw;
+  }
+}
+
+}  // namespace menu
