@@ -1,0 +1,48 @@
+// Packing files of the ZZT directory into the menu directory's archives with
+// the outside archiver, and sorting the world list with the outside sort
+// program. Neither step looks at what the outside program did: its own
+// messages on the screen are all the user gets.
+#include <string>
+
+#include "common/commands.h"
+#include "menu/menu_program.h"
+#include "platform/process.h"
+
+namespace menu {
+
+void run_archiver(MenuProgram& program, std::string_view arguments) {
+  auto& screen = program.screen();
+  const auto& config = program.config;
+  screen.set_colors(7, 0);
+  // The list files hold bare names, which the archiver resolves against the
+  // current directory: the ZZT directory.
+  program.fs.change_directory(config.zzt_directory);
+  const std::string line = common::pkzip_pack(config.archiver_directory, arguments);
+  program.show(line);
+  platform::run_shell_command(program.console, program.fs, line);
+  program.fs.change_directory(config.menu_directory);
+  if (program.debug) {
+    screen.set_foreground(15);
+    program.show("Press a key...");
+    program.wait_key();
+  }
+  screen.set_colors(1, 15);
+}
+
+void sort_world_list(MenuProgram& program) {
+  const auto& config = program.config;
+  const std::string& menu = config.menu_directory_slash;
+  program.show("Sorting...");
+  platform::run_shell_command(program.console, program.fs,
+                              common::copy("worlds", "sorted", ">nul"));
+  // The bare name "sort" is found by the shell in the current directory, so
+  // the sort program of the configured directory is the one that runs.
+  program.fs.change_directory(config.sort_directory);
+  platform::run_shell_command(program.console, program.fs,
+                              common::sort_file(menu + "worlds", menu + "sorted"));
+  program.fs.change_directory(config.menu_directory);
+  platform::run_shell_command(program.console, program.fs,
+                              common::copy("sorted", "worlds", " /y>nul"));
+}
+
+}  // namespace menu

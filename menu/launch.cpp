@@ -1,0 +1,137 @@
+// Launching a world: the launch record goes into the menu directory first,
+// then the world and its saved games are unpacked into the ZZT directory
+// under the names the user saved them as, zzt.cfg names the world, and
+// cont.bat is written to start the game and afterwards the menu again.
+#include <string>
+
+#include "common/commands.h"
+#include "common/readers.h"
+#include "menu/menu_program.h"
+#include "platform/files.h"
+#include "platform/process.h"
+
+namespace menu {
+namespace {
+
+std::string upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+void debug_pause(MenuProgram& program) {
+  if (!program.debug) return;
+  program.screen().set_foreground(15);
+  program.show("Press a key...");
+  program.wait_key();
+}
+
+void run(MenuProgram& program, const std::string& line) {
+  platform::run_shell_command(program.console, program.fs, line);
+}
+
+}  // namespace
+
+void launch_world(MenuProgram& program, const std::string& world_name) {
+  auto& screen = program.screen();
+  auto& fs = program.fs;
+  const auto& config = program.config;
+  const std::string& menu = config.menu_directory_slash;
+
+  screen.set_colors(7, 0);
+  screen.set_window(1, 25);
+  screen.clear_window();
+
+  // Both unpack lines depend only on the configuration and the world's
+  // name: building them now means a name or directory the command builders
+  // refuse stops the launch before anything at all has been written.
+  const std::string unpack_saves = common::pkunzip_list(config.archiver_directory, menu, "saves", "forext");
+  const std::string unpack_world =
+      common::pkunzip_member_from(config.archiver_directory, menu, "world", world_name + ".ZZT");
+
+  bool saved_games_found = false;
+  {
+    platform::TextOutput cleanup(fs, "cleanup", platform::TextOutput::Mode::replace);
+    platform::TextInput saves(fs, "saves");
+    platform::TextOutput forext(fs, "forext", platform::TextOutput::Mode::replace);
+    platform::TextOutput realname(fs, "realname", platform::TextOutput::Mode::replace);
+    cleanup.write_line(world_name + ".ZZT");
+    const std::string chosen = upper(world_name);
+    do {
+      const std::string world = common::read_item(saves);
+      const std::string id = common::read_item(saves);
+      const std::string savegame = common::read_item(saves);
+      if (upper(world) != chosen) continue;
+      // The rename that gives this saved game its name back must be one the
+      // builders accept; checked before the record holds it, so that a
+      // record on disk never names a saved game the clean-up cannot rename.
+      common::ren(id + ".SAV", savegame + ".SAV");
+      program.show(upper(savegame) + "-FOUND-");
+      saved_games_found = true;
+      cleanup.write_line(id + ".SAV");
+      forext.write_line(id + ".SAV");
+      realname.write_line(savegame + ".SAV");
+    } while (!saves.at_end());
+    cleanup.close();
+    saves.close();
+    forext.close();
+    realname.close();
+  }
+  // From here on the complete launch record is on disk.
+
+  fs.change_directory(config.zzt_directory);
+  program.show("Extracting files...");
+  if (saved_games_found) {
+    program.show("Backing up excluded saved games...");
+    run(program, common::ren("*.sav", "*.hmb"));
+    program.show("Uncompressing...");
+    run(program, unpack_saves);
+    debug_pause(program);
+    screen.set_colors(7, 0);
+  }
+  run(program, unpack_world);
+  debug_pause(program);
+  screen.set_colors(7, 0);
+  fs.change_directory(config.menu_directory);
+
+  if (saved_games_found) {
+    program.show("Restoring savegame names...");
+    platform::TextInput forext(fs, "forext");
+    platform::TextInput realname(fs, "realname");
+    fs.change_directory(config.zzt_directory);
+    do {
+      const std::string id_name = common::read_line(forext);
+      const std::string savegame_name = common::read_line(realname);
+      run(program, common::ren(id_name, savegame_name));
+    } while (!forext.at_end());
+    forext.close();
+    realname.close();
+  }
+
+  program.show("Files have been extracted!!!");
+  program.show("Editing ZZT config file...");
+  {
+    platform::TextOutput zzt_cfg(fs, config.zzt_directory + "\\zzt.cfg", platform::TextOutput::Mode::replace);
+    zzt_cfg.write_line(world_name);
+    zzt_cfg.close();
+  }
+
+  program.show("Creating new batch file:");
+  {
+    platform::TextOutput cont(fs, menu + "cont.bat", platform::TextOutput::Mode::replace);
+    cont.write_line("@echo off");
+    cont.write_line("cd " + config.zzt_directory);
+    cont.write_line("zzt");
+    cont.write_line("cd " + config.menu_directory);
+    cont.write_line(program.debug ? "karvo d" : "karvo");
+    cont.close();
+  }
+
+  // karvo.bat goes on with the bare "cont", which must find cont.bat in the
+  // directory that is current when the program ends.
+  fs.change_directory(config.menu_directory);
+  end_program(program, "Success.");
+}
+
+}  // namespace menu

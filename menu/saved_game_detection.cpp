@@ -1,0 +1,200 @@
+// New saved-game detection: .SAV files in the ZZT directory that are not
+// yet managed are tied to their world by the name in their header,
+// numbered from the counter, entered in the saves index, renamed to their
+// ids and moved into the saves archive. The counter is written back last,
+// so a run that stops earlier numbers the same saved games again next time.
+#include <optional>
+#include <string>
+
+#include "common/commands.h"
+#include "common/number_forms.h"
+#include "common/readers.h"
+#include "common/world_name.h"
+#include "menu/menu_program.h"
+#include "platform/files.h"
+
+namespace menu {
+namespace {
+
+constexpr long highest_saved_game_number = 9999;  // ids have four digits
+constexpr std::size_t longest_recorded_world_name = 8;
+
+std::string upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+bool ends_with(const std::string& text, std::string_view tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The recorded world name goes into `temp` and `saves` as a line and is read
+// back with the item reader. A name that would not read back as that same
+// single item (a comma, a double quote, a leading blank, a line end, a NUL,
+// or the end-of-file byte 26) would shift every later record of the index.
+bool reads_back_as_one_item(const std::string& name) {
+  if (!name.empty() && name.front() == ' ') return false;
+  for (char c : name) {
+    if (c == ',' || c == '"' || c == '\r' || c == '\n' || c == '\0' || c == '\x1a') return false;
+  }
+  return true;
+}
+
+// The recorded world name of a saved game, or nothing when the file is a
+// bad saved game: a length above 8, a file too short to hold its length
+// byte or the name it declares, or a name the index cannot hold.
+std::optional<std::string> recorded_world_name(platform::FileSystem& fs, const std::string& path) {
+  platform::ByteFile file(fs, path);
+  const auto size = file.size();
+  const auto length_position = static_cast<std::uint64_t>(common::world_name_length_position);
+  if (size < length_position) return std::nullopt;
+  const std::uint8_t length = file.read(length_position);
+  if (length > longest_recorded_world_name || size < length_position + length) return std::nullopt;
+  std::string name = common::read_world_name(file);
+  file.close();
+  if (!reads_back_as_one_item(name)) return std::nullopt;
+  return name;
+}
+
+bool is_excluded(const MenuProgram& program, const std::string& recorded) {
+  const std::string wanted = upper(recorded);
+  for (const auto& entry : program.exclusions) {
+    if (upper(entry) == wanted) return true;
+  }
+  return false;
+}
+
+// Both comparisons are exact, case included.
+bool is_indexed(platform::FileSystem& fs, const std::string& recorded, const std::string& savegame) {
+  platform::TextInput saves(fs, "saves");
+  do {
+    const std::string world = common::read_item(saves);
+    common::read_item(saves);  // the id
+    const std::string name = common::read_item(saves);
+    if (name == savegame && world == recorded) return true;
+  } while (!saves.at_end());
+  return false;
+}
+
+void show_bad_saved_game(MenuProgram& program, const std::string& file_name) {
+  program.show("Bad saved game file:" + file_name);
+  program.show("Rename or delete it and run Karvo again.");
+  program.show("(This error might happen sometimes on good save files.");
+  program.show("If it does, run TORMELD.)");
+}
+
+void show_out_of_numbers(MenuProgram& program, const std::string& file_name) {
+  program.show("Saved game " + file_name + " was not indexed: saved-game ids have four digits,");
+  program.show("and the counter in lastsg is" + common::number_form(static_cast<double>(program.saved_game_counter)) +
+               "(0 to 9999 can be given).");
+  program.show("The file stays in the ZZT directory under its own name.");
+  program.show("Push a key...");
+  program.wait_key();
+}
+
+void index_new_saved_games(MenuProgram& program) {
+  auto& fs = program.fs;
+  auto& screen = program.screen();
+  const auto& zzt = program.config.zzt_directory;
+  platform::TextOutput saves(fs, "saves", platform::TextOutput::Mode::append);
+  platform::TextInput temp(fs, "temp");
+  do {
+    const std::string world = common::read_item(temp);
+    saves.write_line(world);
+    screen.print_piece("World:" + world);
+    const std::string number = common::read_item(temp);
+    saves.write_line("SG" + number);
+    const std::string savegame = common::read_item(temp);
+    saves.write_line(savegame);
+    program.show("  Name:" + savegame);
+    // Direct rename, no shell: a target that exists already is an error
+    // (58), not a silent skip. The record written above stays in the index.
+    fs.rename(zzt + "\\" + savegame + ".SAV", zzt + "\\SG" + number + ".SAV");
+  } while (!temp.at_end());
+  saves.close();
+  temp.close();
+}
+
+}  // namespace
+
+std::string saved_game_number(MenuProgram& program, long counter) {
+  std::string text = std::to_string(counter);
+  while (text.size() < 4) text.insert(0, "0");
+  program.show(text);
+  return text;
+}
+
+void detect_new_saved_games(MenuProgram& program) {
+  auto& fs = program.fs;
+  const auto& config = program.config;
+  const std::string& menu = config.menu_directory_slash;
+
+  program.show("Looking for new save games...");
+  bool found = false;
+  {
+    platform::TextInput listing(fs, "zztlist");
+    std::optional<platform::TextOutput> savzip;
+    std::optional<platform::TextOutput> temp;
+    do {
+      const std::string file_name = upper(common::read_line(listing));
+      if (!ends_with(file_name, ".SAV")) continue;
+      const auto recorded = recorded_world_name(fs, config.zzt_directory + "\\" + file_name);
+      if (!recorded) {
+        show_bad_saved_game(program, file_name);
+        listing.close();
+        if (savzip) savzip->close();
+        if (temp) temp->close();
+        end_program(program, "Error");
+      }
+      const std::string savegame = file_name.substr(0, file_name.size() - 4);
+      if (is_excluded(program, *recorded)) continue;
+      if (is_indexed(fs, *recorded, savegame)) {
+        program.show("Warning! Duplicate savegame file found:" + savegame);
+        program.show("Push a key...");
+        program.wait_key();
+        continue;
+      }
+      if (program.saved_game_counter < 0 || program.saved_game_counter > highest_saved_game_number) {
+        // A fifth digit would make an id that no other step expects; the
+        // file is left alone, as an excluded one is.
+        show_out_of_numbers(program, file_name);
+        continue;
+      }
+      if (!found) {
+        savzip.emplace(fs, "savzip", platform::TextOutput::Mode::replace);
+        temp.emplace(fs, "temp", platform::TextOutput::Mode::replace);
+        found = true;
+      }
+      const std::string number = saved_game_number(program, program.saved_game_counter);
+      ++program.saved_game_counter;
+      savzip->write_line("sg" + number + ".sav");
+      temp->write_line(*recorded);
+      temp->write_line(number);
+      temp->write_line(savegame);
+    } while (!listing.at_end());
+    listing.close();
+    if (savzip) savzip->close();
+    if (temp) temp->close();
+  }
+
+  if (found) {
+    program.show("New saved games found!");
+    program.show("Push a key...");
+    program.wait_key();
+    program.show("Indexing new saved games...");
+    index_new_saved_games(program);
+    program.show("Compressing save games...");
+    run_archiver(program, common::archiver_list_arguments(menu, "saves", "savzip", "-m"));
+    // Put in place only when complete: a failed write leaves the old counter.
+    platform::ReplacingTextOutput lastsg(fs, "lastsg");
+    lastsg.write_line(common::number_form(static_cast<double>(program.saved_game_counter)));
+    lastsg.commit();
+  } else {
+    program.show("No new saved games were found.");
+  }
+  program.screen().clear_window();
+}
+
+}  // namespace menu
