@@ -5,12 +5,14 @@
 #include <string>
 
 #include "common/commands.h"
+#include "common/error_reports.h"
 #include "menu/menu_program.h"
 #include "platform/process.h"
 
 namespace menu {
 
 void run_archiver(MenuProgram& program, std::string_view arguments) {
+  common::set_place("run_archiver");
   auto& screen = program.screen();
   const auto& config = program.config;
   screen.set_colors(7, 0);
@@ -30,6 +32,7 @@ void run_archiver(MenuProgram& program, std::string_view arguments) {
 }
 
 void sort_world_list(MenuProgram& program) {
+  common::set_place("sort_world_list");
   const auto& config = program.config;
   const std::string& menu = config.menu_directory_slash;
   program.show("Sorting...");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/commands.h"
+#include "common/error_reports.h"
 #include "common/readers.h"
 #include "menu/menu_program.h"
 #include "platform/files.h"
@@ -14,6 +15,7 @@
 namespace menu {
 
 void restore_after_launch(MenuProgram& program) {
+  common::set_place("restore_after_launch");
   auto& fs = program.fs;
   const auto& config = program.config;
   const std::string& menu = config.menu_directory_slash;

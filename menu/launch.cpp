@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/commands.h"
+#include "common/error_reports.h"
 #include "common/readers.h"
 #include "menu/menu_program.h"
 #include "platform/files.h"
@@ -34,6 +35,7 @@ void run(MenuProgram& program, const std::string& line) {
 }  // namespace
 
 void launch_world(MenuProgram& program, const std::string& world_name) {
+  common::set_place("launch_world");
   auto& screen = program.screen();
   auto& fs = program.fs;
   const auto& config = program.config;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/commands.h"
+#include "common/error_reports.h"
 #include "common/number_forms.h"
 #include "common/readers.h"
 #include "common/world_name.h"
@@ -127,6 +128,7 @@ std::string saved_game_number(MenuProgram& program, long counter) {
 }
 
 void detect_new_saved_games(MenuProgram& program) {
+  common::set_place("detect_new_saved_games");
   auto& fs = program.fs;
   const auto& config = program.config;
   const std::string& menu = config.menu_directory_slash;

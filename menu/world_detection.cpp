@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/commands.h"
+#include "common/error_reports.h"
 #include "common/number_forms.h"
 #include "common/readers.h"
 #include "common/world_name.h"
@@ -90,6 +91,7 @@ void index_new_worlds(MenuProgram& program) {
 }  // namespace
 
 void detect_new_worlds(MenuProgram& program) {
+  common::set_place("detect_new_worlds");
   auto& fs = program.fs;
   const auto& config = program.config;
   const std::string& menu = config.menu_directory_slash;
