@@ -1,0 +1,97 @@
+// scripts/make-drive: the drive's layout, the programs in place, and the
+// installation's files byte for byte, not yet set up.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "programs/game/world_format.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A ZIP's only member, through Info-ZIP's unzip: its listing and its bytes.
+struct ZipMember {
+  std::string listing;
+  std::string bytes;
+};
+
+ZipMember unzip_member(const fs::path& zip, const std::string& member) {
+  return {test_support::run("/usr/bin/unzip", {"-l", zip.string()}).output,
+          test_support::run("/usr/bin/unzip", {"-p", zip.string(), member}).output};
+}
+
+TEST(MakeDrive, LaysOutTheDriveWithTheDeliveredKit) {
+  test_support::TempDir tmp;
+  fs::path drive = tmp / "drive";
+  test_support::make_drive(drive);
+
+  // Programs: each one the build has made is in its place.
+  const std::vector<std::pair<const char*, const char*>> programs = {
+      {"command", "COMMAND.COM"},         {"pkzip", "PKWARE/PKZIP.EXE"},
+      {"pkunzip", "PKWARE/PKUNZIP.EXE"},  {"sort", "DOS/SORT.EXE"},
+      {"zzt", "ZZT/ZZT.EXE"},             {"karvoexe", "KARVO/KARVOEXE.EXE"},
+      {"karvoset", "KARVO/KARVOSET.EXE"}, {"quintel", "KARVO/QUINTEL.EXE"},
+      {"brandove", "KARVO/BRANDOVE.EXE"}, {"tormeld", "KARVO/TORMELD.EXE"},
+  };
+  ASSERT_TRUE(fs::exists(test_support::bin_dir() / "zzt"));
+  for (const auto& [built, placed] : programs) {
+    SCOPED_TRACE(placed);
+    if (!fs::exists(test_support::bin_dir() / built)) continue;  // not written yet
+    ASSERT_TRUE(fs::exists(drive / placed));
+    EXPECT_EQ(test_support::read_file(drive / placed), test_support::read_file(test_support::bin_dir() / built));
+    EXPECT_NE(fs::status(drive / placed).permissions() & fs::perms::owner_exec, fs::perms::none);
+  }
+
+  // The installation's text files: CR LF line ends, nothing after the last.
+  const std::vector<std::pair<const char*, std::string>> texts = {
+      {"EXCLUDE", "NO-WORLD-EXCLUDED\r\n"},  // names no world: longer than any base name
+      {"LASTSG", " 1 \r\n"},                 // saved game 0 is taken
+      {"WORLDS", "WELCOME\r\n"},
+      {"DESC", "WELCOME\r\nWelcome to Karvo\r\n"},
+      {"SAVES", "WELCOME\r\nSG0000\r\nSAVED\r\n"},
+  };
+  for (const auto& [name, bytes] : texts) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(fs::exists(drive / "KARVO" / name));
+    EXPECT_EQ(test_support::read_file(drive / "KARVO" / name), bytes);
+  }
+
+  // The archives, still under their delivered extension.
+  std::string welcome = world_format::make_world({"WELCOME", {"Title screen"}, false});
+  auto world = unzip_member(drive / "KARVO" / "WORLD.WAR", "WELCOME.ZZT");
+  EXPECT_NE(world.listing.find("WELCOME.ZZT"), std::string::npos) << world.listing;
+  EXPECT_NE(world.listing.find("1 file"), std::string::npos) << world.listing;
+  EXPECT_EQ(world.bytes, welcome);
+  auto saves = unzip_member(drive / "KARVO" / "SAVES.WAR", "SG0000.SAV");
+  EXPECT_NE(saves.listing.find("SG0000.SAV"), std::string::npos) << saves.listing;
+  EXPECT_NE(saves.listing.find("1 file"), std::string::npos) << saves.listing;
+  EXPECT_EQ(saves.bytes, world_format::make_saved_game(welcome));
+  auto info = world_format::read_world(saves.bytes);
+  EXPECT_EQ(info.name, "WELCOME");
+  EXPECT_TRUE(info.saved);
+
+  // Not yet set up.
+  for (const char* name : {"KARVO.CFG", "KARVO.BAT", "WORLD.ZIP", "SAVES.ZIP"})
+    EXPECT_FALSE(fs::exists(drive / "KARVO" / name)) << name;
+}
+
+TEST(MakeDrive, ASecondRunKeepsTheUsersFiles) {
+  test_support::TempDir tmp;
+  fs::path drive = tmp / "drive";
+  test_support::make_drive(drive);
+  // The user has played (a world indexed) and put the real game in place.
+  test_support::write_file(drive / "KARVO" / "WORLDS", "WELCOME\r\nTOWN\r\n");
+  fs::rename(drive / "KARVO" / "WORLD.WAR", drive / "KARVO" / "world.zip");
+  std::string real_game = "MZ\x90\x00 a DOS program";
+  test_support::write_file(drive / "ZZT" / "ZZT.EXE", real_game);
+
+  test_support::make_drive(drive);
+  EXPECT_EQ(test_support::read_file(drive / "KARVO" / "WORLDS"), "WELCOME\r\nTOWN\r\n");
+  EXPECT_FALSE(fs::exists(drive / "KARVO" / "WORLD.WAR"));  // no second world archive
+  EXPECT_EQ(test_support::read_file(drive / "ZZT" / "ZZT.EXE"), real_game);
+}
+
+}  // namespace
