@@ -1,0 +1,101 @@
+#include "common/error_reports.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <deque>
+#include <memory>
+
+namespace {
+
+// A keyboard that types the given bytes and notes what the program asks of it.
+class Keyboard : public platform::ConsoleBackend {
+ public:
+  Keyboard(std::string keys, std::string& log) : keys_(keys.begin(), keys.end()), log_(log) {}
+  void show(const platform::Screen&) override {}
+  int read_byte() override {
+    if (keys_.empty()) {
+      log_ += "[end]";
+      return -1;
+    }
+    int c = static_cast<unsigned char>(keys_.front());
+    keys_.pop_front();
+    log_ += "[key]";
+    return c;
+  }
+  void before_key_wait(const platform::Screen&) override {}
+  void discard_pending_input() override {
+    log_ += "[discard]";
+    keys_.clear();
+  }
+  void finish(const platform::Screen&) override {}
+
+ private:
+  std::deque<char> keys_;
+  std::string& log_;
+};
+
+std::string row_text(const platform::Screen& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= platform::Screen::columns; ++column) {
+    text += static_cast<char>(screen.character_at(row, column));
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+TEST(FatalErrorReport, FormOfEachProgram) {
+  struct Case {
+    common::ProgramIdentity program;
+    int code;
+    const char* place;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{"QUINTEL", false}, 53, "read_config", "File not found in module QUINTEL at address read_config"},
+      {{"KARVOEXE", true}, 62, "start_up",
+       "Input past end of file in line No line number in module KARVOEXE at address start_up"},
+      {{"TORMELD", false}, 99, "fix_saved_game", "Unprintable error in module TORMELD at address fix_saved_game"},
+  };
+  for (const auto& c : cases) {
+    std::string log;
+    platform::Console console(std::make_unique<Keyboard>("xy", log));
+    console.screen().write("Configuration file loading...");
+    common::set_place(c.place);
+    common::show_fatal_error_report(console, c.program, platform::RunTimeError(c.code));
+    const auto& screen = console.screen();
+    EXPECT_EQ(row_text(screen, 1), "Configuration file loading...");
+    EXPECT_EQ(row_text(screen, 2), c.line);
+    EXPECT_EQ(row_text(screen, 3), "Hit any key to return to system");
+    EXPECT_EQ(screen.cursor_row(), 4);
+    EXPECT_EQ(screen.cursor_column(), 1);
+    // Keys typed ahead are thrown away before the one key is awaited.
+    EXPECT_EQ(log.substr(0, 9), "[discard]") << log;
+    EXPECT_NE(log.find("[end]"), std::string::npos) << "waited for a key after the discard";
+  }
+}
+
+TEST(FatalErrorReport, EndOfKeyboardInputDoesNotHang) {
+  std::string log;
+  platform::Console console(std::make_unique<Keyboard>("", log));
+  common::show_fatal_error_report(console, {"BRANDOVE", false}, platform::RunTimeError(76));
+  EXPECT_EQ(row_text(console.screen(), 3), "Hit any key to return to system");
+}
+
+// The frame of a program's main, run in a child process with no keyboard.
+void run_without_keyboard(const std::function<void(platform::Console&)>& body) {
+  if (!std::freopen("/dev/null", "r", stdin)) std::abort();
+  common::run_screen_program({"KARVOEXE", true}, body);
+}
+
+TEST(ScreenProgramFrame, ExitStatusOfEachEnd) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(run_without_keyboard([](platform::Console&) {}), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(run_without_keyboard([](platform::Console&) { throw platform::RunTimeError(53); }),
+              ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(run_without_keyboard([](platform::Console& console) { console.read_key(); }),
+              ::testing::ExitedWithCode(2),
+              "KARVOEXE: the keyboard input ended while the program waited for a key\\.");
+}
+
+}  // namespace
