@@ -85,7 +85,7 @@ TEST(MakeDrive, ASecondRunKeepsTheUsersFiles) {
   // The user has played (a world indexed) and put the real game in place.
   test_support::write_file(drive / "KARVO" / "WORLDS", "WELCOME\r\nTOWN\r\n");
   fs::rename(drive / "KARVO" / "WORLD.WAR", drive / "KARVO" / "world.zip");
-  std::string real_game = "MZ\x90\x00 a DOS program";
+  std::string real_game = "MZ\x90 a DOS program";
   test_support::write_file(drive / "ZZT" / "ZZT.EXE", real_game);
 
   test_support::make_drive(drive);
