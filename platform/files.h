@@ -89,4 +89,10 @@ class ByteFile {
   std::unique_ptr<Impl> impl_;
 };
 
+// Puts everything written to output files that are still open on disk
+// (files stay open). Called before a child program starts and when a
+// program ends, so that neither sees or leaves a file short of what was
+// written; write failures are raised later by the file's own write or close.
+void flush_open_files();
+
 }  // namespace platform

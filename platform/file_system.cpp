@@ -1,0 +1,484 @@
+#include "platform/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/run_time_error.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string to_upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = upper(c);
+  return out;
+}
+
+bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Characters DOS refuses in a file name (the dot only separates name and
+// extension). Bytes from 128 up are code page characters and allowed.
+bool forbidden_in_name(unsigned char c) {
+  if (c < 0x20 || c == 0x7F) return true;
+  switch (c) {
+    case ' ': case '"': case '*': case '+': case ',': case '.': case '/': case ':':
+    case ';': case '<': case '=': case '>': case '?': case '[': case '\\': case ']':
+    case '|':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool host_is_directory(const fs::path& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool host_exists(const fs::path& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+// Of several host names that differ only in case, the one that DOS sees:
+// the name in capitals, else the first in byte order.
+bool preferred_over(const std::string& a, const std::string& b) {
+  bool a_caps = a == to_upper(a);
+  bool b_caps = b == to_upper(b);
+  if (a_caps != b_caps) return a_caps;
+  return a < b;
+}
+
+// The host entry of folder `dir` that DOS knows as `name`, if any. This is
+// the one place where DOS names meet host names.
+std::optional<std::string> find_entry(const fs::path& dir, std::string_view name) {
+  if (!is_valid_dos_name(name)) return std::nullopt;
+  std::string caps = to_upper(name);
+  if (host_exists(dir / caps)) return caps;  // the capitals form wins anyway
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) {
+    if (errno == EACCES || errno == EPERM)
+      throw RunTimeError(error_code::permission_denied, dir.string());
+    return std::nullopt;
+  }
+  std::optional<std::string> best;
+  while (dirent* e = ::readdir(d)) {
+    std::string host = e->d_name;
+    if (host.size() != caps.size() || to_upper(host) != caps) continue;
+    if (!best || preferred_over(host, *best)) best = host;
+  }
+  ::closedir(d);
+  return best;
+}
+
+// How far a DOS path leads into the host folders.
+struct Walk {
+  fs::path host;                    // host path of the matched part
+  std::vector<std::string> names;   // host names of the matched components
+  bool complete = false;            // every component matched
+  bool stopped_in_directory = false;  // the unmatched component's folder exists
+};
+
+Walk walk(const fs::path& root, const std::vector<std::string>& components) {
+  Walk w;
+  w.host = root;
+  if (!host_is_directory(root)) return w;
+  for (const auto& component : components) {
+    if (!host_is_directory(w.host)) return w;
+    auto found = find_entry(w.host, component);
+    if (!found) {
+      w.stopped_in_directory = true;
+      return w;
+    }
+    w.host /= *found;
+    w.names.push_back(*found);
+  }
+  w.complete = true;
+  return w;
+}
+
+std::string dos_form(const std::vector<std::string>& names) {
+  if (names.empty()) return "\\";
+  std::string out;
+  for (const auto& n : names) out += "\\" + to_upper(n);
+  return out;
+}
+
+fs::path normalised_folder(const fs::path& folder) {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(folder, ec);
+  if (ec) p = folder.lexically_normal();
+  std::string s = p.string();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s.empty() ? fs::path("/") : fs::path(s);
+}
+
+// The DOS components of `host` inside the drive folder `root`, if every
+// component is a DOS name.
+std::optional<std::vector<std::string>> components_inside(const fs::path& root,
+                                                          const fs::path& host) {
+  std::string r = root.string();
+  std::string h = host.string();
+  if (r != "/") {
+    if (h != r && h.rfind(r + "/", 0) != 0) return std::nullopt;
+  }
+  std::vector<std::string> components;
+  for (const auto& part : host.lexically_relative(root)) {
+    std::string s = part.string();
+    if (s.empty() || s == ".") continue;
+    if (!is_valid_dos_name(s)) return std::nullopt;
+    components.push_back(to_upper(s));
+  }
+  return components;
+}
+
+}  // namespace
+
+bool is_valid_dos_name(std::string_view name) {
+  auto dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8) return false;
+  if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
+  for (char c : base)
+    if (forbidden_in_name(static_cast<unsigned char>(c))) return false;
+  for (char c : ext)
+    if (forbidden_in_name(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+std::string DosPath::to_string() const {
+  std::string out(1, drive);
+  out += ":";
+  if (components.empty()) return out + "\\";
+  for (const auto& c : components) out += "\\" + c;
+  return out;
+}
+
+FileSystem::FileSystem(std::map<char, fs::path> drives, char current)
+    : current_drive_(upper(current)) {
+  for (auto& [letter, folder] : drives) {
+    char l = upper(letter);
+    drives_[l] = normalised_folder(folder);
+    current_dirs_[l] = "\\";
+  }
+}
+
+FileSystem FileSystem::from_environment() {
+  std::map<char, fs::path> drives;
+  for (char l = 'A'; l <= 'Z'; ++l) {
+    std::string name = std::string("KARVO_DRIVE_") + l;
+    const char* value = std::getenv(name.c_str());
+    if (value && *value) drives[l] = value;
+  }
+  if (!drives.count('C')) drives['C'] = "/";
+  FileSystem f(std::move(drives), 'C');
+
+  // Current directories handed on by a parent; one that no longer exists
+  // leaves the drive at its root.
+  for (const auto& [letter, root] : f.drives_) {
+    std::string name = std::string("KARVO_DIR_") + letter;
+    const char* value = std::getenv(name.c_str());
+    if (!value || !*value) continue;
+    try {
+      std::string dir = value;
+      if (dir[0] != '\\' && dir[0] != '/') dir = "\\" + dir;
+      DosPath p = f.parse(std::string(1, letter) + ":" + dir);
+      Walk w = walk(root, p.components);
+      if (w.complete && host_is_directory(w.host)) f.current_dirs_[letter] = dos_form(w.names);
+    } catch (const RunTimeError&) {
+    }
+  }
+
+  // The current drive and its directory come from the host working
+  // directory: the drive whose folder holds it, the deepest one when folders
+  // nest, unless the parent named the drive (two drives can hold the same
+  // folder).
+  std::error_code ec;
+  fs::path cwd = fs::current_path(ec);
+  if (ec) return f;
+  cwd = normalised_folder(cwd);
+  char preferred = 0;
+  if (const char* v = std::getenv("KARVO_CURRENT_DRIVE"); v && is_drive_letter(v[0])) preferred = upper(v[0]);
+  std::optional<char> best;
+  std::vector<std::string> best_components;
+  std::size_t best_depth = 0;
+  for (const auto& [letter, root] : f.drives_) {
+    auto components = components_inside(root, cwd);
+    if (!components) continue;
+    std::size_t depth = root.string() == "/" ? 0 : root.string().size();
+    if (letter == preferred) depth = static_cast<std::size_t>(-1);
+    if (!best || depth > best_depth) {
+      best = letter;
+      best_depth = depth;
+      best_components = std::move(*components);
+    }
+  }
+  if (best) {
+    f.current_drive_ = *best;
+    f.current_dirs_[*best] = dos_form(best_components);
+  }
+  return f;
+}
+
+void FileSystem::set_current_drive(char drive) {
+  char d = upper(drive);
+  if (!drives_.count(d)) throw RunTimeError(error_code::path_not_found, std::string(1, d) + ":");
+  current_drive_ = d;
+}
+
+std::string FileSystem::current_directory(char drive) const {
+  auto it = current_dirs_.find(upper(drive));
+  return it == current_dirs_.end() ? "\\" : it->second;
+}
+
+DosPath FileSystem::parse(std::string_view dos_path) const {
+  if (dos_path.empty()) throw RunTimeError(error_code::bad_file_name, "empty path");
+  DosPath result;
+  result.drive = current_drive_;
+  std::string_view rest = dos_path;
+  if (dos_path.size() >= 2 && dos_path[1] == ':') {
+    if (!is_drive_letter(dos_path[0])) throw RunTimeError(error_code::bad_file_name, std::string(dos_path));
+    result.drive = upper(dos_path[0]);
+    if (!drives_.count(result.drive))
+      throw RunTimeError(error_code::path_not_found, std::string(dos_path));
+    rest = dos_path.substr(2);
+  }
+  for (char c : rest) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || c == ':' || c == '<' || c == '>' || c == '|' || c == '"')
+      throw RunTimeError(error_code::bad_file_name, std::string(dos_path));
+  }
+  auto is_separator = [](char c) { return c == '\\' || c == '/'; };
+  std::vector<std::string> components;
+  if (rest.empty() || !is_separator(rest[0])) {
+    std::string current = current_directory(result.drive);
+    std::string piece;
+    for (char c : current) {
+      if (c == '\\') {
+        if (!piece.empty()) components.push_back(piece);
+        piece.clear();
+      } else {
+        piece += c;
+      }
+    }
+    if (!piece.empty()) components.push_back(piece);
+  }
+  std::size_t i = 0;
+  while (i < rest.size()) {
+    while (i < rest.size() && is_separator(rest[i])) ++i;
+    std::size_t start = i;
+    while (i < rest.size() && !is_separator(rest[i])) ++i;
+    std::string_view piece = rest.substr(start, i - start);
+    if (piece.empty() || piece == ".") continue;
+    if (piece == "..") {
+      if (!components.empty()) components.pop_back();  // never above the root
+      continue;
+    }
+    if (piece.find_first_not_of('.') == std::string_view::npos)
+      throw RunTimeError(error_code::bad_file_name, std::string(dos_path));
+    components.emplace_back(piece);
+  }
+  result.components = std::move(components);
+  return result;
+}
+
+void FileSystem::change_directory(std::string_view dos_path) {
+  DosPath p = parse(dos_path);
+  Walk w = walk(drives_.at(p.drive), p.components);
+  if (!w.complete || !host_is_directory(w.host))
+    throw RunTimeError(error_code::path_not_found, std::string(dos_path));
+  current_dirs_[p.drive] = dos_form(w.names);
+}
+
+fs::path FileSystem::resolve_existing(std::string_view dos_path) const {
+  DosPath p = parse(dos_path);
+  Walk w = walk(drives_.at(p.drive), p.components);
+  if (w.complete) {
+    if (p.components.empty() && !host_is_directory(w.host))
+      throw RunTimeError(error_code::path_not_found, std::string(dos_path));
+    return w.host;
+  }
+  bool only_last_missing = w.stopped_in_directory && w.names.size() + 1 == p.components.size();
+  throw RunTimeError(only_last_missing ? error_code::file_not_found : error_code::path_not_found,
+                     std::string(dos_path));
+}
+
+fs::path FileSystem::resolve_for_create(std::string_view dos_path) const {
+  DosPath p = parse(dos_path);
+  if (p.components.empty()) throw RunTimeError(error_code::bad_file_name, std::string(dos_path));
+  std::string name = p.components.back();
+  p.components.pop_back();
+  Walk w = walk(drives_.at(p.drive), p.components);
+  if (!w.complete || !host_is_directory(w.host))
+    throw RunTimeError(error_code::path_not_found, std::string(dos_path));
+  if (auto existing = find_entry(w.host, name)) return w.host / *existing;
+  if (!is_valid_dos_name(name)) throw RunTimeError(error_code::bad_file_name, std::string(dos_path));
+  return w.host / to_upper(name);
+}
+
+bool FileSystem::exists(std::string_view dos_path) const {
+  try {
+    return host_exists(resolve_existing(dos_path));
+  } catch (const RunTimeError&) {
+    return false;
+  }
+}
+
+bool FileSystem::is_directory(std::string_view dos_path) const {
+  try {
+    return host_is_directory(resolve_existing(dos_path));
+  } catch (const RunTimeError&) {
+    return false;
+  }
+}
+
+void FileSystem::rename(std::string_view from, std::string_view to) {
+  fs::path source = resolve_existing(from);
+  DosPath source_path = parse(from);
+  DosPath target = parse(to);
+  // BASIC's "Rename across disks"; DOS cannot move a file between drives.
+  if (target.drive != source_path.drive) throw RunTimeError(74, std::string(from) + " -> " + std::string(to));
+  if (target.components.empty()) throw RunTimeError(error_code::bad_file_name, std::string(to));
+  std::string name = target.components.back();
+  target.components.pop_back();
+  Walk w = walk(drives_.at(target.drive), target.components);
+  if (!w.complete || !host_is_directory(w.host))
+    throw RunTimeError(error_code::path_not_found, std::string(to));
+  if (find_entry(w.host, name)) throw RunTimeError(error_code::file_already_exists, std::string(to));
+  if (!is_valid_dos_name(name)) throw RunTimeError(error_code::bad_file_name, std::string(to));
+  fs::path destination = w.host / to_upper(name);
+  // Never replace a file that appeared in the meantime.
+  int rc = ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE);
+  if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    if (host_exists(destination)) throw RunTimeError(error_code::file_already_exists, std::string(to));
+    rc = ::rename(source.c_str(), destination.c_str());
+  }
+  if (rc != 0) throw RunTimeError(error_code_from_errno(errno), std::string(from) + " -> " + std::string(to));
+}
+
+void FileSystem::remove(std::string_view dos_path) {
+  fs::path host = resolve_existing(dos_path);
+  if (host_is_directory(host)) throw RunTimeError(error_code::path_file_access_error, std::string(dos_path));
+  if (::unlink(host.c_str()) != 0) throw RunTimeError(error_code_from_errno(errno), std::string(dos_path));
+}
+
+DirectoryListing FileSystem::list_directory(std::string_view dos_path) const {
+  DosPath p = parse(dos_path);
+  Walk w = walk(drives_.at(p.drive), p.components);
+  if (!w.complete || !host_is_directory(w.host))
+    throw RunTimeError(error_code::path_not_found, std::string(dos_path));
+  DIR* d = ::opendir(w.host.c_str());
+  if (!d) throw RunTimeError(error_code_from_errno(errno, true), std::string(dos_path));
+  std::map<std::string, std::string> visible;  // DOS name -> host name
+  DirectoryListing listing;
+  while (dirent* e = ::readdir(d)) {
+    std::string host = e->d_name;
+    if (host == "." || host == "..") continue;
+    if (!is_valid_dos_name(host)) {
+      listing.skipped.push_back(host);
+      continue;
+    }
+    std::string name = to_upper(host);
+    auto [it, inserted] = visible.emplace(name, host);
+    if (inserted) continue;
+    // Two host names for one DOS name: only one is reachable; the other is
+    // reported like a name DOS cannot show.
+    if (preferred_over(host, it->second)) std::swap(host, it->second);
+    listing.skipped.push_back(host);
+  }
+  ::closedir(d);
+  for (const auto& [name, host] : visible)
+    listing.entries.push_back({name, host_is_directory(w.host / host)});
+  std::sort(listing.skipped.begin(), listing.skipped.end());
+  return listing;
+}
+
+std::optional<DosPath> FileSystem::to_dos(const fs::path& host) const {
+  fs::path h = normalised_folder(host);
+  std::optional<DosPath> best;
+  std::size_t best_depth = 0;
+  for (const auto& [letter, root] : drives_) {
+    auto components = components_inside(root, h);
+    if (!components) continue;
+    std::size_t depth = root.string() == "/" ? 0 : root.string().size();
+    if (!best || depth > best_depth) {
+      best = DosPath{letter, std::move(*components)};
+      best_depth = depth;
+    }
+  }
+  return best;
+}
+
+fs::path FileSystem::host_path(const DosPath& path) const {
+  auto it = drives_.find(path.drive);
+  if (it == drives_.end()) throw RunTimeError(error_code::path_not_found, path.to_string());
+  Walk w = walk(it->second, path.components);
+  fs::path out = w.host;
+  for (std::size_t i = w.names.size(); i < path.components.size(); ++i) out /= to_upper(path.components[i]);
+  return out;
+}
+
+std::map<std::string, std::string> FileSystem::child_environment() const {
+  std::map<std::string, std::string> env;
+  for (const auto& [letter, root] : drives_) {
+    env[std::string("KARVO_DRIVE_") + letter] = root.string();
+    env[std::string("KARVO_DIR_") + letter] = current_directory(letter);
+  }
+  env["KARVO_CURRENT_DRIVE"] = std::string(1, current_drive_);
+  return env;
+}
+
+fs::path FileSystem::host_working_directory() const {
+  return host_path(parse(std::string(1, current_drive_) + ":" + current_directory()));
+}
+
+// State file: "current=C", then one "X=\DIR" line per drive.
+void FileSystem::write_state(const fs::path& file) const {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << "current=" << current_drive_ << "\n";
+  for (const auto& [letter, dir] : current_dirs_) out << letter << "=" << dir << "\n";
+}
+
+void FileSystem::read_state(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("current=", 0) == 0 && line.size() > 8) {
+      char d = upper(line[8]);
+      if (drives_.count(d)) current_drive_ = d;
+      continue;
+    }
+    if (line.size() < 3 || line[1] != '=' || !is_drive_letter(line[0])) continue;
+    char d = upper(line[0]);
+    auto it = drives_.find(d);
+    if (it == drives_.end()) continue;
+    try {
+      DosPath p = parse(std::string(1, d) + ":" + line.substr(2));
+      Walk w = walk(it->second, p.components);
+      if (w.complete && host_is_directory(w.host)) current_dirs_[d] = dos_form(w.names);
+    } catch (const RunTimeError&) {
+    }
+  }
+}
+
+FileSystem& dos() {
+  static FileSystem instance = FileSystem::from_environment();
+  return instance;
+}
+
+}  // namespace platform

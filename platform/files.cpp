@@ -1,0 +1,385 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/run_time_error.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t buffer_size = 64 * 1024;
+
+// Opens a host file, mapping a failure to the DOS code.
+int open_host(const fs::path& host, int flags, std::string_view dos_path, mode_t mode = 0666) {
+  int fd;
+  do {
+    fd = ::open(host.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw RunTimeError(error_code_from_errno(errno), std::string(dos_path));
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    throw RunTimeError(error_code::path_file_access_error, std::string(dos_path));
+  }
+  return fd;
+}
+
+// Writes all of `data`, or returns the errno of the failure (0 on success).
+int write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// Buffered output to a host file. A write error is remembered and raised by
+// the next write or by close(), so a flush from outside (before a child
+// program starts, at the program's end) never throws.
+class OutputBuffer {
+ public:
+  OutputBuffer(int fd, std::string dos_path);
+  ~OutputBuffer();
+  OutputBuffer(const OutputBuffer&) = delete;
+  OutputBuffer& operator=(const OutputBuffer&) = delete;
+
+  void write(std::string_view bytes) {
+    raise_pending();
+    if (fd_ < 0) throw RunTimeError(error_code::bad_file_name_or_number, dos_path_);
+    buffer_.append(bytes);
+    if (buffer_.size() >= buffer_size) flush_quietly();
+    raise_pending();
+  }
+  void flush_quietly() {
+    if (fd_ < 0 || buffer_.empty()) return;
+    int err = write_all(fd_, buffer_.data(), buffer_.size());
+    buffer_.clear();
+    if (err && !pending_errno_) pending_errno_ = err;
+  }
+  void flush() {
+    flush_quietly();
+    raise_pending();
+  }
+  void sync() {
+    flush();
+    if (::fsync(fd_) != 0 && errno != EINVAL) throw RunTimeError(error_code_from_errno(errno), dos_path_);
+  }
+  // Closes the file; failures of the last writes are raised here.
+  void close() {
+    if (fd_ < 0) return;
+    flush_quietly();
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && !pending_errno_ && errno != EINTR) pending_errno_ = errno;
+    raise_pending();
+  }
+  int fd() const { return fd_; }
+
+ private:
+  void raise_pending() {
+    if (!pending_errno_) return;
+    int err = pending_errno_;
+    pending_errno_ = 0;
+    int code = error_code_from_errno(err);
+    // A write that fails for lack of room or rights: only these two make
+    // sense to a DOS program writing a file.
+    if (code != error_code::disk_full && code != error_code::permission_denied && code != error_code::device_io_error)
+      code = error_code::disk_full;
+    throw RunTimeError(code, dos_path_);
+  }
+
+  int fd_;
+  std::string dos_path_;
+  std::string buffer_;
+  int pending_errno_ = 0;
+};
+
+// Every output file still open, so that a program's end or the start of a
+// child program puts their contents on disk even when the objects that own
+// them are never destroyed (exit() skips the stack).
+std::mutex& registry_mutex() {
+  static std::mutex m;
+  return m;
+}
+std::set<OutputBuffer*>& registry() {
+  static std::set<OutputBuffer*> open_files;
+  return open_files;
+}
+
+OutputBuffer::OutputBuffer(int fd, std::string dos_path) : fd_(fd), dos_path_(std::move(dos_path)) {
+  buffer_.reserve(buffer_size);
+  std::lock_guard lock(registry_mutex());
+  registry().insert(this);
+}
+
+OutputBuffer::~OutputBuffer() {
+  {
+    std::lock_guard lock(registry_mutex());
+    registry().erase(this);
+  }
+  if (fd_ >= 0) {
+    flush_quietly();
+    ::close(fd_);
+  }
+}
+
+std::atomic<unsigned> temp_counter{0};
+
+}  // namespace
+
+void flush_open_files() {
+  std::lock_guard lock(registry_mutex());
+  for (OutputBuffer* out : registry()) out->flush_quietly();
+}
+
+// ---------------------------------------------------------------- TextInput
+
+struct TextInput::Impl {
+  int fd = -1;
+  std::string dos_path;
+  std::vector<unsigned char> buffer = std::vector<unsigned char>(buffer_size);
+  std::size_t pos = 0;
+  std::size_t len = 0;
+  bool ended = false;  // physical end or Ctrl-Z seen
+
+  ~Impl() {
+    if (fd >= 0) ::close(fd);
+  }
+  bool fill() {
+    if (ended || fd < 0) return false;
+    ssize_t n;
+    do {
+      n = ::read(fd, buffer.data(), buffer.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) throw RunTimeError(error_code::device_io_error, dos_path);
+    if (n == 0) {
+      ended = true;
+      return false;
+    }
+    pos = 0;
+    len = static_cast<std::size_t>(n);
+    return true;
+  }
+  int peek() {
+    if (pos >= len && !fill()) return -1;
+    unsigned char c = buffer[pos];
+    if (c == 26) {  // Ctrl-Z ends a text file
+      ended = true;
+      pos = len = 0;
+      return -1;
+    }
+    return c;
+  }
+};
+
+TextInput::TextInput(FileSystem& fs, std::string_view dos_path) : impl_(std::make_unique<Impl>()) {
+  fs::path host = fs.resolve_existing(dos_path);
+  impl_->dos_path = std::string(dos_path);
+  impl_->fd = open_host(host, O_RDONLY, dos_path);
+}
+TextInput::~TextInput() = default;
+TextInput::TextInput(TextInput&&) noexcept = default;
+TextInput& TextInput::operator=(TextInput&&) noexcept = default;
+
+bool TextInput::at_end() { return !impl_ || impl_->peek() < 0; }
+int TextInput::peek() { return impl_ ? impl_->peek() : -1; }
+int TextInput::get() {
+  if (!impl_) return -1;
+  int c = impl_->peek();
+  if (c >= 0) ++impl_->pos;
+  return c;
+}
+void TextInput::close() { impl_.reset(); }
+
+// --------------------------------------------------------------- TextOutput
+
+struct TextOutput::Impl {
+  std::unique_ptr<OutputBuffer> out;
+};
+
+TextOutput::TextOutput(FileSystem& fs, std::string_view dos_path, Mode mode) : impl_(std::make_unique<Impl>()) {
+  fs::path host = fs.resolve_for_create(dos_path);
+  int flags = O_WRONLY | O_CREAT | (mode == Mode::append ? O_APPEND : O_TRUNC);
+  impl_->out = std::make_unique<OutputBuffer>(open_host(host, flags, dos_path), std::string(dos_path));
+}
+TextOutput::~TextOutput() = default;
+TextOutput::TextOutput(TextOutput&&) noexcept = default;
+TextOutput& TextOutput::operator=(TextOutput&&) noexcept = default;
+
+void TextOutput::write(std::string_view bytes) {
+  if (!impl_) throw RunTimeError(error_code::bad_file_name_or_number, "closed file");
+  impl_->out->write(bytes);
+}
+void TextOutput::write_line(std::string_view text) {
+  write(text);
+  write("\r\n");
+}
+void TextOutput::close() {
+  if (!impl_) return;
+  auto impl = std::move(impl_);
+  impl->out->close();
+}
+
+// ------------------------------------------------------ ReplacingTextOutput
+
+struct ReplacingTextOutput::Impl {
+  fs::path target;
+  fs::path temporary;
+  std::string dos_path;
+  std::unique_ptr<OutputBuffer> out;
+  bool committed = false;
+
+  ~Impl() {
+    out.reset();
+    if (!committed && !temporary.empty()) ::unlink(temporary.c_str());
+  }
+};
+
+ReplacingTextOutput::ReplacingTextOutput(FileSystem& fs, std::string_view dos_path)
+    : impl_(std::make_unique<Impl>()) {
+  fs::path host = fs.resolve_for_create(dos_path);
+  // Replace the file a link points to, not the link.
+  std::error_code ec;
+  if (fs::is_symlink(host, ec)) {
+    fs::path real = fs::canonical(host, ec);
+    if (!ec) host = real;
+  }
+  struct stat st;
+  mode_t mode = 0;
+  bool keep_mode = false;
+  if (::stat(host.c_str(), &st) == 0) {
+    keep_mode = true;
+    if (S_ISDIR(st.st_mode)) throw RunTimeError(error_code::path_file_access_error, std::string(dos_path));
+    if (::access(host.c_str(), W_OK) != 0) throw RunTimeError(error_code::permission_denied, std::string(dos_path));
+    mode = st.st_mode & 07777;
+  }
+  impl_->target = host;
+  impl_->dos_path = std::string(dos_path);
+  // The new file's name is no DOS name, so DOS never sees it half written.
+  for (int attempt = 0;; ++attempt) {
+    fs::path temporary = host.parent_path() /
+                         (".karvo-" + std::to_string(::getpid()) + "-" + std::to_string(temp_counter++) + ".new");
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      if (keep_mode) ::fchmod(fd, mode);  // the replacement keeps the old file's rights
+      impl_->temporary = temporary;
+      impl_->out = std::make_unique<OutputBuffer>(fd, impl_->dos_path);
+      break;
+    }
+    if (errno != EEXIST || attempt > 100) throw RunTimeError(error_code_from_errno(errno), std::string(dos_path));
+  }
+}
+
+ReplacingTextOutput::~ReplacingTextOutput() = default;
+
+void ReplacingTextOutput::write(std::string_view bytes) {
+  if (impl_->committed) throw RunTimeError(error_code::bad_file_name_or_number, impl_->dos_path);
+  impl_->out->write(bytes);
+}
+void ReplacingTextOutput::write_line(std::string_view text) {
+  write(text);
+  write("\r\n");
+}
+void ReplacingTextOutput::commit() {
+  if (impl_->committed) return;
+  impl_->out->sync();
+  impl_->out->close();
+  if (::rename(impl_->temporary.c_str(), impl_->target.c_str()) != 0)
+    throw RunTimeError(error_code_from_errno(errno), impl_->dos_path);
+  impl_->committed = true;
+  // Make the rename itself durable.
+  int dir = ::open(impl_->target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+// ----------------------------------------------------------------- ByteFile
+
+struct ByteFile::Impl {
+  int fd = -1;
+  bool read_only = false;
+  std::string dos_path;
+  ~Impl() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+ByteFile::ByteFile(FileSystem& fs, std::string_view dos_path) : impl_(std::make_unique<Impl>()) {
+  fs::path host = fs.resolve_existing(dos_path);
+  impl_->dos_path = std::string(dos_path);
+  try {
+    impl_->fd = open_host(host, O_RDWR, dos_path);
+  } catch (const RunTimeError& e) {
+    if (e.code() != error_code::permission_denied) throw;
+    // A read-only file can still be read; writing it is refused later.
+    impl_->fd = open_host(host, O_RDONLY, dos_path);
+    impl_->read_only = true;
+  }
+}
+ByteFile::~ByteFile() = default;
+ByteFile::ByteFile(ByteFile&&) noexcept = default;
+ByteFile& ByteFile::operator=(ByteFile&&) noexcept = default;
+
+std::uint64_t ByteFile::size() const {
+  if (!impl_) throw RunTimeError(error_code::bad_file_name_or_number, "closed file");
+  struct stat st;
+  if (::fstat(impl_->fd, &st) != 0) throw RunTimeError(error_code::device_io_error, impl_->dos_path);
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+namespace {
+// BASIC's "Bad record number" for position 0; the table has no message for it.
+constexpr int bad_record_number = 63;
+}  // namespace
+
+std::uint8_t ByteFile::read(std::uint64_t position) {
+  if (!impl_) throw RunTimeError(error_code::bad_file_name_or_number, "closed file");
+  if (position == 0) throw RunTimeError(bad_record_number, impl_->dos_path);
+  unsigned char byte;
+  ssize_t n;
+  do {
+    n = ::pread(impl_->fd, &byte, 1, static_cast<off_t>(position - 1));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) throw RunTimeError(error_code::device_io_error, impl_->dos_path);
+  if (n == 0) throw RunTimeError(error_code::input_past_end_of_file, impl_->dos_path);
+  return byte;
+}
+
+void ByteFile::write(std::uint64_t position, std::uint8_t byte) {
+  if (!impl_) throw RunTimeError(error_code::bad_file_name_or_number, "closed file");
+  if (position == 0) throw RunTimeError(bad_record_number, impl_->dos_path);
+  if (impl_->read_only) throw RunTimeError(error_code::permission_denied, impl_->dos_path);
+  ssize_t n;
+  do {
+    n = ::pwrite(impl_->fd, &byte, 1, static_cast<off_t>(position - 1));
+  } while (n < 0 && errno == EINTR);
+  if (n != 1) {
+    int code = n < 0 ? error_code_from_errno(errno) : error_code::disk_full;
+    if (code != error_code::permission_denied && code != error_code::device_io_error) code = error_code::disk_full;
+    throw RunTimeError(code, impl_->dos_path);
+  }
+}
+
+void ByteFile::close() { impl_.reset(); }
+
+}  // namespace platform

@@ -1,0 +1,299 @@
+// DOS paths on host folders: lookup without regard to case, 8.3 names,
+// current directories per drive, and the error codes callers rely on.
+#include "platform/file_system.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/run_time_error.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::FileSystem;
+using platform::RunTimeError;
+using test_support::write_file;
+
+// The code of the run-time error `f` raises, or 0 when it raises none.
+template <typename F>
+int error_of(F&& f) {
+  try {
+    f();
+  } catch (const RunTimeError& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+class FileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    c = tmp.path() / "c";
+    d = tmp.path() / "d";
+    write_file(c / "KARVO" / "worlds", "x");
+    write_file(c / "KARVO" / "Desc", "x");
+    write_file(c / "ZZT" / "town.zzt", "x");
+    // Several host names for one DOS name.
+    write_file(c / "DUP" / "readme.txt", "lower");
+    write_file(c / "DUP" / "README.TXT", "capitals");
+    write_file(c / "DUP" / "ReadMe.txt", "mixed");
+    write_file(c / "DUP" / "abc", "lower");
+    write_file(c / "DUP" / "Abc", "mixed");
+    // Names DOS cannot have.
+    write_file(c / "DUP" / "long file name.txt", "x");
+    write_file(c / "DUP" / "toolongname.txt", "x");
+    fs::create_directories(d / "GAMES");
+  }
+  FileSystem make() { return FileSystem({{'C', c}, {'D', d}}, 'C'); }
+
+  test_support::TempDir tmp;
+  fs::path c, d;
+};
+
+TEST_F(FileSystemTest, ResolvesExistingPathsWithoutRegardToCase) {
+  struct Case {
+    const char* dos;
+    const char* host;  // relative to the temp folder, or null for an error
+    int code;
+  };
+  const Case cases[] = {
+      {"C:\\KARVO\\WORLDS", "c/KARVO/worlds", 0},             // capitals find a lower-case name
+      {"c:/karvo/worlds", "c/KARVO/worlds", 0},               // forward slashes, small drive letter
+      {"\\karvo\\desc", "c/KARVO/Desc", 0},                   // current drive, mixed-case host name
+      {"KARVO\\..\\ZZT\\.\\TOWN.ZZT", "c/ZZT/town.zzt", 0},   // "." and ".."
+      {"..\\..\\KARVO\\WORLDS", "c/KARVO/worlds", 0},         // ".." stops at the root
+      {"C:\\KARVO\\\\WORLDS", "c/KARVO/worlds", 0},           // doubled separator
+      {"D:GAMES", "d/GAMES", 0},                              // other drive, its current directory
+      {"C:\\", "c", 0},                                       // the root
+      {"C:\\DUP\\readme.txt", "c/DUP/README.TXT", 0},         // the name in capitals wins
+      {"C:\\DUP\\ABC", "c/DUP/Abc", 0},                       // else the first in byte order
+      {"C:\\DUP\\toolongname.txt", nullptr, 53},              // no 8.3 name: invisible
+      {"C:\\KARVO\\MISSING", nullptr, 53},                    // last component missing
+      {"C:\\NODIR\\WORLDS", nullptr, 76},                     // directory on the way missing
+      {"C:\\KARVO\\WORLDS\\X", nullptr, 76},                  // a file on the way
+      {"E:\\X", nullptr, 76},                                 // drive not mapped
+      {"", nullptr, 64},                                      // empty path
+      {"C:\\A<B", nullptr, 64},                               // forbidden character
+      {"1:\\X", nullptr, 64},                                 // no drive letter
+  };
+  FileSystem f = make();
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.dos);
+    if (k.host) {
+      EXPECT_EQ(f.resolve_existing(k.dos), tmp.path() / k.host);
+    } else {
+      EXPECT_EQ(error_of([&] { f.resolve_existing(k.dos); }), k.code);
+    }
+  }
+  EXPECT_TRUE(f.exists("c:\\dup\\readme.txt"));
+  EXPECT_TRUE(f.is_directory("\\karvo"));
+  EXPECT_FALSE(f.is_directory("\\karvo\\worlds"));
+  EXPECT_FALSE(f.exists("\\DUP\\LONG FILE NAME.TXT"));
+}
+
+TEST_F(FileSystemTest, CreatesNewNamesInCapitalsAndReusesExistingOnes) {
+  struct Case {
+    const char* dos;
+    const char* host;
+    int code;
+  };
+  const Case cases[] = {
+      {"C:\\karvo\\newfile.txt", "c/KARVO/NEWFILE.TXT", 0},  // new name stored in capitals
+      {"\\KARVO\\WORLDS", "c/KARVO/worlds", 0},              // an existing entry of any case is reused
+      {"\\NODIR\\X", nullptr, 76},                           // directory missing
+      {"\\KARVO\\WORLDS\\X", nullptr, 76},                   // a file is no directory
+      {"\\KARVO\\waytoolong.txt", nullptr, 64},              // not 8.3
+      {"\\KARVO\\A.TEXT", nullptr, 64},                      // extension too long
+      {"\\KARVO\\A*B", nullptr, 64},                         // wildcard
+      {"C:\\", nullptr, 64},                                 // no name at all
+  };
+  FileSystem f = make();
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.dos);
+    if (k.host) {
+      EXPECT_EQ(f.resolve_for_create(k.dos), tmp.path() / k.host);
+    } else {
+      EXPECT_EQ(error_of([&] { f.resolve_for_create(k.dos); }), k.code);
+    }
+  }
+}
+
+TEST_F(FileSystemTest, ChangesTheDirectoryOfOneDriveOnly) {
+  FileSystem f = make();
+  f.change_directory("karvo");
+  EXPECT_EQ(f.current_directory(), "\\KARVO");
+  EXPECT_EQ(f.resolve_existing("worlds"), c / "KARVO" / "worlds");
+  EXPECT_EQ(f.host_working_directory(), c / "KARVO");
+
+  f.change_directory("d:\\games");  // CD D:\GAMES never changes the current drive
+  EXPECT_EQ(f.current_drive(), 'C');
+  EXPECT_EQ(f.current_directory('D'), "\\GAMES");
+  EXPECT_EQ(f.parse("D:X").to_string(), "D:\\GAMES\\X");
+
+  EXPECT_EQ(error_of([&] { f.change_directory("\\NOPE"); }), 76);
+  EXPECT_EQ(error_of([&] { f.change_directory("\\KARVO\\WORLDS"); }), 76);
+  EXPECT_EQ(error_of([&] { f.set_current_drive('Q'); }), 76);
+  EXPECT_EQ(f.current_directory(), "\\KARVO");  // failures change nothing
+
+  f.set_current_drive('d');
+  EXPECT_EQ(f.resolve_existing("."), d / "GAMES");
+}
+
+TEST_F(FileSystemTest, ListsDosNamesInOrderAndReportsTheRest) {
+  fs::create_directories(c / "DUP" / "sub");
+  FileSystem f = make();
+  auto listing = f.list_directory("C:\\dup");
+  std::vector<std::string> names;
+  for (const auto& e : listing.entries) names.push_back(e.name + (e.is_directory ? "/" : ""));
+  EXPECT_EQ(names, (std::vector<std::string>{"ABC", "README.TXT", "SUB/"}));
+  // Names DOS cannot show, and the losers of the case rule, are reported.
+  EXPECT_EQ(listing.skipped,
+            (std::vector<std::string>{"ReadMe.txt", "abc", "long file name.txt", "readme.txt", "toolongname.txt"}));
+  EXPECT_EQ(error_of([&] { f.list_directory("\\NOPE"); }), 76);
+  EXPECT_EQ(error_of([&] { f.list_directory("\\KARVO\\WORLDS"); }), 76);
+}
+
+TEST_F(FileSystemTest, RenamesAndRemoves) {
+  struct Case {
+    const char* from;
+    const char* to;
+    int code;
+  };
+  const Case cases[] = {
+      {"\\KARVO\\WORLDS", "\\KARVO\\w2", 0},      // renamed, new name in capitals
+      {"\\KARVO\\DESC", "\\ZZT\\DESC.OLD", 0},    // into another directory of the drive
+      {"\\KARVO\\NOPE", "\\KARVO\\X", 53},        // source missing
+      {"\\ZZT\\TOWN.ZZT", "\\ZZT\\W2", 0},
+      {"\\ZZT\\W2", "\\KARVO\\W2", 58},           // target exists
+      {"\\ZZT\\W2", "\\KARVO\\w2", 58},           // target exists in another case
+      {"\\ZZT\\W2", "\\ZZT\\longername.zzt", 64}, // not 8.3
+      {"\\ZZT\\W2", "\\NODIR\\X", 76},            // target directory missing
+      {"\\ZZT\\W2", "D:\\X", 74},                 // across drives
+  };
+  FileSystem f = make();
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.from) + " -> " + k.to);
+    EXPECT_EQ(error_of([&] { f.rename(k.from, k.to); }), k.code);
+  }
+  EXPECT_TRUE(fs::exists(c / "KARVO" / "W2"));
+  EXPECT_TRUE(fs::exists(c / "ZZT" / "DESC.OLD"));
+  EXPECT_TRUE(fs::exists(c / "ZZT" / "W2"));
+  EXPECT_FALSE(fs::exists(c / "KARVO" / "worlds"));
+
+  f.remove("\\zzt\\w2");
+  EXPECT_FALSE(fs::exists(c / "ZZT" / "W2"));
+  EXPECT_EQ(error_of([&] { f.remove("\\ZZT\\W2"); }), 53);
+  EXPECT_EQ(error_of([&] { f.remove("\\NODIR\\W2"); }), 76);
+}
+
+TEST_F(FileSystemTest, PermissionDeniedInAReadOnlyFolder) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write everywhere";
+  fs::permissions(c / "KARVO", fs::perms::owner_read | fs::perms::owner_exec);
+  FileSystem f = make();
+  int code = error_of([&] { f.rename("\\KARVO\\WORLDS", "\\KARVO\\W2"); });
+  fs::permissions(c / "KARVO", fs::perms::owner_all);
+  EXPECT_EQ(code, 70);
+}
+
+TEST_F(FileSystemTest, MapsHostPathsBackToDosPaths) {
+  FileSystem f = make();
+  auto p = f.to_dos(c / "KARVO" / "worlds");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->to_string(), "C:\\KARVO\\WORLDS");
+  EXPECT_FALSE(f.to_dos(tmp.path()));                      // outside every drive
+  EXPECT_FALSE(f.to_dos(c / "DUP" / "long file name.txt"));  // no DOS name
+  // A path that need not exist keeps the host names of the part that does.
+  EXPECT_EQ(f.host_path(f.parse("\\karvo\\desc\\new")), c / "KARVO" / "Desc" / "NEW");
+}
+
+// A child program sees its parent's drives and directories, and the state it
+// leaves behind comes back.
+TEST_F(FileSystemTest, HandsTheDosStateToAChildAndBack) {
+  FileSystem parent = make();
+  parent.change_directory("\\KARVO");
+  parent.change_directory("D:\\GAMES");
+
+  fs::path saved_cwd = fs::current_path();
+  auto env = parent.child_environment();
+  for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+  fs::current_path(parent.host_working_directory());
+  FileSystem child = FileSystem::from_environment();
+  fs::current_path(saved_cwd);
+  for (const auto& [k, v] : env) ::unsetenv(k.c_str());
+
+  EXPECT_EQ(child.current_drive(), 'C');
+  EXPECT_EQ(child.current_directory('C'), "\\KARVO");
+  EXPECT_EQ(child.current_directory('D'), "\\GAMES");
+
+  child.change_directory("\\ZZT");
+  child.set_current_drive('D');
+  child.change_directory("\\");
+  fs::path state = tmp.path() / "state";
+  child.write_state(state);
+  parent.read_state(state);
+  EXPECT_EQ(parent.current_drive(), 'D');
+  EXPECT_EQ(parent.current_directory('C'), "\\ZZT");
+  EXPECT_EQ(parent.current_directory('D'), "\\");
+}
+
+TEST_F(FileSystemTest, StartsInTheDeepestDriveHoldingTheWorkingDirectory) {
+  fs::path saved_cwd = fs::current_path();
+  ::setenv("KARVO_DRIVE_C", c.c_str(), 1);
+  ::setenv("KARVO_DRIVE_Z", (c / "ZZT").c_str(), 1);
+  fs::current_path(c / "ZZT");
+  FileSystem nested = FileSystem::from_environment();
+  fs::current_path(tmp.path());  // inside no drive
+  FileSystem outside = FileSystem::from_environment();
+  fs::current_path(saved_cwd);
+  ::unsetenv("KARVO_DRIVE_C");
+  ::unsetenv("KARVO_DRIVE_Z");
+
+  EXPECT_EQ(nested.current_drive(), 'Z');
+  EXPECT_EQ(nested.current_directory(), "\\");
+  EXPECT_EQ(outside.current_drive(), 'C');
+  EXPECT_EQ(outside.current_directory(), "\\");
+}
+
+TEST(DosNames, ValidEightThreeNames) {
+  struct Case {
+    const char* name;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"KARVO.BAT", true}, {"worlds", true}, {"SG0012.SAV", true}, {"A", true},
+      {"12345678.123", true},
+      {"123456789", false},   // base too long
+      {"A.BCDE", false},      // extension too long
+      {"A.", false},          // empty extension
+      {".A", false},          // empty base
+      {"A.B.C", false},       // two dots
+      {"A B", false},         // blank
+      {"A*", false},          // wildcard
+      {"..", false},
+  };
+  for (const auto& k : cases) EXPECT_EQ(platform::is_valid_dos_name(k.name), k.valid) << k.name;
+}
+
+TEST(ErrorTable, MessagesAndHostErrors) {
+  EXPECT_EQ(platform::error_message(53), "File not found");
+  EXPECT_EQ(platform::error_message(72), "Disk-media error");
+  EXPECT_EQ(platform::error_message(75), "Path/File access error");
+  EXPECT_EQ(platform::error_message(99), "Unprintable error");
+  EXPECT_EQ(RunTimeError(62, "x").code(), 62);
+  struct Case {
+    int host_errno;
+    bool directory;
+    int code;
+  };
+  const Case cases[] = {
+      {ENOENT, false, 53}, {ENOENT, true, 76}, {EEXIST, false, 58}, {ENOSPC, false, 61},
+      {EACCES, false, 70}, {EROFS, false, 70}, {EPERM, false, 70}, {ENAMETOOLONG, false, 64},
+      {EMFILE, false, 67}, {EIO, false, 57}, {EBUSY, false, 75},
+  };
+  for (const auto& k : cases) EXPECT_EQ(platform::error_code_from_errno(k.host_errno, k.directory), k.code) << k.host_errno;
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// Text and byte files as a BASIC program opens them on a DOS drive.
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/file_system.h"
+#include "platform/run_time_error.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ByteFile;
+using platform::FileSystem;
+using platform::ReplacingTextOutput;
+using platform::RunTimeError;
+using platform::TextInput;
+using platform::TextOutput;
+using test_support::read_file;
+using test_support::write_file;
+
+template <typename F>
+int error_of(F&& f) {
+  try {
+    f();
+  } catch (const RunTimeError& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+std::string read_all(TextInput& in) {
+  std::string s;
+  while (!in.at_end()) s += static_cast<char>(in.get());
+  return s;
+}
+
+class FilesTest : public ::testing::Test {
+ protected:
+  test_support::TempDir tmp;
+  FileSystem f{{{'C', tmp.path()}}, 'C'};
+};
+
+TEST_F(FilesTest, TextInputStopsAtCtrlZOrTheEnd) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"A\r\nB\r\n", "A\r\nB\r\n"},          // plain
+      {"A\r\n\x1a" "B\r\n", "A\r\n"},        // Ctrl-Z ends the text
+      {"\x1a", ""},                          // at once
+      {"", ""},                              // empty file
+      {std::string("\0\xff", 2), std::string("\0\xff", 2)},  // other bytes pass
+  };
+  for (const auto& k : cases) {
+    write_file(tmp / "T", k.bytes);
+    TextInput in(f, "t");
+    EXPECT_EQ(read_all(in), k.text);
+    EXPECT_TRUE(in.at_end());
+    EXPECT_EQ(in.get(), -1);
+    EXPECT_EQ(in.peek(), -1);
+  }
+  // A file larger than one read block comes through whole.
+  std::string big(200000, 'x');
+  big[150000] = '\n';
+  write_file(tmp / "BIG", big);
+  TextInput in(f, "big");
+  EXPECT_EQ(read_all(in), big);
+
+  EXPECT_EQ(error_of([&] { TextInput x(f, "MISSING"); }), 53);
+  EXPECT_EQ(error_of([&] { TextInput x(f, "\\NODIR\\X"); }), 76);
+  fs::create_directory(tmp / "DIR");
+  EXPECT_EQ(error_of([&] { TextInput x(f, "DIR"); }), 75);
+}
+
+TEST_F(FilesTest, TextOutputWritesLinesWithCrLfAndNothingElse) {
+  {
+    TextOutput out(f, "new.txt", TextOutput::Mode::replace);
+    out.write_line("one");
+    out.write("two");
+    out.write_line("");
+    out.close();
+  }
+  EXPECT_EQ(read_file(tmp / "NEW.TXT"), "one\r\ntwo\r\n");
+
+  {  // replacing an existing file of another case keeps its name
+    write_file(tmp / "old.txt", "a much longer old content\r\n");
+    TextOutput out(f, "OLD.TXT", TextOutput::Mode::replace);
+    out.write_line("x");
+  }  // destruction closes and keeps what was written
+  EXPECT_EQ(read_file(tmp / "old.txt"), "x\r\n");
+  EXPECT_FALSE(fs::exists(tmp / "OLD.TXT"));
+
+  {  // append creates a missing file, then adds to it
+    TextOutput a(f, "log", TextOutput::Mode::append);
+    a.write_line("1");
+    a.close();
+    TextOutput b(f, "LOG", TextOutput::Mode::append);
+    b.write_line("2");
+    b.close();
+  }
+  EXPECT_EQ(read_file(tmp / "LOG"), "1\r\n2\r\n");
+
+  EXPECT_EQ(error_of([&] { TextOutput x(f, "\\NODIR\\X", TextOutput::Mode::replace); }), 76);
+  EXPECT_EQ(error_of([&] { TextOutput x(f, "toolongname", TextOutput::Mode::append); }), 64);
+}
+
+TEST_F(FilesTest, OpenOutputIsOnDiskAfterAFlushOfAllFiles) {
+  TextOutput out(f, "list", TextOutput::Mode::replace);
+  out.write_line("TOWN.ZZT");
+  platform::flush_open_files();  // what a child program started now would see
+  EXPECT_EQ(read_file(tmp / "LIST"), "TOWN.ZZT\r\n");
+}
+
+TEST_F(FilesTest, WriteFailureIsDiskFull) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  fs::create_symlink("/dev/full", tmp / "FULL");
+  TextOutput out(f, "FULL", TextOutput::Mode::append);
+  out.write_line("x");
+  EXPECT_EQ(error_of([&] { out.close(); }), 61);
+}
+
+TEST_F(FilesTest, ReplacingOutputReplacesOnlyOnCommit) {
+  write_file(tmp / "desc", "old\r\n");
+  {
+    ReplacingTextOutput out(f, "DESC");
+    out.write_line("half");
+    // no commit: as if an error ended the rewrite
+  }
+  EXPECT_EQ(read_file(tmp / "desc"), "old\r\n");
+  {
+    ReplacingTextOutput out(f, "DESC");
+    out.write_line("new");
+    out.commit();
+  }
+  EXPECT_EQ(read_file(tmp / "desc"), "new\r\n");
+  {  // a file that did not exist yet is created in capitals
+    ReplacingTextOutput out(f, "fresh");
+    out.write_line("1");
+    out.commit();
+  }
+  EXPECT_EQ(read_file(tmp / "FRESH"), "1\r\n");
+  // Nothing but the files themselves is left in the folder.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(tmp.path())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"FRESH", "desc"}));
+}
+
+TEST_F(FilesTest, ByteAccessIsOneBasedInPlace) {
+  write_file(tmp / "TOWN.ZZT", "ABCD");
+  ByteFile b(f, "town.zzt");
+  EXPECT_EQ(b.size(), 4u);
+  EXPECT_EQ(b.read(1), 'A');
+  EXPECT_EQ(b.read(4), 'D');
+  EXPECT_EQ(error_of([&] { b.read(5); }), 62);
+  b.write(2, 'x');
+  b.close();
+  EXPECT_EQ(read_file(tmp / "TOWN.ZZT"), "AxCD");  // no truncation
+
+  EXPECT_EQ(error_of([&] { ByteFile x(f, "NONE.ZZT"); }), 53);
+  EXPECT_FALSE(fs::exists(tmp / "NONE.ZZT"));  // no creation
+  EXPECT_EQ(error_of([&] { ByteFile x(f, "\\NODIR\\A.ZZT"); }), 76);
+}
+
+TEST_F(FilesTest, ReadOnlyFileCanBeReadButNotWritten) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write every file";
+  write_file(tmp / "RO.SAV", "ABCD");
+  fs::permissions(tmp / "RO.SAV", fs::perms::owner_read);
+  ByteFile b(f, "RO.SAV");
+  EXPECT_EQ(b.read(1), 'A');
+  EXPECT_EQ(error_of([&] { b.write(1, 'x'); }), 70);
+  EXPECT_EQ(error_of([&] { TextOutput x(f, "RO.SAV", TextOutput::Mode::append); }), 70);
+}
+
+}  // namespace
