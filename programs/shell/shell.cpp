@@ -1,0 +1,714 @@
+#include "programs/shell/shell.h"
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "platform/file_system.h"
+#include "platform/files.h"
+#include "platform/run_time_error.h"
+#include "platform/text_console.h"
+#include "programs/shell/command_text.h"
+
+namespace shell {
+namespace {
+
+using platform::RunTimeError;
+
+constexpr const char* kNewLine = "\r\n";
+// Where NUL goes on the host; the only host path the shell names itself.
+constexpr const char* kHostNullDevice = "/dev/null";
+
+struct FileCloser {
+  void operator()(std::FILE* file) const {
+    if (file != nullptr) std::fclose(file);
+  }
+};
+using FilePointer = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string trim(std::string_view text) {
+  std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  std::size_t last = text.find_last_not_of(" \t");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// "C:\KARVO\" + "WORLDS", "C:" + "WORLDS", "" + "WORLDS", "SUB" + "A.TXT".
+std::string join_path(std::string_view directory, std::string_view name) {
+  if (directory.empty()) return std::string(name);
+  char last = directory.back();
+  if (last == '\\' || last == '/' || last == ':') return std::string(directory) + std::string(name);
+  return std::string(directory) + "\\" + std::string(name);
+}
+
+std::string listed_directory(std::string_view directory) {
+  return directory.empty() ? std::string(".") : std::string(directory);
+}
+
+// "1,234,567", as MS-DOS groups sizes.
+std::string grouped(std::uintmax_t value) {
+  std::string digits = std::to_string(value);
+  std::string result;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) result += ',';
+    result += digits[i];
+  }
+  return result;
+}
+
+std::string right_aligned(std::string text, std::size_t width) {
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
+}
+
+std::string left_aligned(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+// "        1 file(s) copied": the count right-aligned in nine columns.
+std::string copied_message(int count) {
+  return right_aligned(std::to_string(count), 9) + " file(s) copied" + kNewLine;
+}
+
+std::string read_host_file(const std::filesystem::path& host) {
+  std::ifstream in(host, std::ios::binary);
+  if (!in) throw RunTimeError(platform::error_code::permission_denied, host.string());
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) throw RunTimeError(platform::error_code::device_io_error, host.string());
+  return bytes.str();
+}
+
+// "mm-dd-yy  hh:mmx" of a host file's modification time, blank when unknown.
+std::string listing_time(const std::filesystem::path& host) {
+  std::error_code error;
+  auto written = std::filesystem::last_write_time(host, error);
+  if (error) return std::string(17, ' ');
+  std::time_t seconds = std::chrono::system_clock::to_time_t(
+      std::chrono::file_clock::to_sys(written));
+  std::tm local{};
+  if (std::tm* converted = std::localtime(&seconds)) local = *converted;
+  int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d-%02d  %2d:%02d%c", (local.tm_mon + 1) % 100,
+                local.tm_mday % 100, local.tm_year % 100, hour % 100, local.tm_min % 100,
+                local.tm_hour < 12 ? 'a' : 'p');
+  return text;
+}
+
+// Positional arguments and "/X" switches (upper case, without the slash);
+// a switch may follow a name without a blank ("C:\ZZT/b").
+struct Arguments {
+  std::vector<std::string> positional;
+  std::vector<std::string> switches;
+  bool has(std::string_view name) const {
+    for (const std::string& s : switches) {
+      if (s == name) return true;
+    }
+    return false;
+  }
+};
+
+Arguments parse_arguments(std::string_view tail) {
+  Arguments result;
+  for (const std::string& token : split_arguments(tail)) {
+    std::size_t slash = token.find('/');
+    if (slash != 0) result.positional.push_back(token.substr(0, slash));
+    while (slash != std::string::npos) {
+      std::size_t next = token.find('/', slash + 1);
+      std::string piece = token.substr(slash + 1, next == std::string::npos ? next : next - slash - 1);
+      if (!piece.empty()) result.switches.push_back(to_upper(piece));
+      slash = next;
+    }
+  }
+  return result;
+}
+
+// Reads the batch line at byte `offset` of the file and moves the offset
+// past it; nothing at the end of the file or at a Ctrl-Z. The file is read
+// afresh for every line, as DOS does, so a program may rewrite the next
+// batch file before it runs.
+std::optional<std::string> read_batch_line(const std::filesystem::path& host, std::uint64_t& offset) {
+  std::ifstream in(host, std::ios::binary);
+  if (!in) return std::nullopt;
+  in.seekg(static_cast<std::streamoff>(offset));
+  if (!in) return std::nullopt;
+  std::string line;
+  bool any = false;
+  for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get()) {
+    if (c == 26) {
+      offset = UINT64_MAX;
+      break;
+    }
+    any = true;
+    ++offset;
+    if (c == '\n') break;
+    line += static_cast<char>(c);
+  }
+  if (!any) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+}  // namespace
+
+void Output::write(std::string_view bytes) const {
+  if (discard) return;
+  if (file == nullptr) {
+    platform::write_text(bytes);
+  } else {
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+  }
+}
+
+Shell::Shell(platform::FileSystem& fs) : fs_(fs) {}
+
+std::string Shell::prompt() const {
+  char drive = fs_.current_drive();
+  return std::string(1, drive) + ":" + fs_.current_directory(drive) + ">";
+}
+
+int Shell::run_command_tail(std::string_view tail) {
+  std::size_t i = 0;
+  while (i < tail.size()) {
+    while (i < tail.size() && is_blank(tail[i])) ++i;
+    if (i + 1 < tail.size() && tail[i] == '/') {
+      char option = static_cast<char>(tail[i + 1] & ~0x20);
+      if (option == 'C' || option == 'K') {
+        int status = run_line(tail.substr(i + 2));
+        if (option == 'C' || exit_requested_) return status;
+        return run_interactive();
+      }
+    }
+    // Other options (/E:, /P) and the shell's own path are of no use here.
+    while (i < tail.size() && !is_blank(tail[i])) ++i;
+  }
+  return run_interactive();
+}
+
+int Shell::run_interactive() {
+  interactive_ = true;
+  int status = 0;
+  while (!exit_requested_) {
+    if (echo_on_) platform::write_text(std::string(kNewLine) + prompt());
+    std::optional<std::string> line = platform::read_text_line();
+    if (!line) {
+      platform::write_text(kNewLine);
+      break;
+    }
+    status = run_line(*line);
+  }
+  return status;
+}
+
+int Shell::run_line(std::string_view line) {
+  std::size_t start = line.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return 0;
+  line.remove_prefix(start);
+  if (line.front() == '@') line.remove_prefix(1);
+
+  RedirectedLine redirected = split_redirections(line);
+  if (redirected.missing_target) {
+    say("Syntax error\r\n");
+    return 1;
+  }
+
+  FilePointer input;
+  if (redirected.input) {
+    try {
+      std::filesystem::path host = is_nul_device(*redirected.input)
+                                       ? std::filesystem::path(kHostNullDevice)
+                                       : fs_.resolve_existing(*redirected.input);
+      input.reset(std::fopen(host.c_str(), "rb"));
+    } catch (const RunTimeError&) {
+    }
+    if (!input) {
+      say("File not found\r\n");
+      return 1;
+    }
+  }
+  // Every output target is created before the command runs; the last one
+  // receives the output.
+  FilePointer output;
+  std::string output_name;
+  for (const OutputRedirection& target : redirected.outputs) {
+    FilePointer opened;
+    try {
+      std::filesystem::path host = is_nul_device(target.target)
+                                       ? std::filesystem::path(kHostNullDevice)
+                                       : fs_.resolve_for_create(target.target);
+      opened.reset(std::fopen(host.c_str(), target.append ? "ab" : "wb"));
+    } catch (const RunTimeError&) {
+    }
+    if (!opened) {
+      say("File creation error\r\n");
+      return 1;
+    }
+    output = std::move(opened);
+    output_name = target.target;
+  }
+
+  const Output saved_out = out_;
+  const platform::ChildStreams saved_streams = streams_;
+  if (input) streams_.input = fileno(input.get());
+  if (output) {
+    out_ = Output{output.get(), false};
+    streams_.output = fileno(output.get());
+  }
+  int status = 1;
+  try {
+    status = run_command(redirected.command);
+  } catch (const RunTimeError& error) {
+    say(platform::error_message(error.code()) + kNewLine);
+    status = 1;
+  } catch (const std::exception& error) {
+    say(std::string(error.what()) + kNewLine);
+    status = 1;
+  }
+  out_ = saved_out;
+  streams_ = saved_streams;
+  if (output) {
+    bool failed = std::ferror(output.get()) != 0;
+    failed = std::fclose(output.release()) != 0 || failed;
+    if (failed) {
+      platform::write_error_text("The output could not be written completely to " + output_name +
+                                 " (disk full or not writable?)\r\n");
+      status = 1;
+    }
+  }
+  return status;
+}
+
+int Shell::run_command(std::string_view command) {
+  CommandWord command_word = split_command(command);
+  if (command_word.word.empty()) {
+    if (trim(command_word.tail).empty()) return 0;
+    say("Bad command or file name\r\n");
+    return 1;
+  }
+  const std::string name = to_upper(command_word.word);
+  std::string_view tail = command_word.tail;
+
+  if (name.size() == 2 && name[1] == ':' && name[0] >= 'A' && name[0] <= 'Z' && trim(tail).empty()) {
+    return change_drive(name[0]);
+  }
+  // "cd..", "cd\" and "echo." work without a blank, as in DOS.
+  for (const char* glued : {"CD", "CHDIR", "ECHO"}) {
+    std::string_view prefix = glued;
+    if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+        (name[prefix.size()] == '.' || name[prefix.size()] == '\\')) {
+      std::string rest = command_word.word.substr(prefix.size()) + command_word.tail;
+      return prefix == "ECHO" ? builtin_echo(rest) : builtin_cd(rest);
+    }
+  }
+  if (name == "DIR") return builtin_dir(tail);
+  if (name == "REN" || name == "RENAME") return builtin_ren(tail);
+  if (name == "COPY") return builtin_copy(tail);
+  if (name == "CD" || name == "CHDIR") return builtin_cd(tail);
+  if (name == "ECHO") return builtin_echo(tail);
+  if (name == "CLS") {
+    say("\x1b[2J\x1b[H");
+    return 0;
+  }
+  if (name == "EXIT") {
+    exit_requested_ = true;
+    return 0;
+  }
+  if (name == "REM") return 0;
+  if (name == "PAUSE") return builtin_pause();
+  if (name == "CALL") {
+    CommandWord called = split_command(tail);
+    if (called.word.empty()) return 0;
+    return run_external(called.word, called.tail, true);
+  }
+  return run_external(command_word.word, command_word.tail, false);
+}
+
+int Shell::run_external(const std::string& word, const std::string& tail, bool call) {
+  std::optional<std::string> program;
+  try {
+    program = platform::find_program(fs_, word);
+  } catch (const RunTimeError&) {
+    // A name that cannot be a file name is just an unknown command.
+  }
+  if (!program) {
+    say("Bad command or file name\r\n");
+    return 1;
+  }
+  if (platform::executable_kind(fs_.resolve_existing(*program)) == platform::ExecutableKind::batch) {
+    std::vector<std::string> arguments{word};
+    for (std::string& argument : split_arguments(tail)) arguments.push_back(std::move(argument));
+    if (batch_depth_ > 0 && !call) {
+      // Without CALL, the new batch file replaces the running one for good.
+      chain_ = PendingBatch{*program, std::move(arguments)};
+      return 0;
+    }
+    return run_batch(*program, std::move(arguments));
+  }
+  return platform::run_program(fs_, *program, tail, streams_);
+}
+
+int Shell::run_batch(const std::string& dos_path, std::vector<std::string> arguments) {
+  const bool called = batch_depth_ > 0;
+  const bool saved_echo = echo_on_;
+  if (!called) echo_on_ = true;
+  ++batch_depth_;
+  struct DepthGuard {
+    int& depth;
+    ~DepthGuard() { --depth; }
+  } guard{batch_depth_};
+
+  std::string path = dos_path;
+  std::uint64_t offset = 0;
+  int status = 0;
+  while (!exit_requested_) {
+    std::filesystem::path host;
+    try {
+      host = fs_.resolve_existing(path);
+    } catch (const RunTimeError&) {
+      say("Batch file missing\r\n");
+      break;
+    }
+    std::optional<std::string> line = read_batch_line(host, offset);
+    if (!line) break;
+    std::string text = substitute_parameters(*line, arguments);
+    std::size_t start = text.find_first_not_of(" \t");
+    if (start == std::string::npos || text[start] == ':') continue;  // empty line or label
+    if (echo_on_ && text[start] != '@') say(kNewLine + prompt() + text.substr(start) + kNewLine);
+    status = run_line(text);
+    if (chain_) {
+      path = std::move(chain_->path);
+      arguments = std::move(chain_->arguments);
+      chain_.reset();
+      offset = 0;
+    }
+  }
+  if (!called) echo_on_ = saved_echo;
+  return status;
+}
+
+int Shell::change_drive(char drive) {
+  try {
+    fs_.set_current_drive(drive);
+  } catch (const RunTimeError&) {
+    say("Invalid drive specification\r\n");
+  }
+  return 0;
+}
+
+int Shell::builtin_echo(std::string_view tail) {
+  std::string text = trim(tail);
+  if (text.empty() && (tail.empty() || is_blank(tail.front()))) {
+    say(echo_on_ ? "ECHO is on\r\n" : "ECHO is off\r\n");
+  } else if (equals_ignoring_case(text, "OFF")) {
+    echo_on_ = false;
+  } else if (equals_ignoring_case(text, "ON")) {
+    echo_on_ = true;
+  } else {
+    // The one separator after ECHO is not part of the text.
+    say(std::string(tail.substr(1)) + kNewLine);
+  }
+  return 0;
+}
+
+int Shell::builtin_cd(std::string_view tail) {
+  std::string argument = trim(tail);
+  if (argument.empty() || (argument.size() == 2 && argument[1] == ':')) {
+    char drive = argument.empty() ? fs_.current_drive() : to_upper(argument)[0];
+    if (fs_.drives().count(drive) == 0) {
+      say("Invalid drive specification\r\n");
+      return 0;
+    }
+    say(std::string(1, drive) + ":" + fs_.current_directory(drive) + kNewLine);
+    return 0;
+  }
+  try {
+    fs_.change_directory(argument);
+  } catch (const RunTimeError&) {
+    say("Invalid directory\r\n");
+  }
+  return 0;
+}
+
+int Shell::builtin_pause() {
+  say("Press any key to continue . . .");
+  platform::read_text_key();
+  say(kNewLine);
+  return 0;
+}
+
+int Shell::builtin_dir(std::string_view tail) {
+  Arguments arguments = parse_arguments(tail);
+  bool bare = false;
+  bool paged = false;
+  for (const std::string& option : arguments.switches) {
+    if (option == "B") bare = true;
+    if (option == "-B") bare = false;
+    if (option == "P") paged = true;
+    if (option == "-P") paged = false;
+  }
+  std::string path = arguments.positional.empty() ? "." : arguments.positional.front();
+
+  // A directory lists everything in it; a name or pattern lists what
+  // matches it in its directory ("dir town" also finds TOWN.ZZT).
+  std::string directory;
+  std::string pattern = "*.*";
+  platform::DirectoryListing listing;
+  try {
+    if (has_wildcards(file_part(path)) || !fs_.is_directory(path)) {
+      directory = directory_part(path);
+      pattern = file_part(path);
+      if (pattern.find('.') == std::string::npos) pattern += ".*";
+    } else {
+      directory = path;
+    }
+    listing = fs_.list_directory(listed_directory(directory));
+  } catch (const RunTimeError&) {
+    platform::write_error_text("File not found\r\n");
+    return 0;
+  }
+  // Messages go to standard error so that a redirected listing holds names only.
+  for (const std::string& skipped : listing.skipped) {
+    platform::write_error_text("Not listed: \"" + skipped +
+                               "\" is not a DOS 8.3 file name; rename it to use it here\r\n");
+  }
+  std::vector<platform::DirectoryEntry> shown;
+  for (const platform::DirectoryEntry& entry : listing.entries) {
+    if (matches_pattern(entry.name, pattern)) shown.push_back(entry);
+  }
+  if (shown.empty()) {
+    platform::write_error_text("File not found\r\n");
+    return 0;
+  }
+
+  int lines = 0;
+  auto line_out = [&](const std::string& text) {
+    say(text + kNewLine);
+    if (paged && ++lines % 23 == 0) {
+      platform::write_text("Press any key to continue . . .\r\n");
+      if (!platform::read_text_key()) paged = false;
+    }
+  };
+
+  if (bare) {
+    for (const platform::DirectoryEntry& entry : shown) line_out(entry.name);
+    return 0;
+  }
+
+  std::string shown_directory = fs_.parse(listed_directory(directory)).to_string();
+  say(std::string(" Volume in drive ") + shown_directory.front() + " has no label\r\n");
+  say(" Directory of " + shown_directory + "\r\n\r\n");
+  std::uintmax_t total = 0;
+  int files = 0;
+  int directories = 0;
+  for (const platform::DirectoryEntry& entry : shown) {
+    std::size_t dot = entry.name.find('.');
+    std::string base = entry.name.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : entry.name.substr(dot + 1);
+    std::filesystem::path host;
+    std::uintmax_t size = 0;
+    try {
+      host = fs_.resolve_existing(join_path(directory, entry.name));
+      if (!entry.is_directory) size = std::filesystem::file_size(host);
+    } catch (const std::exception&) {
+    }
+    std::string size_field = entry.is_directory ? left_aligned("<DIR>", 14) : right_aligned(grouped(size), 13) + " ";
+    line_out(left_aligned(base, 8) + " " + left_aligned(ext, 3) + " " + size_field + listing_time(host));
+    if (entry.is_directory) {
+      ++directories;
+    } else {
+      ++files;
+      total += size;
+    }
+  }
+  line_out(right_aligned(std::to_string(files), 9) + " file(s) " + right_aligned(grouped(total), 14) + " bytes");
+  std::error_code error;
+  std::filesystem::space_info space = std::filesystem::space(fs_.host_path(fs_.parse(listed_directory(directory))), error);
+  if (!error) line_out(right_aligned(std::to_string(directories), 9) + " dir(s)  " + right_aligned(grouped(space.available), 14) + " bytes free");
+  return 0;
+}
+
+int Shell::builtin_ren(std::string_view tail) {
+  std::vector<std::string> arguments = split_arguments(tail);
+  if (arguments.size() < 2) {
+    say("Required parameter missing\r\n");
+    return 0;
+  }
+  if (arguments.size() > 2) {
+    say("Too many parameters - " + arguments[2] + kNewLine);
+    return 0;
+  }
+  const std::string& from = arguments[0];
+  const std::string& to = arguments[1];
+  // The new name stays in the source's directory: it takes no drive or path.
+  if (to.find_first_of(":\\/") != std::string::npos) {
+    say("Invalid parameter - " + to + kNewLine);
+    return 0;
+  }
+  const std::string directory(directory_part(from));
+  const std::string pattern(file_part(from));
+  bool matched = false;
+  bool failed = false;
+  try {
+    platform::DirectoryListing listing = fs_.list_directory(listed_directory(directory));
+    for (const platform::DirectoryEntry& entry : listing.entries) {
+      if (entry.is_directory || !matches_pattern(entry.name, pattern)) continue;
+      matched = true;
+      std::string new_name = apply_rename_pattern(entry.name, to);
+      if (equals_ignoring_case(new_name, entry.name)) continue;
+      std::string target = join_path(directory, new_name);
+      // An existing file is never replaced; the next one is still renamed.
+      if (new_name.empty() || fs_.exists(target)) {
+        failed = true;
+        continue;
+      }
+      try {
+        fs_.rename(join_path(directory, entry.name), target);
+      } catch (const RunTimeError&) {
+        failed = true;
+      }
+    }
+  } catch (const RunTimeError&) {
+    failed = true;
+  }
+  if (!matched || failed) say("Duplicate file name or file not found\r\n");
+  return 0;
+}
+
+char Shell::confirm_overwrite(const std::string& name) {
+  for (;;) {
+    platform::write_text("Overwrite " + name + " (Yes/No/All)?");
+    std::optional<std::string> answer = platform::read_text_line();
+    if (!answer) {
+      platform::write_text(kNewLine);
+      return 'N';
+    }
+    std::string text = to_upper(trim(*answer));
+    if (!text.empty() && (text[0] == 'Y' || text[0] == 'N' || text[0] == 'A')) return text[0];
+  }
+}
+
+int Shell::builtin_copy(std::string_view tail) {
+  Arguments arguments = parse_arguments(tail);
+  bool ask = asks_before_overwrite();
+  for (const std::string& option : arguments.switches) {
+    if (option == "Y") ask = false;
+    if (option == "-Y") ask = true;
+  }
+  if (arguments.positional.empty()) {
+    say("Required parameter missing\r\n");
+    return 0;
+  }
+  const std::string& source = arguments.positional[0];
+  const std::string target = arguments.positional.size() > 1 ? arguments.positional[1] : "";
+
+  // The files to copy: one file, the files matching a pattern, or every
+  // file of a directory.
+  struct Source {
+    std::string path;
+    std::string name;
+  };
+  std::vector<Source> sources;
+  try {
+    std::string directory(directory_part(source));
+    std::string pattern(file_part(source));
+    bool listed = has_wildcards(pattern);
+    if (!listed && fs_.is_directory(source)) {
+      directory = source;
+      pattern = "*.*";
+      listed = true;
+    }
+    if (listed) {
+      for (const platform::DirectoryEntry& entry : fs_.list_directory(listed_directory(directory)).entries) {
+        if (!entry.is_directory && matches_pattern(entry.name, pattern)) {
+          sources.push_back({join_path(directory, entry.name), entry.name});
+        }
+      }
+    } else if (fs_.exists(source)) {
+      sources.push_back({source, pattern});
+    }
+  } catch (const RunTimeError&) {
+  }
+  if (sources.empty()) {
+    say("File not found - " + source + kNewLine + copied_message(0));
+    return 0;
+  }
+
+  const bool to_nul = !target.empty() && is_nul_device(target);
+  const bool into_directory = target.empty() || (!to_nul && fs_.is_directory(target));
+  const bool by_pattern = !to_nul && !into_directory && has_wildcards(file_part(target));
+  // Several files into one named file are joined, as DOS does.
+  const bool joined = !to_nul && !into_directory && !by_pattern && sources.size() > 1;
+
+  auto destination_of = [&](const Source& from) {
+    if (into_directory) return join_path(target, from.name);
+    if (by_pattern) return join_path(directory_part(target), apply_rename_pattern(from.name, file_part(target)));
+    return target;
+  };
+
+  int copied = 0;
+  std::string joined_bytes;
+  bool joined_any = false;
+  for (const Source& from : sources) {
+    std::string destination = destination_of(from);
+    try {
+      std::filesystem::path host_source = fs_.resolve_existing(from.path);
+      if (!to_nul && fs_.exists(destination)) {
+        if (std::filesystem::equivalent(host_source, fs_.resolve_existing(destination))) {
+          say("File cannot be copied onto itself\r\n");
+          continue;
+        }
+        if (ask && !joined_any) {
+          char answer = confirm_overwrite(destination);
+          if (answer == 'N') {
+            if (joined) break;
+            continue;
+          }
+          if (answer == 'A') ask = false;
+        }
+      }
+      std::string bytes = read_host_file(host_source);
+      if (to_nul) {
+        ++copied;
+        continue;
+      }
+      if (joined) {
+        joined_bytes += bytes;
+        joined_any = true;
+        continue;
+      }
+      // The target is replaced only once the whole copy is written.
+      platform::ReplacingTextOutput out(fs_, destination);
+      out.write(bytes);
+      out.commit();
+      ++copied;
+    } catch (const RunTimeError& error) {
+      say(platform::error_message(error.code()) + " - " + destination + kNewLine);
+      if (joined) {
+        joined_any = false;
+        break;
+      }
+    }
+  }
+  if (joined && joined_any) {
+    try {
+      platform::ReplacingTextOutput out(fs_, target);
+      out.write(joined_bytes);
+      out.commit();
+      copied = 1;
+    } catch (const RunTimeError& error) {
+      say(platform::error_message(error.code()) + " - " + target + kNewLine);
+    }
+  }
+  say(copied_message(copied));
+  return 0;
+}
+
+}  // namespace shell

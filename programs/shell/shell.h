@@ -1,0 +1,87 @@
+#pragma once
+// The command shell stand-in (COMMAND.COM): one command line after "/C",
+// or an interactive prompt; the built-ins dir, ren, copy, cd, echo, cls,
+// exit, drive changes, batch files and redirection. Programs are found and
+// started through the platform, which also hands the DOS state on.
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/process.h"
+
+namespace platform {
+class FileSystem;
+}
+
+namespace shell {
+
+// Where a command's standard output goes: the shell's own standard output,
+// a redirection file, or nowhere (NUL).
+struct Output {
+  std::FILE* file = nullptr;  // null: the shell's standard output
+  bool discard = false;
+  void write(std::string_view bytes) const;
+};
+
+class Shell {
+ public:
+  explicit Shell(platform::FileSystem& fs);
+
+  // Runs COMMAND.COM's command tail: "/C line" runs the line and returns
+  // its status, "/K line" runs it and goes on with the prompt, anything
+  // else starts the prompt.
+  int run_command_tail(std::string_view tail);
+
+  // One command line, redirections included. Returns the exit status:
+  // a program's own, 0 for a built-in, 1 for an unknown command or a
+  // redirection that cannot be opened.
+  int run_line(std::string_view line);
+
+  // Runs a batch file line by line. `arguments[0]` is its name as typed.
+  int run_batch(const std::string& dos_path, std::vector<std::string> arguments);
+
+  // The prompt until the end of input or "exit".
+  int run_interactive();
+
+  // "C:\KARVO>": the current drive, its directory and ">".
+  std::string prompt() const;
+
+  bool exit_requested() const { return exit_requested_; }
+
+ private:
+  struct PendingBatch {
+    std::string path;
+    std::vector<std::string> arguments;
+  };
+
+  int run_command(std::string_view command);
+  int run_external(const std::string& word, const std::string& tail, bool call);
+  void say(std::string_view text) const { out_.write(text); }
+
+  int builtin_dir(std::string_view tail);
+  int builtin_ren(std::string_view tail);
+  int builtin_copy(std::string_view tail);
+  int builtin_cd(std::string_view tail);
+  int builtin_echo(std::string_view tail);
+  int builtin_pause();
+  int change_drive(char drive);
+
+  // Asks "Overwrite NAME (Yes/No/All)?" until one of the three is typed
+  // and returns 'Y', 'N' or 'A'; the end of input answers No, so nothing is
+  // replaced unasked.
+  char confirm_overwrite(const std::string& name);
+  bool asks_before_overwrite() const { return interactive_ && batch_depth_ == 0; }
+
+  platform::FileSystem& fs_;
+  Output out_;
+  platform::ChildStreams streams_;
+  bool echo_on_ = true;
+  bool interactive_ = false;
+  bool exit_requested_ = false;
+  int batch_depth_ = 0;
+  std::optional<PendingBatch> chain_;  // a batch file that takes over the running one
+};
+
+}  // namespace shell
