@@ -1,0 +1,153 @@
+// The ends of the menu program: the quit path with its farewell cont.bat and
+// cleared screen, and run-time errors, which the fatal error report ends,
+// preceded by the error report once the directory scan has begun.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "tests/menu/menu_fixture.h"
+
+namespace {
+
+using menu_test::MenuDrive;
+using menu_test::padded;
+using menu_test::row_attributes;
+using menu_test::row_text;
+
+const std::string guard_batch_file =
+    "@echo off\r\necho Karvo was not exited properly. Push Q\r\necho to exit it.\r\n\r\n";
+const std::string fatal_tail = " in line No line number in module KARVOEXE at address ";
+
+struct QuitCase {
+  std::string worlds;
+  std::string keys;
+};
+
+class QuitPath : public testing::TestWithParam<QuitCase> {};
+
+TEST_P(QuitPath, ClearsTheScreenAndLeavesTheFarewellBatchFile) {
+  MenuDrive drive;
+  drive.write("WORLDS", GetParam().worlds);
+  const auto run = drive.run(GetParam().keys);
+  EXPECT_EQ(run.result.exit_status, 0) << run.result.errors;
+  EXPECT_EQ(drive.read("CONT.BAT"), "cls\r\n@echo Thank you for using KARVO!\r\n");
+
+  const auto& screen = run.final_screen();
+  EXPECT_EQ(row_text(screen, 1), padded("End of program!"));
+  EXPECT_EQ(row_text(screen, 2), padded("Exit condition:Quitted"));
+  for (int row = 3; row <= 25; ++row) EXPECT_EQ(row_text(screen, row), padded("")) << row;
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(row_attributes(screen, row), menu_test::uniform_row("07")) << "row " << row;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, QuitPath,
+    testing::Values(QuitCase{"WELCOME\r\n", "q"},  // small q
+                    QuitCase{"WELCOME\r\n", "Q"},  // capital Q
+                    // ENTER on the empty name of a trailing empty line quits.
+                    QuitCase{"WELCOME\r\n\r\n", "2\r"}));
+
+struct ErrorCase {
+  const char* what;
+  std::function<void(const MenuDrive&)> break_drive;
+  std::string message;
+  int report_code;  // 0: the error comes before the report is armed
+  bool guard_written;
+};
+
+class RunTimeErrors : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(RunTimeErrors, EndTheProgramWithTheFatalErrorReport) {
+  const ErrorCase& c = GetParam();
+  MenuDrive drive;
+  c.break_drive(drive);
+  const auto run = drive.run(" ");
+  EXPECT_NE(run.result.exit_status, 0);
+  ASSERT_FALSE(run.screens.empty());
+  const auto& screen = run.final_screen();
+
+  int fatal_row = 0;
+  for (int row = 2; row <= 25; ++row) {
+    if (row_text(screen, row).rfind(c.message + fatal_tail, 0) == 0) fatal_row = row;
+  }
+  ASSERT_NE(fatal_row, 0) << "no fatal error report for " << c.message;
+  EXPECT_EQ(row_text(screen, fatal_row - 1), padded(""));
+  ASSERT_LT(fatal_row, 25);
+  EXPECT_EQ(row_text(screen, fatal_row + 1), padded("Hit any key to return to system"));
+
+  int report_row = 0;
+  for (int row = 2; row <= 25; ++row) {
+    if (row_text(screen, row) == padded("--ERROR--")) report_row = row;
+  }
+  if (c.report_code == 0) {
+    EXPECT_EQ(report_row, 0) << "error report shown before it was armed";
+  } else {
+    ASSERT_EQ(report_row, fatal_row - 5);
+    EXPECT_EQ(row_text(screen, report_row + 1), padded("Report to " KARVO_MAINTAINER_CONTACT));
+    EXPECT_EQ(row_text(screen, report_row + 2), padded("Line: 0 "));
+    EXPECT_EQ(row_text(screen, report_row + 3),
+              padded("Code: " + std::to_string(c.report_code) + " "));
+  }
+  if (c.guard_written) {
+    EXPECT_EQ(drive.read("CONT.BAT"), guard_batch_file);
+  } else {
+    EXPECT_FALSE(drive.exists("CONT.BAT"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunTimeErrors,
+    testing::Values(
+        // Before the directory scan: the fatal error report alone.
+        ErrorCase{"no karvo.cfg", [](const MenuDrive& d) { d.remove("KARVO.CFG"); },
+                  "File not found", 0, false},
+        ErrorCase{"karvo.cfg of three lines",
+                  [](const MenuDrive& d) { d.write("KARVO.CFG", "C:\\ZZT\r\nC:\\KARVO\r\nC:\\PKWARE\r\n"); },
+                  "Input past end of file", 0, false},
+        ErrorCase{"menu directory missing",
+                  [](const MenuDrive& d) {
+                    d.write("KARVO.CFG", "C:\\ZZT\r\nC:\\NOWHERE\r\nC:\\PKWARE\r\nNONE\r\n");
+                  },
+                  "Path not found", 0, false},
+        ErrorCase{"no exclude", [](const MenuDrive& d) { d.remove("EXCLUDE"); }, "File not found",
+                  0, true},
+        ErrorCase{"empty exclude", [](const MenuDrive& d) { d.write("EXCLUDE", ""); },
+                  "Input past end of file", 0, true},
+        ErrorCase{"no lastsg", [](const MenuDrive& d) { d.remove("LASTSG"); }, "File not found", 0,
+                  true},
+        // From the directory scan on: the error report first.
+        ErrorCase{"no desc", [](const MenuDrive& d) { d.remove("DESC"); }, "File not found", 53,
+                  true},
+        ErrorCase{"no worlds", [](const MenuDrive& d) { d.remove("WORLDS"); }, "File not found",
+                  53, true},
+        ErrorCase{"empty worlds", [](const MenuDrive& d) { d.write("WORLDS", ""); },
+                  "Input past end of file", 62, true},
+        ErrorCase{"desc record without its title",
+                  [](const MenuDrive& d) { d.write("DESC", "WELCOME\r\nHi\r\nTOWN\r\n"); },
+                  "Input past end of file", 62, true}),
+    [](const testing::TestParamInfo<ErrorCase>& info) {
+      std::string name;
+      for (const char* p = info.param.what; *p; ++p) name += std::isalnum(*p) ? *p : '_';
+      return name;
+    });
+
+TEST(RunTimeErrors, MissingDescGivesTheReportRightAfterLoadingTheTitles) {
+  MenuDrive drive;
+  drive.remove("DESC");
+  const auto run = drive.run(" ");
+  ASSERT_FALSE(run.screens.empty());
+  const auto& screen = run.final_screen();
+  EXPECT_EQ(row_text(screen, 1), padded(std::string(26, ' ') + "Loading master world list..."));
+  const std::vector<std::string> expected = {
+      "Loading worlds...", " 1  worlds found in world database", "Loading titles...",
+      "--ERROR--", "Report to " KARVO_MAINTAINER_CONTACT, "Line: 0 ", "Code: 53 ", ""};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(row_text(screen, static_cast<int>(i) + 2), padded(expected[i]));
+  }
+  EXPECT_EQ(row_text(screen, 10).rfind("File not found" + fatal_tail, 0), 0u) << row_text(screen, 10);
+  EXPECT_EQ(row_text(screen, 11), padded("Hit any key to return to system"));
+}
+
+}  // namespace
