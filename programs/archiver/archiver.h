@@ -1,0 +1,48 @@
+#pragma once
+// PKZIP and PKUNZIP on real ZIP files (libzip), working on DOS paths of the
+// DOS stand-in and talking to the user through a console of plain text.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "programs/archiver/archiver_options.h"
+
+namespace platform {
+class FileSystem;
+}
+
+namespace archiver {
+
+struct Console {
+  std::function<void(std::string_view)> write;              // CP437 text, CR LF line ends
+  std::function<std::optional<std::string>()> read_line;    // nothing at the end of input
+};
+
+// Exit statuses in PKWARE's manner; the suite never looks at them.
+namespace exit_status {
+inline constexpr int ok = 0;
+inline constexpr int warning = 1;          // something was skipped or not found
+inline constexpr int damaged_archive = 3;
+inline constexpr int archive_missing = 9;
+inline constexpr int nothing_to_do = 12;
+inline constexpr int list_file_error = 13;
+inline constexpr int write_failed = 14;
+inline constexpr int bad_options = 16;
+inline constexpr int file_error = 18;
+}  // namespace exit_status
+
+// pkzip: adds (replacing members of the same name) or, with -d, deletes
+// members. The archive on disk changes only as a whole, once the new one is
+// complete; with -m the files are deleted only after that.
+int run_pkzip(const ZipCommand& command, platform::FileSystem& fs, Console& console);
+
+// pkunzip: writes members into the current directory; never overwrites a
+// file without asking, never writes outside the current directory.
+int run_pkunzip(const UnzipCommand& command, platform::FileSystem& fs, Console& console);
+
+// Entry points of the two programs: parse the command tail and run.
+int pkzip_main(std::string_view command_tail, platform::FileSystem& fs, Console& console);
+int pkunzip_main(std::string_view command_tail, platform::FileSystem& fs, Console& console);
+
+}  // namespace archiver

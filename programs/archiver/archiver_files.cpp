@@ -1,0 +1,83 @@
+#include "programs/archiver/archiver_files.h"
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+#include "platform/file_system.h"
+#include "platform/run_time_error.h"
+#include "programs/archiver/dos_pattern.h"
+
+namespace archiver {
+
+std::string last_component(std::string_view dos_path) {
+  auto separator = dos_path.find_last_of("\\/:");
+  return std::string(separator == std::string_view::npos ? dos_path : dos_path.substr(separator + 1));
+}
+
+std::vector<std::string> expand_specs(const std::vector<FileSpec>& specs, platform::FileSystem& fs) {
+  std::vector<std::string> names;
+  for (const auto& spec : specs) {
+    if (!spec.is_list) {
+      names.push_back(spec.text);
+      continue;
+    }
+    std::filesystem::path host;
+    try {
+      host = fs.resolve_existing(spec.text);
+    } catch (const platform::RunTimeError& e) {
+      throw ListFileError("List file not found: " + to_upper(spec.text) + " (" +
+                          platform::error_message(e.code()) + ")");
+    }
+    std::ifstream in(host, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (!in && !in.eof()) throw ListFileError("Cannot read list file: " + to_upper(spec.text));
+    for (auto& name : parse_list_file(content.str())) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+std::vector<FoundFile> find_files(const std::string& name, platform::FileSystem& fs) {
+  std::vector<FoundFile> found;
+  if (!has_wildcards(name)) {
+    try {
+      auto host = fs.resolve_existing(name);
+      if (std::filesystem::is_regular_file(host)) found.push_back({to_upper(last_component(name)), host});
+    } catch (const platform::RunTimeError&) {
+      // Missing: the caller warns about the name.
+    }
+    return found;
+  }
+  auto separator = name.find_last_of("\\/:");
+  std::string pattern = name.substr(separator == std::string::npos ? 0 : separator + 1);
+  std::string directory = separator == std::string::npos ? std::string() : name.substr(0, separator + 1);
+  if (has_wildcards(directory)) return found;  // DOS takes wildcards in the last component only
+  // "" and "C:" name the current directory of a drive, "\" and "C:\" a root.
+  std::string listed = directory;
+  if (listed.empty()) {
+    listed = std::string(1, fs.current_drive()) + ":" + fs.current_directory();
+  } else if (listed.back() == ':') {
+    listed += fs.current_directory(static_cast<char>(std::toupper(static_cast<unsigned char>(listed[0]))));
+  } else if (listed.size() > 1 && listed[listed.size() - 2] != ':') {
+    listed.pop_back();  // "SUB\" -> "SUB"; a root keeps its separator
+  }
+  platform::DirectoryListing listing;
+  try {
+    listing = fs.list_directory(listed);
+  } catch (const platform::RunTimeError&) {
+    return found;
+  }
+  for (const auto& entry : listing.entries) {
+    if (entry.is_directory || !matches_dos_pattern(pattern, entry.name)) continue;
+    try {
+      auto host = fs.resolve_existing(directory + entry.name);
+      if (std::filesystem::is_regular_file(host)) found.push_back({to_upper(entry.name), host});
+    } catch (const platform::RunTimeError&) {
+      // Gone since the listing: not taken.
+    }
+  }
+  return found;
+}
+
+}  // namespace archiver

@@ -1,0 +1,40 @@
+#pragma once
+// DOS names for the archiver: list files, the files a name or pattern takes
+// in the current directory, and the archive itself.
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "programs/archiver/archiver_options.h"
+
+namespace platform {
+class FileSystem;
+}
+
+namespace archiver {
+
+// A list file that cannot be read; what() names it and says why.
+class ListFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The last component of a DOS path ("C:\ZZT\TOWN.ZZT" -> "TOWN.ZZT").
+std::string last_component(std::string_view dos_path);
+
+// Names and patterns of the specs in order, list files read (relative names
+// inside them stay relative to the current directory).
+std::vector<std::string> expand_specs(const std::vector<FileSpec>& specs, platform::FileSystem& fs);
+
+struct FoundFile {
+  std::string stored_name;      // last component in capitals
+  std::filesystem::path host;   // where it lies on the host
+};
+
+// The files (not directories) that a name or pattern takes; none when the
+// name does not exist. Patterns take DOS-visible names in listing order.
+std::vector<FoundFile> find_files(const std::string& name, platform::FileSystem& fs);
+
+}  // namespace archiver

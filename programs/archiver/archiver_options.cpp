@@ -1,0 +1,115 @@
+#include "programs/archiver/archiver_options.h"
+
+#include "programs/archiver/dos_pattern.h"
+
+namespace archiver {
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+FileSpec spec_of(const std::string& word) {
+  if (word.size() > 1 && word[0] == '@') return {true, word.substr(1)};
+  return {false, word};
+}
+
+}  // namespace
+
+std::vector<std::string> split_words(std::string_view tail) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < tail.size()) {
+    while (i < tail.size() && is_blank(tail[i])) ++i;
+    std::size_t start = i;
+    while (i < tail.size() && !is_blank(tail[i])) ++i;
+    if (i > start) words.emplace_back(tail.substr(start, i - start));
+  }
+  return words;
+}
+
+std::string with_zip_extension(std::string_view archive) {
+  auto last_separator = archive.find_last_of("\\/:");
+  auto name = last_separator == std::string_view::npos ? archive : archive.substr(last_separator + 1);
+  if (name.find('.') != std::string_view::npos) return std::string(archive);
+  return std::string(archive) + ".ZIP";
+}
+
+ZipCommand parse_zip_command(std::string_view tail) {
+  ZipCommand command;
+  bool have_archive = false;
+  for (const auto& word : split_words(tail)) {
+    if (word[0] != '-') {
+      if (!have_archive) {
+        command.archive = with_zip_extension(word);
+        have_archive = true;
+      } else {
+        command.files.push_back(spec_of(word));
+      }
+      continue;
+    }
+    std::string option = to_upper(word.substr(1));
+    if (option == "M") {
+      command.move = true;
+    } else if (option == "D") {
+      command.delete_members = true;
+    } else if (option == "EX") {
+      command.level = 9;
+    } else if (option == "EN") {
+      command.level = 0;
+    } else if (option == "EF") {
+      command.level = 3;
+    } else if (option == "ES") {
+      command.level = 1;
+    } else if (option == "E0") {
+      command.level = -1;
+    } else if (option.size() > 1 && option[0] == 'X') {
+      // The pattern keeps the case it was given in; matching ignores case anyway.
+      command.exclusions.push_back(spec_of(word.substr(2)));
+    } else {
+      throw UsageError("Unknown option: " + word);
+    }
+  }
+  if (!have_archive) throw UsageError("No ZIP file name given. Usage: PKZIP zipfile [-m] [-ex] [-d] [-xPATTERN] [@list] [files...]");
+  return command;
+}
+
+UnzipCommand parse_unzip_command(std::string_view tail) {
+  UnzipCommand command;
+  bool have_archive = false;
+  for (const auto& word : split_words(tail)) {
+    if (word[0] != '-') {
+      if (!have_archive) {
+        command.archive = with_zip_extension(word);
+        have_archive = true;
+      } else {
+        command.members.push_back(spec_of(word));
+      }
+      continue;
+    }
+    if (to_upper(word) == "-O") {
+      command.overwrite = true;
+    } else {
+      throw UsageError("Unknown option: " + word);
+    }
+  }
+  if (!have_archive) throw UsageError("No ZIP file name given. Usage: PKUNZIP zipfile [-o] [@list] [files...]");
+  return command;
+}
+
+std::vector<std::string> parse_list_file(std::string_view content) {
+  auto end = content.find('\x1a');
+  if (end != std::string_view::npos) content = content.substr(0, end);
+  std::vector<std::string> names;
+  std::size_t i = 0;
+  while (i < content.size()) {
+    auto line_end = content.find_first_of("\r\n", i);
+    if (line_end == std::string_view::npos) line_end = content.size();
+    auto line = content.substr(i, line_end - i);
+    while (!line.empty() && is_blank(line.front())) line.remove_prefix(1);
+    while (!line.empty() && is_blank(line.back())) line.remove_suffix(1);
+    if (!line.empty()) names.emplace_back(line);
+    i = line_end + 1;
+  }
+  return names;
+}
+
+}  // namespace archiver

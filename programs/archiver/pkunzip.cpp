@@ -1,0 +1,182 @@
+#include <zip.h>
+
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <system_error>
+
+#include "platform/file_system.h"
+#include "platform/run_time_error.h"
+#include "programs/archiver/archiver.h"
+#include "programs/archiver/archiver_files.h"
+#include "programs/archiver/dos_pattern.h"
+#include "programs/archiver/zip_archive.h"
+
+namespace archiver {
+namespace {
+
+void say(Console& console, const std::string& line) { console.write(line + "\r\n"); }
+
+// A member is written only under a plain name in the current directory: no
+// drive, no directory part, no "." or "..".
+bool is_plain_name(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find_first_of("\\/:") == std::string::npos;
+}
+
+enum class Outcome { written, skipped, failed };
+
+Outcome extract_member(zip* archive, const ZipArchive::Member& member, const std::filesystem::path& target,
+                       Console& console) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(archive, member.index, 0, &st) != 0) {
+    say(console, "PKUNZIP: (E) Cannot read " + member.name + ": " + zip_strerror(archive));
+    return Outcome::failed;
+  }
+  std::unique_ptr<zip_file_t, decltype(&zip_fclose)> in(zip_fopen_index(archive, member.index, 0), &zip_fclose);
+  if (!in) {
+    say(console, "PKUNZIP: (E) Cannot read " + member.name + ": " + zip_strerror(archive));
+    return Outcome::failed;
+  }
+  say(console, std::string(st.comp_method == ZIP_CM_STORE ? "  Extracting: " : "  Inflating: ") +
+                   to_upper(member.name));
+  // The member goes to a new file first, so that a damaged member or a full
+  // disk never leaves a half-written file or destroys the one it replaces.
+  auto temp = temporary_beside(target);
+  auto fail = [&](const std::string& why) {
+    std::error_code ignored;
+    std::filesystem::remove(temp, ignored);
+    say(console, "PKUNZIP: (E) " + to_upper(member.name) + " not extracted: " + why);
+    return Outcome::failed;
+  };
+  std::unique_ptr<std::FILE, decltype(&std::fclose)> out(std::fopen(temp.c_str(), "wbx"), &std::fclose);
+  if (!out) return fail("cannot create a file in the current directory");
+  char buffer[1 << 16];
+  zip_int64_t n;
+  // libzip checks the CRC when the member has been read to its end.
+  while ((n = zip_fread(in.get(), buffer, sizeof buffer)) > 0) {
+    if (std::fwrite(buffer, 1, static_cast<std::size_t>(n), out.get()) != static_cast<std::size_t>(n))
+      return fail("the disk is full or cannot be written");
+  }
+  if (n < 0) return fail(std::string("the member is damaged (") + zip_file_strerror(in.get()) + ")");
+  if (std::fclose(out.release()) != 0) return fail("the disk is full or cannot be written");
+  std::error_code ec;
+  if (st.valid & ZIP_STAT_MTIME) {
+    try {
+      set_modification_time(temp, st.mtime);
+    } catch (const std::exception&) {
+      // The contents matter more than the date: keep going.
+    }
+  }
+  std::filesystem::rename(temp, target, ec);
+  if (ec) return fail(ec.message());
+  return Outcome::written;
+}
+
+}  // namespace
+
+int run_pkunzip(const UnzipCommand& command, platform::FileSystem& fs, Console& console) {
+  const std::string shown_archive = to_upper(command.archive);
+  try {
+    if (!fs.exists(command.archive) || fs.is_directory(command.archive)) {
+      say(console, "PKUNZIP: (E) ZIP file not found: " + shown_archive);
+      return exit_status::archive_missing;
+    }
+    ZipArchive archive;
+    std::string error;
+    if (!archive.open(fs.resolve_existing(command.archive), ZIP_RDONLY | ZIP_CHECKCONS, error)) {
+      say(console, "PKUNZIP: (E) " + shown_archive + " is not a usable ZIP file: " + error +
+                       ". Nothing was extracted.");
+      return exit_status::damaged_archive;
+    }
+    say(console, "Searching ZIP: " + shown_archive);
+    auto members = archive.members();
+    int status = exit_status::ok;
+
+    // The members to write, in archive order, each once.
+    std::set<unsigned long long> chosen;
+    if (command.members.empty()) {
+      for (const auto& member : members) chosen.insert(member.index);
+    } else {
+      for (const auto& name : expand_specs(command.members, fs)) {
+        const std::string pattern = last_component(name);
+        bool matched = false;
+        for (const auto& member : members) {
+          bool hit = has_wildcards(pattern) ? matches_dos_pattern(pattern, member.name)
+                                            : same_name(pattern, member.name);
+          if (hit) {
+            matched = true;
+            chosen.insert(member.index);
+          }
+        }
+        if (!matched) {
+          say(console, "PKUNZIP: (W18) Warning! file not found: " + to_upper(name));
+          status = exit_status::warning;
+        }
+      }
+    }
+
+    for (const auto& member : members) {
+      if (!chosen.count(member.index)) continue;
+      const std::string name = to_upper(member.name);
+      if (!is_plain_name(member.name)) {
+        say(console, "PKUNZIP: (W) Warning! " + member.name +
+                         " names a drive or a directory; not extracted outside the current directory.");
+        status = exit_status::warning;
+        continue;
+      }
+      std::filesystem::path target;
+      try {
+        target = fs.resolve_for_create(name);
+      } catch (const platform::RunTimeError& e) {
+        say(console, "PKUNZIP: (W) Warning! " + name + " is no valid DOS file name (" +
+                         platform::error_message(e.code()) + "); not extracted.");
+        status = exit_status::warning;
+        continue;
+      }
+      if (fs.exists(name)) {
+        if (fs.is_directory(name)) {
+          say(console, "PKUNZIP: (W) Warning! " + name + " is a directory; not extracted.");
+          status = exit_status::warning;
+          continue;
+        }
+        if (!command.overwrite) {
+          console.write("PKUNZIP: (W) Warning! file " + name + " already exists.\r\nOverwrite " + name +
+                        " (y/n)? ");
+          auto answer = console.read_line();
+          std::size_t first = answer ? answer->find_first_not_of(" \t") : std::string::npos;
+          bool yes = first != std::string::npos && ((*answer)[first] == 'y' || (*answer)[first] == 'Y');
+          if (!answer) console.write("\r\n");
+          if (!yes) {
+            say(console, "  Skipping: " + name + " (the existing file was kept)");
+            status = exit_status::warning;
+            continue;
+          }
+        }
+      }
+      if (extract_member(archive.get(), member, target, console) != Outcome::written) status = exit_status::file_error;
+    }
+    return status;
+  } catch (const ListFileError& e) {
+    say(console, std::string("PKUNZIP: (E) ") + e.what() + ". Nothing was extracted.");
+    return exit_status::list_file_error;
+  } catch (const platform::RunTimeError& e) {
+    say(console, "PKUNZIP: (E) " + platform::error_message(e.code()) + ": " + shown_archive);
+    return exit_status::file_error;
+  } catch (const std::exception& e) {
+    say(console, std::string("PKUNZIP: (E) ") + e.what());
+    return exit_status::file_error;
+  }
+}
+
+int pkunzip_main(std::string_view command_tail, platform::FileSystem& fs, Console& console) {
+  try {
+    return run_pkunzip(parse_unzip_command(command_tail), fs, console);
+  } catch (const UsageError& e) {
+    say(console, std::string("PKUNZIP: (E) ") + e.what());
+    return exit_status::bad_options;
+  }
+}
+
+}  // namespace archiver

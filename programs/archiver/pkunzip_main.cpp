@@ -1,0 +1,11 @@
+// PKUNZIP.EXE: writes members of a ZIP archive into the current directory.
+#include "platform/file_system.h"
+#include "platform/program.h"
+#include "platform/text_console.h"
+#include "programs/archiver/archiver.h"
+
+int main(int argc, char** argv) {
+  platform::start_program(argc, argv);
+  archiver::Console console{platform::write_text, platform::read_text_line};
+  platform::exit_program(archiver::pkunzip_main(platform::command_tail(), platform::dos(), console));
+}

@@ -1,0 +1,117 @@
+#include "programs/archiver/zip_archive.h"
+
+#include <zip.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/cp437.h"
+
+namespace archiver {
+
+ZipArchive::~ZipArchive() { discard(); }
+
+bool ZipArchive::open(const std::filesystem::path& file, int flags, std::string& error) {
+  discard();
+  int code = 0;
+  handle_ = zip_open(file.c_str(), flags, &code);
+  if (!handle_) {
+    error = zip_error_text(code);
+    return false;
+  }
+  return true;
+}
+
+bool ZipArchive::close(std::string& error) {
+  if (!handle_) return true;
+  if (zip_close(handle_) != 0) {
+    error = last_error();
+    discard();
+    return false;
+  }
+  handle_ = nullptr;
+  return true;
+}
+
+void ZipArchive::discard() {
+  if (handle_) zip_discard(handle_);
+  handle_ = nullptr;
+}
+
+std::vector<ZipArchive::Member> ZipArchive::members() const {
+  std::vector<Member> out;
+  zip_int64_t count = zip_get_num_entries(handle_, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    // Default flags give UTF-8 (CP437 names converted, UTF-8 flagged names
+    // as they are); DOS wants CP437 back.
+    const char* name = zip_get_name(handle_, static_cast<zip_uint64_t>(i), 0);
+    if (!name) continue;  // deleted in this session
+    out.push_back({static_cast<unsigned long long>(i), platform::utf8_to_cp437(name)});
+  }
+  return out;
+}
+
+std::string ZipArchive::last_error() const {
+  return handle_ ? zip_strerror(handle_) : std::string("no archive open");
+}
+
+std::string zip_error_text(int code) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  std::string text = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  return text;
+}
+
+std::filesystem::path temporary_beside(const std::filesystem::path& file) {
+  static std::atomic<unsigned> counter{0};
+  auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    auto candidate = file.parent_path() /
+                     ("." + file.filename().string() + "." + std::to_string(stamp) + "-" +
+                      std::to_string(counter++) + ".tmp");
+    if (!std::filesystem::exists(candidate)) return candidate;
+  }
+  throw std::runtime_error("cannot find a free temporary name beside " + file.string());
+}
+
+void write_empty_archive(const std::filesystem::path& file) {
+  // End of central directory: signature, disk numbers, entry counts, central
+  // directory size and offset, comment length - all zero but the signature.
+  static const char record[22] = {'P', 'K', 5, 6};
+  auto temp = temporary_beside(file);
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(record, sizeof record);
+    out.close();
+    if (!out) {
+      std::error_code ignored;
+      std::filesystem::remove(temp, ignored);
+      throw std::runtime_error("cannot write " + temp.string());
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, file, ec);
+  if (ec) {
+    std::error_code ignored;
+    std::filesystem::remove(temp, ignored);
+    throw std::runtime_error("cannot replace " + file.string() + ": " + ec.message());
+  }
+}
+
+std::time_t modification_time(const std::filesystem::path& file) {
+  auto file_time = std::filesystem::last_write_time(file);
+  auto system_time = std::chrono::file_clock::to_sys(file_time);
+  return std::chrono::system_clock::to_time_t(
+      std::chrono::time_point_cast<std::chrono::system_clock::duration>(system_time));
+}
+
+void set_modification_time(const std::filesystem::path& file, std::time_t time) {
+  auto system_time = std::chrono::system_clock::from_time_t(time);
+  std::filesystem::last_write_time(file, std::chrono::file_clock::from_sys(system_time));
+}
+
+}  // namespace archiver

@@ -1,0 +1,56 @@
+#pragma once
+// Small helpers over libzip and the host files the archiver writes: the
+// archive handle, member names in CP437, the empty archive that libzip will
+// not write, and file times.
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct zip;
+
+namespace archiver {
+
+// An open archive; discarded (nothing written) unless close() succeeds.
+class ZipArchive {
+ public:
+  ZipArchive() = default;
+  ~ZipArchive();
+  ZipArchive(const ZipArchive&) = delete;
+  ZipArchive& operator=(const ZipArchive&) = delete;
+
+  // Opens with libzip flags; on failure returns false and sets `error`.
+  bool open(const std::filesystem::path& file, int flags, std::string& error);
+  zip* get() const { return handle_; }
+  // Writes the archive (libzip writes a temporary file and renames it over
+  // the old one). On failure the old archive is untouched and `error` says why.
+  bool close(std::string& error);
+  void discard();
+
+  // The names of the members still present, in archive order, in CP437.
+  struct Member {
+    unsigned long long index;
+    std::string name;
+  };
+  std::vector<Member> members() const;
+  std::string last_error() const;
+
+ private:
+  zip* handle_ = nullptr;
+};
+
+// The libzip message of an error code.
+std::string zip_error_text(int code);
+
+// Replaces `file` by a valid ZIP file without members (the 22-byte end
+// record), through a temporary file beside it. Throws std::runtime_error.
+void write_empty_archive(const std::filesystem::path& file);
+
+// A name beside `file` that no DOS program sees (not an 8.3 name) and that
+// does not exist yet.
+std::filesystem::path temporary_beside(const std::filesystem::path& file);
+
+std::time_t modification_time(const std::filesystem::path& file);
+void set_modification_time(const std::filesystem::path& file, std::time_t time);
+
+}  // namespace archiver

@@ -1,0 +1,36 @@
+#pragma once
+// DOS SORT's order on CP437 text: case-insensitive, accented letters with
+// their base letter, the shorter of two lines first when one begins the
+// other, equal lines in input order.
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos_sort {
+
+// The byte a CP437 character sorts as (the code page's collating table).
+unsigned char collation_key(unsigned char byte);
+
+// Lines of the input up to its first Ctrl-Z, split at LF or CR LF; a last
+// line without a line end is still a line.
+std::vector<std::string> split_lines(std::string_view input);
+
+struct Options {
+  bool reverse = false;     // /R
+  std::size_t column = 1;   // /+N: compare from column N (1-based)
+};
+
+// A bad switch: what() is the message for the user.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+Options parse_options(std::string_view command_tail);
+
+// The sorted lines, each followed by CR LF.
+std::string sort_text(std::string_view input, const Options& options = {});
+
+}  // namespace dos_sort

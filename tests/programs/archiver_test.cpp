@@ -1,0 +1,383 @@
+// The archiver pair: option parsing and name patterns, then packing and
+// unpacking on a temporary DOS drive, both through the library (with a
+// scripted console) and through the built PKZIP/PKUNZIP programs, checked
+// against Info-ZIP's zip and unzip.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <deque>
+#include <filesystem>
+#include <map>
+
+#include "platform/file_system.h"
+#include "programs/archiver/archiver.h"
+#include "programs/archiver/archiver_options.h"
+#include "programs/archiver/dos_pattern.h"
+#include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
+using test_support::read_file;
+using test_support::write_file;
+
+namespace {
+
+TEST(DosPattern, MatchesLikeDos) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"*.zzt", "TOWN.ZZT", true},       // extension compared without regard to case
+      {"*.ZZT", "SG0012.SAV", false},    // other extension
+      {"*.ZZT", "TOWN.ZZT.BAK", false},  // fields split at the last dot
+      {"*.*", "README", true},           // "*.*" takes names without an extension
+      {"*", "TOWN.ZZT", true},           // no dot: the whole name
+      {"SG00??.SAV", "SG0012.SAV", true},
+      {"SG00??.SAV", "SG012.SAV", false},  // "?" is exactly one character
+      {"T*N.ZZT", "TOWN.ZZT", true},
+      {"T*N.ZZT", "TOWNS.ZZT", false},
+      {"town.zzt", "TOWN.ZZT", true},    // plain names match too
+      {"*.", "README", true},            // "NAME." means no extension
+      {"*.", "TOWN.ZZT", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(archiver::matches_dos_pattern(c.pattern, c.name), c.matches) << c.pattern << " / " << c.name;
+}
+
+TEST(ArchiverOptions, ParsesTheSuitesCommandLines) {
+  auto pack = archiver::parse_zip_command(" C:\\KARVO\\saves @C:\\KARVO\\cleanup -m -x*.zzt -ex");
+  EXPECT_EQ(pack.archive, "C:\\KARVO\\saves.ZIP");
+  EXPECT_EQ(pack.files, (std::vector<archiver::FileSpec>{{true, "C:\\KARVO\\cleanup"}}));
+  EXPECT_EQ(pack.exclusions, (std::vector<archiver::FileSpec>{{false, "*.zzt"}}));
+  EXPECT_TRUE(pack.move);
+  EXPECT_EQ(pack.level, 9);
+  EXPECT_FALSE(pack.delete_members);
+
+  auto remove = archiver::parse_zip_command(" saves SG0012.sav -d");
+  EXPECT_EQ(remove.archive, "saves.ZIP");
+  EXPECT_TRUE(remove.delete_members);
+  EXPECT_EQ(remove.files, (std::vector<archiver::FileSpec>{{false, "SG0012.sav"}}));
+
+  EXPECT_EQ(archiver::parse_zip_command(" old.arc -M -EX a").archive, "old.arc");  // extension kept, options in capitals
+
+  auto unpack = archiver::parse_unzip_command(" C:\\KARVO\\world TOWN.ZZT");
+  EXPECT_EQ(unpack.archive, "C:\\KARVO\\world.ZIP");
+  EXPECT_EQ(unpack.members, (std::vector<archiver::FileSpec>{{false, "TOWN.ZZT"}}));
+
+  EXPECT_THROW(archiver::parse_zip_command(" world -q a"), archiver::UsageError);  // unknown option
+  EXPECT_THROW(archiver::parse_zip_command(" -m"), archiver::UsageError);          // no archive
+  EXPECT_THROW(archiver::parse_unzip_command(" world -x"), archiver::UsageError);
+
+  EXPECT_EQ(archiver::parse_list_file("TOWN.ZZT\r\n\r\n  SG0001.SAV \nLAST\x1aJUNK\r\n"),
+            (std::vector<std::string>{"TOWN.ZZT", "SG0001.SAV", "LAST"}));
+}
+
+// A DOS drive C: in a temporary folder with C:\ZZT current, and a console
+// whose answers are scripted.
+class ArchiverDrive : public ::testing::Test {
+ protected:
+  ArchiverDrive() : fs_({{'C', root_.path()}}, 'C') {
+    fs::create_directories(root_ / "ZZT");
+    fs::create_directories(root_ / "KARVO");
+    fs_.change_directory("C:\\ZZT");
+    console_.write = [this](std::string_view text) { output_ += text; };
+    console_.read_line = [this]() -> std::optional<std::string> {
+      if (answers_.empty()) return std::nullopt;
+      auto a = answers_.front();
+      answers_.pop_front();
+      return a;
+    };
+  }
+
+  int pkzip(const std::string& tail) {
+    output_.clear();
+    return archiver::pkzip_main(tail, fs_, console_);
+  }
+  int pkunzip(const std::string& tail, std::deque<std::string> answers = {}) {
+    output_.clear();
+    answers_ = std::move(answers);
+    return archiver::pkunzip_main(tail, fs_, console_);
+  }
+  fs::path zzt(const std::string& name) const { return root_ / "ZZT" / name; }
+  fs::path karvo(const std::string& name) const { return root_ / "KARVO" / name; }
+
+  static std::string world_content(int seed) {
+    std::string s;
+    for (int i = 0; i < 400; ++i) s += "board " + std::to_string(seed) + " row " + std::to_string(i % 25) + "\n";
+    return s;
+  }
+  static test_support::RunResult tool(const std::string& program, const std::vector<std::string>& args,
+                                      const fs::path& cwd = {}) {
+    test_support::RunOptions options;
+    options.working_directory = cwd;
+    return test_support::run(program, args, options);
+  }
+  static std::vector<std::string> member_names(const fs::path& archive) {
+    std::vector<std::string> names;
+    int error = 0;
+    zip_t* z = zip_open(archive.c_str(), ZIP_RDONLY, &error);
+    if (!z) return names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) names.push_back(zip_get_name(z, i, 0));
+    zip_discard(z);
+    return names;
+  }
+
+  test_support::TempDir root_;
+  platform::FileSystem fs_;
+  archiver::Console console_;
+  std::string output_;
+  std::deque<std::string> answers_;
+};
+
+TEST_F(ArchiverDrive, PacksAListWithMoveAndStrongestCompression) {
+  write_file(zzt("town.zzt"), world_content(1));
+  write_file(zzt("SG0001.SAV"), world_content(2));
+  const auto old_time = fs::last_write_time(zzt("town.zzt")) - std::chrono::hours(24 * 400);
+  fs::last_write_time(zzt("town.zzt"), old_time);
+  write_file(karvo("zztzip"), "town.zzt\r\n\r\nSG0001.SAV\r\nMISSING.ZZT\r\n");
+
+  EXPECT_EQ(pkzip(" C:\\KARVO\\world @C:\\KARVO\\zztzip -m -ex"), archiver::exit_status::warning) << output_;
+  EXPECT_NE(output_.find("Creating ZIP: C:\\KARVO\\WORLD.ZIP"), std::string::npos) << output_;
+  EXPECT_NE(output_.find("  Adding: TOWN.ZZT"), std::string::npos) << output_;
+  EXPECT_NE(output_.find("name not matched: MISSING.ZZT"), std::string::npos) << output_;
+  EXPECT_FALSE(fs::exists(zzt("town.zzt")));  // moved
+  EXPECT_FALSE(fs::exists(zzt("SG0001.SAV")));
+  EXPECT_EQ(member_names(karvo("WORLD.ZIP")), (std::vector<std::string>{"TOWN.ZZT", "SG0001.SAV"}));
+  EXPECT_EQ(tool("/usr/bin/unzip", {"-tq", karvo("WORLD.ZIP").string()}).exit_status, 0);
+
+  // Unpacked again: same bytes, capital name, the file's date within DOS's
+  // two-second steps.
+  EXPECT_EQ(pkunzip(" C:\\KARVO\\world TOWN.ZZT"), 0) << output_;
+  EXPECT_NE(output_.find("Inflating: TOWN.ZZT"), std::string::npos) << output_;
+  EXPECT_EQ(read_file(zzt("TOWN.ZZT")), world_content(1));
+  EXPECT_FALSE(fs::exists(zzt("SG0001.SAV")));  // only the member asked for
+  auto difference = fs::last_write_time(zzt("TOWN.ZZT")) - old_time;
+  EXPECT_LE(std::chrono::abs(std::chrono::duration_cast<std::chrono::seconds>(difference)).count(), 2);
+}
+
+TEST_F(ArchiverDrive, MoveKeepsFilesWhenTheArchiveCannotBeWritten) {
+  // The archive's folder lies on procfs, where no file can be created, not
+  // even by root: writing the archive fails at its very end.
+  if (!fs::is_directory("/proc/self")) GTEST_SKIP() << "no procfs";
+  fs::create_directory_symlink("/proc", root_ / "NOWRITE");
+  write_file(zzt("TOWN.ZZT"), world_content(1));
+  write_file(karvo("zztzip"), "TOWN.ZZT\r\n");
+  EXPECT_EQ(pkzip(" C:\\NOWRITE\\world @C:\\KARVO\\zztzip -m -ex"), archiver::exit_status::write_failed)
+      << output_;
+  EXPECT_NE(output_.find("Could not write C:\\NOWRITE\\WORLD.ZIP"), std::string::npos) << output_;
+  EXPECT_EQ(read_file(zzt("TOWN.ZZT")), world_content(1));
+}
+
+TEST_F(ArchiverDrive, ExclusionsReplacementAndNothingToDo) {
+  write_file(zzt("TOWN.ZZT"), world_content(1));
+  write_file(zzt("SG0001.SAV"), world_content(2));
+  write_file(karvo("cleanup"), "TOWN.ZZT\r\nSG0001.SAV\r\n");
+
+  // The world alone goes to the world archive.
+  EXPECT_EQ(pkzip(" C:\\KARVO\\world @C:\\KARVO\\cleanup -m -x*.sav -ex"), 0) << output_;
+  EXPECT_EQ(member_names(karvo("WORLD.ZIP")), (std::vector<std::string>{"TOWN.ZZT"}));
+  EXPECT_TRUE(fs::exists(zzt("SG0001.SAV")));
+
+  // Every listed name left out and no archive yet: none is created.
+  write_file(karvo("onlyzzt"), "TOWN2.ZZT\r\n");
+  write_file(zzt("TOWN2.ZZT"), "x");
+  EXPECT_EQ(pkzip(" C:\\KARVO\\saves @C:\\KARVO\\onlyzzt -m -x*.zzt -ex"), archiver::exit_status::nothing_to_do);
+  EXPECT_FALSE(fs::exists(karvo("SAVES.ZIP")));
+  EXPECT_TRUE(fs::exists(zzt("TOWN2.ZZT")));
+
+  // A member stored in small letters by another tool is replaced, and takes
+  // the capital name; an existing archive of any case is reused.
+  fs::rename(karvo("WORLD.ZIP"), karvo("world.zip"));
+  write_file(zzt("city.zzt"), "old city");
+  ASSERT_EQ(tool("/usr/bin/zip", {"-q", karvo("world.zip").string(), "city.zzt"}, root_ / "ZZT").exit_status, 0);
+  write_file(zzt("city.zzt"), "new city");
+  EXPECT_EQ(pkzip(" C:\\KARVO\\world CITY.ZZT"), 0) << output_;
+  EXPECT_NE(output_.find("Updating ZIP"), std::string::npos) << output_;
+  EXPECT_FALSE(fs::exists(karvo("WORLD.ZIP")) && fs::exists(karvo("world.zip")) &&
+               !fs::equivalent(karvo("WORLD.ZIP"), karvo("world.zip")));
+  EXPECT_EQ(member_names(karvo("world.zip")), (std::vector<std::string>{"TOWN.ZZT", "CITY.ZZT"}));
+  fs::remove(zzt("city.zzt"));
+  EXPECT_EQ(pkunzip(" C:\\KARVO\\world city.zzt"), 0) << output_;
+  EXPECT_EQ(read_file(zzt("CITY.ZZT")), "new city");
+
+  // Patterns take what the directory holds.
+  write_file(zzt("A.SAV"), "a");
+  write_file(zzt("B.SAV"), "b");
+  EXPECT_EQ(pkzip(" C:\\KARVO\\saves *.sav -xB*"), 0) << output_;
+  EXPECT_EQ(member_names(karvo("SAVES.ZIP")), (std::vector<std::string>{"A.SAV", "SG0001.SAV"}));
+}
+
+TEST_F(ArchiverDrive, DeletesMembersAndLeavesAValidEmptyArchive) {
+  write_file(karvo("SG0012.SAV"), "save 12");
+  write_file(karvo("SG0013.SAV"), "save 13");
+  fs_.change_directory("C:\\KARVO");
+  ASSERT_EQ(pkzip(" saves SG0012.SAV SG0013.SAV"), 0) << output_;
+
+  EXPECT_EQ(pkzip(" saves SG0012.sav -d"), 0) << output_;
+  EXPECT_NE(output_.find("  Deleting: SG0012.SAV"), std::string::npos) << output_;
+  EXPECT_EQ(member_names(karvo("SAVES.ZIP")), (std::vector<std::string>{"SG0013.SAV"}));
+
+  // Not a member: a warning, the archive unchanged.
+  const auto before = read_file(karvo("SAVES.ZIP"));
+  EXPECT_EQ(pkzip(" saves NOPE.SAV -d"), archiver::exit_status::nothing_to_do);
+  EXPECT_NE(output_.find("name not matched: NOPE.SAV"), std::string::npos) << output_;
+  EXPECT_EQ(read_file(karvo("SAVES.ZIP")), before);
+
+  // The last member: the archive stays, valid and empty.
+  EXPECT_EQ(pkzip(" saves sg0013.sav -d"), 0) << output_;
+  ASSERT_TRUE(fs::exists(karvo("SAVES.ZIP")));
+  EXPECT_EQ(fs::file_size(karvo("SAVES.ZIP")), 22u);
+  auto listed = tool("/usr/bin/unzip", {"-l", karvo("SAVES.ZIP").string()});
+  // Info-ZIP's word for a well-formed archive without members.
+  EXPECT_NE((listed.output + listed.errors).find("zipfile is empty"), std::string::npos)
+      << listed.output << listed.errors;
+  // And it takes members again.
+  EXPECT_EQ(pkzip(" saves SG0012.SAV"), 0) << output_;
+  EXPECT_EQ(member_names(karvo("SAVES.ZIP")), (std::vector<std::string>{"SG0012.SAV"}));
+
+  // A missing archive: a clear message and still no archive.
+  EXPECT_EQ(pkzip(" world TOWN.ZZT -d"), archiver::exit_status::archive_missing);
+  EXPECT_NE(output_.find("ZIP file not found: WORLD.ZIP"), std::string::npos) << output_;
+  EXPECT_FALSE(fs::exists(karvo("WORLD.ZIP")));
+}
+
+TEST_F(ArchiverDrive, DamagedArchiveChangesNothing) {
+  write_file(karvo("SG0001.SAV"), world_content(3));
+  fs_.change_directory("C:\\KARVO");
+  ASSERT_EQ(pkzip(" saves SG0001.SAV -ex"), 0) << output_;
+  std::string damaged = read_file(karvo("SAVES.ZIP"));
+  damaged.resize(damaged.size() - 30);  // the central directory cut short
+  write_file(karvo("SAVES.ZIP"), damaged);
+  fs::remove(karvo("SG0001.SAV"));
+  write_file(karvo("NEW.SAV"), "new");
+
+  struct Case {
+    const char* what;
+    bool unzip;
+    const char* tail;
+  };
+  const Case cases[] = {
+      {"delete", false, " saves SG0001.SAV -d"},
+      {"add", false, " saves NEW.SAV -m"},
+      {"extract", true, " saves"},
+  };
+  for (const auto& c : cases) {
+    int status = c.unzip ? pkunzip(c.tail) : pkzip(c.tail);
+    EXPECT_EQ(status, archiver::exit_status::damaged_archive) << c.what << ": " << output_;
+    EXPECT_NE(output_.find("SAVES.ZIP is not a usable ZIP file"), std::string::npos) << c.what << ": " << output_;
+    EXPECT_EQ(read_file(karvo("SAVES.ZIP")), damaged) << c.what;
+    EXPECT_TRUE(fs::exists(karvo("NEW.SAV"))) << c.what;  // -m moved nothing
+    EXPECT_FALSE(fs::exists(karvo("SG0001.SAV"))) << c.what;
+  }
+
+  // A member whose data is damaged (CRC wrong) is not written, not even in part.
+  write_file(karvo("GOOD.ZZT"), world_content(4));
+  ASSERT_EQ(pkzip(" world GOOD.ZZT -e0"), 0) << output_;  // stored, so a flipped byte stays readable
+  std::string stored = read_file(karvo("WORLD.ZIP"));
+  auto at = stored.find("board 4 row 7");
+  ASSERT_NE(at, std::string::npos);
+  stored[at] = 'B';
+  write_file(karvo("WORLD.ZIP"), stored);
+  fs::remove(karvo("GOOD.ZZT"));
+  EXPECT_NE(pkunzip(" world"), 0);
+  EXPECT_NE(output_.find("damaged"), std::string::npos) << output_;
+  EXPECT_FALSE(fs::exists(karvo("GOOD.ZZT")));
+  for (const auto& entry : fs::directory_iterator(root_ / "KARVO"))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+TEST_F(ArchiverDrive, ExtractsByListAndAsksBeforeOverwriting) {
+  // Info-ZIP's zip writes the archive: pkunzip reads it.
+  write_file(karvo("SG0001.SAV"), "first");
+  write_file(karvo("SG0002.SAV"), "second");
+  write_file(karvo("SG0003.SAV"), "third");
+  ASSERT_EQ(tool("/usr/bin/zip", {"-q", "-9", "SAVES.ZIP", "SG0001.SAV", "SG0002.SAV", "SG0003.SAV"},
+                 root_ / "KARVO").exit_status, 0);
+  write_file(karvo("forext"), "SG0001.SAV\r\nsg0002.sav\r\nSG0009.SAV\r\n");
+
+  EXPECT_EQ(pkunzip(" C:\\KARVO\\saves @C:\\KARVO\\forext"), archiver::exit_status::warning) << output_;
+  EXPECT_EQ(read_file(zzt("SG0001.SAV")), "first");
+  EXPECT_EQ(read_file(zzt("SG0002.SAV")), "second");
+  EXPECT_FALSE(fs::exists(zzt("SG0003.SAV")));
+  EXPECT_NE(output_.find("PKUNZIP: (W18) Warning! file not found: SG0009.SAV"), std::string::npos) << output_;
+
+  // Both files exist now: one answer per file.
+  write_file(zzt("SG0001.SAV"), "changed 1");
+  write_file(zzt("SG0002.SAV"), "changed 2");
+  struct Case {
+    const char* what;
+    std::deque<std::string> answers;
+    const char* expect_1;
+    const char* expect_2;
+  };
+  const Case cases[] = {
+      {"n then end of input", {"n"}, "changed 1", "changed 2"},
+      {"Y then y", {"Y", " y"}, "first", "second"},
+  };
+  for (const auto& c : cases) {
+    pkunzip(" C:\\KARVO\\saves SG0001.SAV SG0002.SAV", c.answers);
+    EXPECT_NE(output_.find("Overwrite SG0001.SAV (y/n)?"), std::string::npos) << c.what << ": " << output_;
+    EXPECT_EQ(read_file(zzt("SG0001.SAV")), c.expect_1) << c.what;
+    EXPECT_EQ(read_file(zzt("SG0002.SAV")), c.expect_2) << c.what;
+  }
+}
+
+TEST_F(ArchiverDrive, RefusesMemberNamesOutsideTheCurrentDirectory) {
+  const fs::path archive = karvo("EVIL.ZIP");
+  int error = 0;
+  zip_t* z = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(z, nullptr);
+  for (const char* name : {"../evil", "C:\\x", "sub/x", "..", "GOOD.ZZT"}) {
+    static const char data[] = "payload";
+    zip_source_t* source = zip_source_buffer(z, data, sizeof data - 1, 0);
+    ASSERT_GE(zip_file_add(z, name, source, ZIP_FL_ENC_RAW), 0) << name;
+  }
+  ASSERT_EQ(zip_close(z), 0);
+
+  EXPECT_EQ(pkunzip(" C:\\KARVO\\evil"), archiver::exit_status::warning) << output_;
+  EXPECT_EQ(read_file(zzt("GOOD.ZZT")), "payload");
+  for (const char* name : {"../evil", "C:\\x", "sub/x"})
+    EXPECT_NE(output_.find(std::string(name) + " names a drive or a directory"), std::string::npos) << output_;
+  std::vector<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(root_.path()))
+    left.push_back(fs::relative(entry.path(), root_.path()).string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"KARVO", "KARVO/EVIL.ZIP", "ZZT", "ZZT/GOOD.ZZT"}));
+}
+
+// The built programs, run as the command shell runs them: DOS drive in the
+// environment, working directory inside it, the answer on standard input.
+TEST_F(ArchiverDrive, BuiltProgramsRoundTrip) {
+  const auto pkzip_exe = test_support::bin_dir() / "pkzip";
+  const auto pkunzip_exe = test_support::bin_dir() / "pkunzip";
+  if (!fs::exists(pkzip_exe) || !fs::exists(pkunzip_exe)) GTEST_SKIP() << "programs not built";
+  write_file(zzt("TOWN.ZZT"), world_content(5));
+  write_file(zzt("CITY.ZZT"), world_content(6));
+  write_file(karvo("zztzip"), "TOWN.ZZT\r\nCITY.ZZT\r\n");
+  test_support::RunOptions options;
+  options.working_directory = root_ / "ZZT";
+  options.environment = {{"KARVO_DRIVE_C", root_.path().string()}};
+  options.unset = {"KARVO_COMMAND_TAIL"};
+
+  auto packed = test_support::run(pkzip_exe, {"C:\\KARVO\\world", "@C:\\KARVO\\zztzip", "-m", "-ex"}, options);
+  EXPECT_EQ(packed.exit_status, 0) << packed.output << packed.errors;
+  EXPECT_FALSE(fs::exists(zzt("TOWN.ZZT")));
+  EXPECT_EQ(tool("/usr/bin/unzip", {"-tq", karvo("WORLD.ZIP").string()}).exit_status, 0);
+
+  auto first = test_support::run(pkunzip_exe, {"C:\\KARVO\\world", "TOWN.ZZT"}, options);
+  EXPECT_EQ(first.exit_status, 0) << first.output << first.errors;
+  EXPECT_EQ(read_file(zzt("TOWN.ZZT")), world_content(5));
+
+  write_file(zzt("TOWN.ZZT"), "mine");
+  options.input = "n\r\n";
+  auto kept = test_support::run(pkunzip_exe, {"C:\\KARVO\\world", "TOWN.ZZT"}, options);
+  EXPECT_NE(kept.output.find("Overwrite TOWN.ZZT (y/n)?"), std::string::npos) << kept.output << kept.errors;
+  EXPECT_EQ(read_file(zzt("TOWN.ZZT")), "mine");
+  options.input = "y\r\n";
+  auto replaced = test_support::run(pkunzip_exe, {"C:\\KARVO\\world", "TOWN.ZZT"}, options);
+  EXPECT_EQ(replaced.exit_status, 0) << replaced.output << replaced.errors;
+  EXPECT_EQ(read_file(zzt("TOWN.ZZT")), world_content(5));
+}
+
+}  // namespace
