@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/key_decoder.h"
 #include "platform/screen.h"
 
 namespace platform {
@@ -55,8 +56,13 @@ class Console {
   ConsoleBackend& backend() { return *backend_; }
 
  private:
+  std::uint8_t next_key();
+
   Screen screen_;
   std::unique_ptr<ConsoleBackend> backend_;
+  KeyDecoder decoder_;
+  std::uint64_t shown_version_ = ~std::uint64_t{0};
+  bool finished_ = false;
 };
 
 // What a backend does; the terminal and headless backends implement it, and
@@ -69,7 +75,24 @@ class ConsoleBackend {
   virtual void before_key_wait(const Screen& screen) = 0;  // headless: snapshot
   virtual void discard_pending_input() = 0;
   virtual void finish(const Screen& screen) = 0;
+
+  // Returned by read_byte_within when no byte came in time.
+  static constexpr int no_byte_yet = -2;
+  // The next byte if one arrives within `milliseconds`: how a lone ESC is
+  // told from the start of a key's escape sequence. By default it simply
+  // waits (bytes from a file or pipe come whole).
+  virtual int read_byte_within(int milliseconds) {
+    (void)milliseconds;
+    return read_byte();
+  }
+  // Called once when the console takes the backend, before anything is
+  // shown: the terminal sets the model's cursor to where its own cursor is.
+  virtual void attach(Screen& screen) { (void)screen; }
 };
+
+// One KARVO_SCREEN_LOG entry for the shown page: the header line with page
+// and cursor, 25 text lines, "--- attributes" and 25 lines of hex digits.
+std::string screen_log_entry(const Screen& screen);
 
 std::unique_ptr<ConsoleBackend> make_terminal_backend();
 std::unique_ptr<ConsoleBackend> make_headless_backend();

@@ -25,9 +25,19 @@ class KeyDecoder {
   bool pending() const { return !held_.empty(); }
   // Ends an unfinished sequence (a lone ESC is the key ESC, 27).
   std::optional<Key> flush();
+  // ESC followed by an ordinary byte (ESC typed quickly before another key)
+  // gives two keys from one byte: feed() returns the ESC, and the key of the
+  // following byte waits here. Callers take it before feeding more bytes.
+  std::optional<Key> take_ready();
 
  private:
+  std::optional<Key> start(std::uint8_t byte, bool after_cr);
+  std::optional<Key> feed_escape(std::uint8_t byte);
+  std::optional<Key> feed_utf8(std::uint8_t byte);
+
   std::string held_;
+  bool after_cr_ = false;  // the last byte was CR: a LF now ends nothing new
+  std::optional<Key> ready_;
 };
 
 }  // namespace platform

@@ -5,7 +5,9 @@
 // read-back and PRINT's rules. Rows and columns are 1-based, as in BASIC.
 // The model knows nothing of terminals; a backend shows it.
 #include <array>
+#include <bitset>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 
@@ -73,6 +75,11 @@ class Screen {
   // the rest as characters (output of child programs lands here).
   void write_program_output(std::string_view cp437);
 
+  // Backspace with erase, for line input: the cursor goes back one cell
+  // (to column 80 of the row above from column 1, never above the window),
+  // and that cell becomes a blank in the current colours.
+  void erase_back();
+
   // SCREEN(row, column) on the active page.
   std::uint8_t character_at(int row, int column) const;
   std::uint8_t attribute_at(int row, int column) const;
@@ -89,15 +96,41 @@ class Screen {
   // cursor or page.
   std::uint64_t version() const { return version_; }
 
+  // Whether the program has put something into a cell of a page (written,
+  // cleared or scrolled into it) since start. A terminal backend paints only
+  // such cells, so that a program that never clears the screen leaves the
+  // text already on the terminal alone.
+  bool written(int page, int row, int column) const;
+
+  // The recent scrolls of a text window, oldest first, at most
+  // scroll_log_size of them; a backend replays them on the terminal instead
+  // of repainting the rows that moved. Serials count all scrolls so far.
+  struct Scroll {
+    std::uint64_t serial = 0;
+    int page = 0;
+    int top = 1;
+    int bottom = rows;
+  };
+  static constexpr std::size_t scroll_log_size = 64;
+  const std::deque<Scroll>& recent_scrolls() const { return scrolls_; }
+  std::uint64_t scroll_count() const { return scroll_serial_; }
+
  private:
   struct PageState {
     Page cells;
+    std::bitset<rows * columns> written;
     int row = 1;
     int column = 1;
     bool wrap_pending = false;
   };
+  // Where an escape sequence in a child program's output has got to; kept
+  // across calls, since output arrives in pieces of any size.
+  enum class Escape { none, escape, csi };
+
   void put(std::uint8_t c);
   void scroll_up();
+  void clear_rows(int top, int bottom);
+  void handle_csi(char final_byte);
   PageState& current() { return page_state_[active_page_]; }
   const PageState& current() const { return page_state_[active_page_]; }
 
@@ -108,6 +141,10 @@ class Screen {
   int window_top_ = 1;
   int window_bottom_ = rows;
   std::uint64_t version_ = 0;
+  std::deque<Scroll> scrolls_;
+  std::uint64_t scroll_serial_ = 0;
+  Escape escape_ = Escape::none;
+  std::string escape_parameters_;
 };
 
 }  // namespace platform

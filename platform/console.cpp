@@ -1,0 +1,120 @@
+// The console of a screen program: the Screen model, a backend that shows it
+// and the keyboard read through the key decoder.
+#include "platform/console.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace platform {
+namespace {
+
+// How long the bytes of one escape sequence may stand apart on a terminal;
+// an ESC followed by nothing for this long is the ESC key itself.
+constexpr int kEscapeTimeoutMs = 100;
+
+std::unique_ptr<Console>& instance_slot() {
+  static std::unique_ptr<Console> console;
+  return console;
+}
+
+}  // namespace
+
+Console& Console::instance() {
+  auto& slot = instance_slot();
+  if (!slot) {
+    const char* mode = std::getenv("KARVO_CONSOLE");
+    const bool headless = (mode && std::string(mode) == "headless") || !isatty(0);
+    slot = std::make_unique<Console>(headless ? make_headless_backend() : make_terminal_backend());
+  }
+  return *slot;
+}
+
+Console* Console::existing() { return instance_slot().get(); }
+
+Console::Console(std::unique_ptr<ConsoleBackend> backend) : backend_(std::move(backend)) {
+  backend_->attach(screen_);
+}
+
+Console::~Console() = default;
+
+void Console::refresh() {
+  if (screen_.version() == shown_version_) return;
+  backend_->show(screen_);
+  shown_version_ = screen_.version();
+}
+
+std::uint8_t Console::next_key() {
+  for (;;) {
+    if (auto key = decoder_.take_ready()) return key->character;
+    const int byte = decoder_.pending() ? backend_->read_byte_within(kEscapeTimeoutMs) : backend_->read_byte();
+    if (byte == ConsoleBackend::no_byte_yet || byte < 0) {
+      if (auto key = decoder_.flush()) return key->character;
+      if (byte == ConsoleBackend::no_byte_yet) continue;
+      throw EndOfInput{};
+    }
+    if (auto key = decoder_.feed(static_cast<std::uint8_t>(byte))) return key->character;
+  }
+}
+
+std::uint8_t Console::read_key() {
+  refresh();
+  backend_->before_key_wait(screen_);
+  return next_key();
+}
+
+std::string Console::read_line() {
+  refresh();
+  backend_->before_key_wait(screen_);
+  std::string line;
+  for (;;) {
+    const std::uint8_t c = next_key();
+    if (c == 13) {
+      screen_.new_line();
+      refresh();
+      return line;
+    }
+    if (c == 8) {
+      if (!line.empty()) {
+        line.pop_back();
+        screen_.erase_back();
+      }
+    } else if (c >= 32) {
+      // Keys without a character (0), ESC and other control keys do not
+      // edit the line.
+      line += static_cast<char>(c);
+      screen_.write(std::string_view(&line.back(), 1));
+    }
+    refresh();
+  }
+}
+
+void Console::discard_typed_keys() {
+  backend_->discard_pending_input();
+  decoder_ = KeyDecoder{};
+}
+
+void Console::program_output(std::string_view cp437) {
+  screen_.write_program_output(cp437);
+  refresh();
+}
+
+void Console::finish() {
+  if (finished_) return;
+  finished_ = true;
+  refresh();
+  backend_->finish(screen_);
+}
+
+std::string screen_log_entry(const Screen& screen) {
+  const int page = screen.shown_page();
+  std::string entry = "--- screen page=" + std::to_string(page) + " cursor=" +
+                      std::to_string(screen.cursor_row()) + "," + std::to_string(screen.cursor_column()) + "\n";
+  entry += screen.text_snapshot(page);
+  entry += "--- attributes\n";
+  entry += screen.attribute_snapshot(page);
+  return entry;
+}
+
+}  // namespace platform

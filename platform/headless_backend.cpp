@@ -1,0 +1,78 @@
+// The headless console: keys from standard input, one byte per read(2) so
+// that nothing after a program's last key is taken from the next program,
+// and the screen written as snapshots to KARVO_SCREEN_LOG. Nothing goes to
+// standard output.
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/console.h"
+
+namespace platform {
+namespace {
+
+bool write_all(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+class HeadlessBackend final : public ConsoleBackend {
+ public:
+  HeadlessBackend() {
+    if (const char* log = std::getenv("KARVO_SCREEN_LOG"); log && *log) log_path_ = log;
+  }
+
+  void show(const Screen&) override {}
+
+  int read_byte() override {
+    unsigned char byte = 0;
+    for (;;) {
+      const ssize_t n = ::read(0, &byte, 1);
+      if (n == 1) return byte;
+      if (n < 0 && errno == EINTR) continue;
+      return -1;
+    }
+  }
+
+  void before_key_wait(const Screen& screen) override { log(screen); }
+
+  // Typed-ahead keys are not thrown away here: the bytes still waiting on
+  // standard input are the answers scripted for later questions.
+  void discard_pending_input() override {}
+
+  void finish(const Screen& screen) override { log(screen); }
+
+ private:
+  void log(const Screen& screen) {
+    if (log_path_.empty()) return;
+    const int fd = ::open(log_path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const bool ok = fd >= 0 && write_all(fd, screen_log_entry(screen));
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    if (!ok && !warned_) {
+      warned_ = true;
+      const std::string message = "Cannot write the screen log " + log_path_ + ": " + std::strerror(error) +
+                                  ". Check KARVO_SCREEN_LOG names a file that can be written.\n";
+      write_all(2, message);
+    }
+  }
+
+  std::string log_path_;
+  bool warned_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ConsoleBackend> make_headless_backend() { return std::make_unique<HeadlessBackend>(); }
+
+}  // namespace platform

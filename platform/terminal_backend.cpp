@@ -1,0 +1,275 @@
+// The console on a real terminal: the model painted with ANSI sequences,
+// only the cells that changed, into the terminal's normal screen (no
+// alternate screen, so what a program leaves stays visible after it ends,
+// as on DOS). Until a program first clears the screen only the cells it has
+// written are painted, so a one-line message appears at the cursor under the
+// shell's earlier output instead of wiping it.
+#include <errno.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/terminal_mode.h"
+
+namespace platform {
+namespace {
+
+constexpr int kRows = Screen::rows;
+constexpr int kColumns = Screen::columns;
+constexpr int kCursorReplyTimeoutMs = 300;
+// PC colour numbers in ANSI order: the PC has blue where ANSI has red.
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// The attribute the terminal's own blank cells are taken to have.
+constexpr std::uint8_t kTerminalBlankAttribute = 0x07;
+
+bool write_all(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string sgr(std::uint8_t attribute) {
+  const int foreground = attribute & 15;
+  const int background = (attribute >> 4) & 7;
+  std::string s = "\x1b[0;";
+  if (attribute & 0x80) s += "5;";
+  s += std::to_string(foreground < 8 ? 30 + kAnsiColour[foreground] : 90 + kAnsiColour[foreground - 8]);
+  s += ';';
+  s += std::to_string(40 + kAnsiColour[background]);
+  s += 'm';
+  return s;
+}
+
+std::string cursor_to(int row, int column) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+class TerminalBackend final : public ConsoleBackend {
+ public:
+  TerminalBackend() {
+    struct winsize size {};
+    if (ioctl(out_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+      terminal_rows_ = size.ws_row;
+      if (size.ws_col < kColumns || size.ws_row < kRows) {
+        const std::string message = "Karvo needs a terminal of at least 80 x 25 characters; this one is " +
+                                    std::to_string(size.ws_col) + "x" + std::to_string(size.ws_row) +
+                                    ". Enlarge the window and start again.\n";
+        write_all(2, message);
+        std::exit(1);
+      }
+    }
+    terminal_mode::enter(in_);
+    terminal_mode::set_reset_colours_on_signal(true);
+  }
+
+  ~TerminalBackend() override { leave(); }
+
+  void attach(Screen& screen) override {
+    const auto position = query_cursor();
+    if (!position) return;
+    auto [row, column] = *position;
+    // The model's 25 rows are laid over the terminal so that the terminal's
+    // cursor falls on the model's cursor: at the top when it is within the
+    // first 25 rows, else with the model's bottom row on the cursor's row.
+    if (row > kRows) {
+      origin_ = row - kRows;
+      row = kRows;
+    }
+    if (column > kColumns) column = kColumns;
+    screen.locate(row, column);
+  }
+
+  void show(const Screen& screen) override {
+    std::string out;
+    attribute_sent_.reset();  // the terminal's colours are set anew by every refresh
+    const int page = screen.shown_page();
+    if (page != shown_page_) {
+      known_.fill(false);  // another page: everything it has is painted afresh
+      shown_page_ = page;
+    } else {
+      replay_scrolls(screen, out);
+    }
+    scrolls_seen_ = screen.scroll_count();
+    paint(screen, out);
+    out += cursor_to(screen.cursor_row() + origin_, screen.cursor_column());
+    write_all(out_, out);
+  }
+
+  int read_byte() override {
+    if (!typed_.empty()) {
+      const int b = typed_.front();
+      typed_.pop_front();
+      return b;
+    }
+    terminal_mode::enter(in_);
+    unsigned char byte = 0;
+    for (;;) {
+      const ssize_t n = ::read(in_, &byte, 1);
+      if (n == 1) return byte;
+      if (n < 0 && errno == EINTR) continue;
+      return -1;
+    }
+  }
+
+  int read_byte_within(int milliseconds) override {
+    if (typed_.empty()) {
+      struct pollfd p {in_, POLLIN, 0};
+      int ready;
+      do {
+        ready = poll(&p, 1, milliseconds);
+      } while (ready < 0 && errno == EINTR);
+      if (ready == 0) return no_byte_yet;
+    }
+    return read_byte();
+  }
+
+  void before_key_wait(const Screen&) override {}
+
+  void discard_pending_input() override {
+    typed_.clear();
+    tcflush(in_, TCIFLUSH);
+  }
+
+  void finish(const Screen& screen) override {
+    show(screen);
+    // The cursor stays where the model has it and no line end is added: the
+    // shell's prompt comes next to whatever the program left.
+    write_all(out_, "\x1b[0m" + cursor_to(screen.cursor_row() + origin_, screen.cursor_column()));
+    leave();
+  }
+
+ private:
+  void leave() {
+    if (left_) return;
+    left_ = true;
+    write_all(out_, "\x1b[0m");
+    terminal_mode::set_reset_colours_on_signal(false);
+    terminal_mode::restore();
+  }
+
+  // Asks the terminal where its cursor is (ESC [ 6 n, answered with
+  // ESC [ row ; column R). Keys typed meanwhile are kept for read_byte.
+  std::optional<std::pair<int, int>> query_cursor() {
+    if (!write_all(out_, "\x1b[6n")) return std::nullopt;
+    std::string reply;
+    for (;;) {
+      struct pollfd p {in_, POLLIN, 0};
+      const int ready = poll(&p, 1, kCursorReplyTimeoutMs);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) break;
+      unsigned char byte = 0;
+      if (::read(in_, &byte, 1) != 1) break;
+      if (reply.empty() && byte != 0x1B) {
+        typed_.push_back(byte);
+        continue;
+      }
+      reply += static_cast<char>(byte);
+      if (reply.size() == 2 && byte != '[') {
+        for (char c : reply) typed_.push_back(static_cast<unsigned char>(c));
+        reply.clear();
+        continue;
+      }
+      if (byte == 'R') {
+        int row = 0, column = 0;
+        if (std::sscanf(reply.c_str(), "\x1b[%d;%dR", &row, &column) == 2 && row >= 1 && column >= 1) {
+          return std::make_pair(row, column);
+        }
+        return std::nullopt;
+      }
+      if (reply.size() > 16) break;
+    }
+    for (char c : reply) typed_.push_back(static_cast<unsigned char>(c));
+    return std::nullopt;
+  }
+
+  // Scrolls of the model's window are done on the terminal too, so the rows
+  // move there without being sent again and the shell's text above the
+  // program's output scrolls with it, as it would on DOS.
+  void replay_scrolls(const Screen& screen, std::string& out) {
+    const auto& scrolls = screen.recent_scrolls();
+    if (scrolls.empty() || scrolls.back().serial <= scrolls_seen_) return;
+    if (scrolls.front().serial > scrolls_seen_ + 1) return;  // too many missed: the diff repaints
+    bool replayed = false;
+    for (const auto& s : scrolls) {
+      if (s.serial <= scrolls_seen_ || s.page != shown_page_) continue;
+      const int top = s.top == 1 ? 1 : s.top + origin_;
+      const int bottom = s.bottom + origin_;
+      out += "\x1b[0m";
+      out += (top == 1 && bottom == terminal_rows_) ? std::string("\x1b[r")
+                                                    : "\x1b[" + std::to_string(top) + ";" + std::to_string(bottom) + "r";
+      out += cursor_to(bottom, 1);
+      out += "\n";
+      replayed = true;
+      for (int r = s.top; r < s.bottom; ++r) {
+        for (int c = 0; c < kColumns; ++c) {
+          shown_[(r - 1) * kColumns + c] = shown_[r * kColumns + c];
+          known_[(r - 1) * kColumns + c] = known_[r * kColumns + c];
+        }
+      }
+      for (int c = 0; c < kColumns; ++c) {
+        shown_[(s.bottom - 1) * kColumns + c] = Cell{' ', kTerminalBlankAttribute};
+        known_[(s.bottom - 1) * kColumns + c] = true;
+      }
+    }
+    if (replayed) out += "\x1b[r";
+    attribute_sent_.reset();
+  }
+
+  void paint(const Screen& screen, std::string& out) {
+    const auto& cells = screen.page_cells(shown_page_);
+    int at_row = 0, at_column = 0;  // where the terminal's cursor is, 0: not known
+    for (int r = 1; r <= kRows; ++r) {
+      for (int c = 1; c <= kColumns; ++c) {
+        const std::size_t i = static_cast<std::size_t>((r - 1) * kColumns + (c - 1));
+        const Cell& cell = cells[i];
+        if (!screen.written(shown_page_, r, c)) continue;
+        if (known_[i] && shown_[i] == cell) continue;
+        if (at_row != r || at_column != c) out += cursor_to(r + origin_, c);
+        if (attribute_sent_ != cell.attribute) {
+          out += sgr(cell.attribute);
+          attribute_sent_ = cell.attribute;
+        }
+        out += cp437_to_utf8(std::string_view(reinterpret_cast<const char*>(&cell.character), 1));
+        shown_[i] = cell;
+        known_[i] = true;
+        at_row = r;
+        at_column = c + 1;
+        if (c == kColumns) at_row = 0;  // the terminal's own wrap state: place it anew
+      }
+    }
+  }
+
+  const int in_ = 0;
+  const int out_ = 1;
+  int terminal_rows_ = kRows;
+  int origin_ = 0;  // terminal row of the model's row 0
+  int shown_page_ = 0;
+  std::uint64_t scrolls_seen_ = 0;
+  std::array<Cell, kRows * kColumns> shown_{};
+  std::array<bool, kRows * kColumns> known_{};
+  std::optional<std::uint8_t> attribute_sent_;
+  std::deque<unsigned char> typed_;
+  bool left_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ConsoleBackend> make_terminal_backend() { return std::make_unique<TerminalBackend>(); }
+
+}  // namespace platform
