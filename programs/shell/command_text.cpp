@@ -42,9 +42,13 @@ Layout lay_out(std::string_view name) {
   return layout;
 }
 
+// A field's characters without its blanks: a "?" where the source had no
+// character gives nothing ("A.TXT" under "X?Z.TXT" is "XZ.TXT").
 std::string field_text(const Layout& layout, std::size_t from, std::size_t width) {
   std::string text;
-  for (std::size_t i = from; i < from + width && layout[i] != ' '; ++i) text += layout[i];
+  for (std::size_t i = from; i < from + width; ++i) {
+    if (layout[i] != ' ') text += layout[i];
+  }
   return text;
 }
 

@@ -1,0 +1,346 @@
+// The command shell: its name rules and line splitting directly, then the
+// built COMMAND program on a temporary drive C: (C:\KARVO current), the
+// way the suite and its batch files use it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "programs/shell/command_text.h"
+#include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
+using test_support::read_file;
+using test_support::write_file;
+
+namespace {
+
+TEST(ShellNames, RenamePatternTakesTheSourcesCharactersAtQuestionMarks) {
+  struct Case {
+    const char* source;
+    const char* pattern;
+    const char* renamed;
+  };
+  const Case cases[] = {
+      {"TOWN.SAV", "*.HMB", "TOWN.HMB"},     // "*" keeps the whole base name
+      {"sg0012.sav", "*.sav", "SG0012.SAV"}, // result in capitals
+      {"ABC.TXT", "X?Z.TXT", "XBZ.TXT"},     // "?" takes the character at its position
+      {"A.TXT", "X?Z.TXT", "XZ.TXT"},        // ... and nothing where the source has none
+      {"WORLD.WAR", "*.ZIP", "WORLD.ZIP"},
+      {"README", "*.BAK", "README.BAK"},     // an extension where there was none
+      {"TOWN.ZZT", "*", "TOWN"},             // no extension in the pattern drops it
+      {"TOWN.ZZT", "NEW*.*", "NEWN.ZZT"},    // fields by position, not by word
+      {"A.TXT", "VERYLONGNAME.TEXT", "VERYLONG.TEX"},  // fields of 8 and 3
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shell::apply_rename_pattern(c.source, c.pattern), c.renamed) << c.source << " " << c.pattern;
+  }
+}
+
+TEST(ShellNames, PatternsMatchByTheEightPlusThreeFields) {
+  struct Case {
+    const char* name;
+    const char* pattern;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"TOWN.SAV", "*.sav", true},    // case ignored
+      {"TOWN.ZZT", "*.SAV", false},
+      {"TOWN", "*.SAV", false},
+      {"ABC.TXT", "A?C.TXT", true},
+      {"AC.TXT", "A?C.TXT", false},   // "?" keeps its position
+      {"AB.TXT", "AB?.TXT", true},    // ... and matches no character at the end of a field
+      {"TOWN.ZZT", "*", false},       // "*" alone: names without an extension
+      {"README", "*", true},
+      {"TOWN.ZZT", "*.*", true},
+      {"TOWN.ZZT", "town.zzt", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shell::matches_pattern(c.name, c.pattern), c.matches) << c.name << " " << c.pattern;
+  }
+}
+
+TEST(ShellLine, RedirectionsAreTakenOutWhereverTheyStand) {
+  auto sort = shell::split_redirections("sort <C:\\KARVO\\worlds>C:\\KARVO\\sorted");
+  EXPECT_EQ(sort.command, "sort ");
+  EXPECT_EQ(sort.input, "C:\\KARVO\\worlds");
+  ASSERT_EQ(sort.outputs.size(), 1u);
+  EXPECT_EQ(sort.outputs[0].target, "C:\\KARVO\\sorted");
+  EXPECT_FALSE(sort.outputs[0].append);
+
+  auto copy = shell::split_redirections("copy sorted worlds /y>nul");
+  EXPECT_EQ(copy.command, "copy sorted worlds /y");
+  ASSERT_EQ(copy.outputs.size(), 1u);
+  EXPECT_TRUE(shell::is_nul_device(copy.outputs[0].target));
+
+  auto append = shell::split_redirections("echo a >> log b");
+  EXPECT_EQ(append.command, "echo a  b");
+  ASSERT_EQ(append.outputs.size(), 1u);
+  EXPECT_TRUE(append.outputs[0].append);
+
+  EXPECT_TRUE(shell::split_redirections("echo >").missing_target);
+
+  // The tail of a program keeps its leading blank and every byte typed.
+  auto word = shell::split_command("  karvoexe \xFF" "d");
+  EXPECT_EQ(word.word, "karvoexe");
+  EXPECT_EQ(word.tail, " \xFF" "d");
+  EXPECT_EQ(shell::split_command("dir/b").tail, "/b");
+
+  EXPECT_TRUE(shell::is_nul_device("NUL"));
+  EXPECT_TRUE(shell::is_nul_device("C:\\KARVO\\nul.txt"));
+  EXPECT_FALSE(shell::is_nul_device("NULL"));
+}
+
+TEST(ShellLine, BatchParameters) {
+  const std::vector<std::string> arguments{"karvo", "d"};
+  EXPECT_EQ(shell::substitute_parameters("karvoexe \xFF%1", arguments), "karvoexe \xFF" "d");
+  EXPECT_EQ(shell::substitute_parameters("%0 %2%3 100%% %x", arguments), "karvo  100% %x");
+}
+
+// A temporary drive C: with C:\KARVO as the working directory.
+class ShellDrive : public ::testing::Test {
+ protected:
+  ShellDrive() { fs::create_directories(karvo()); }
+
+  fs::path karvo() const { return drive_.path() / "KARVO"; }
+
+  test_support::RunResult shell(const std::vector<std::string>& arguments, const std::string& input = "") const {
+    test_support::RunOptions options;
+    options.working_directory = karvo();
+    options.environment = {{"KARVO_DRIVE_C", drive_.path().string()}};
+    options.unset = {"COMSPEC", "KARVO_COMMAND_TAIL", "KARVO_STATE_OUT", "KARVO_DIR_C"};
+    options.input = input;
+    return test_support::run(test_support::bin_dir() / "command", arguments, options);
+  }
+  test_support::RunResult line(const std::string& command_line) const { return shell({"/C", command_line}); }
+
+  // The host names in C:\KARVO, sorted.
+  std::vector<std::string> names() const {
+    std::vector<std::string> result;
+    for (const auto& entry : fs::directory_iterator(karvo())) result.push_back(entry.path().filename().string());
+    std::sort(result.begin(), result.end());
+    return result;
+  }
+
+  // The probe program as C:\KARVO\PROBE.EXE (a host executable).
+  void install_probe() const {
+    fs::copy_file(test_support::bin_dir() / "shell_test_probe", karvo() / "PROBE.EXE");
+  }
+
+  test_support::TempDir drive_;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(ShellDrive, RenameByPatternOneFileAtATime) {
+  struct Case {
+    const char* what;
+    Names before;
+    const char* command;
+    Names after;
+    bool complains;
+  };
+  const Case cases[] = {
+      {"new extension, base names kept", {"CAVES.SAV", "TOWN.SAV", "TOWN.ZZT"}, "ren *.sav *.hmb",
+       {"CAVES.HMB", "TOWN.HMB", "TOWN.ZZT"}, false},
+      {"question marks take the source's characters", {"ABC.TXT", "ABD.TXT", "ADC.TXT"}, "ren a?c.txt x?z.txt",
+       {"ABD.TXT", "XBZ.TXT", "XDZ.TXT"}, false},
+      {"an existing name is left alone, the others renamed", {"A.HMB", "A.SAV", "B.SAV"}, "ren *.sav *.hmb",
+       {"A.HMB", "A.SAV", "B.HMB"}, true},
+      {"plain rename onto an existing name", {"A.TXT", "B.TXT"}, "ren a.txt b.txt", {"A.TXT", "B.TXT"}, true},
+      {"nothing matches", {"A.TXT"}, "ren *.war *.zip", {"A.TXT"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(karvo())) fs::remove_all(entry.path());
+    for (const std::string& name : c.before) write_file(karvo() / name, name);
+    auto result = line(c.command);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(names(), c.after);
+    EXPECT_EQ(result.output.find("Duplicate file name or file not found") != std::string::npos, c.complains)
+        << result.output;
+    // Every file keeps its own content under its old or new name.
+    for (const std::string& name : c.before) {
+      auto it = std::find_if(c.after.begin(), c.after.end(), [&](const std::string& n) {
+        return fs::exists(karvo() / n) && read_file(karvo() / n) == name;
+      });
+      EXPECT_NE(it, c.after.end()) << "content of " << name << " lost";
+    }
+  }
+}
+
+TEST_F(ShellDrive, RenameRefusesAPathInTheNewName) {
+  write_file(karvo() / "A.TXT", "a");
+  auto result = line("ren a.txt C:\\b.txt");
+  EXPECT_NE(result.output.find("Invalid parameter"), std::string::npos) << result.output;
+  EXPECT_EQ(names(), Names{"A.TXT"});
+}
+
+TEST_F(ShellDrive, CopyUnderSlashCReplacesWithoutAQuestion) {
+  struct Case {
+    const char* what;
+    const char* command;
+    bool target_exists;
+    const char* output;
+    const char* target;  // content of B.TXT afterwards
+  };
+  const Case cases[] = {
+      {"new target", "copy a.txt b.txt", false, "        1 file(s) copied\r\n", "new"},
+      {"existing target, no /y", "copy a.txt b.txt", true, "        1 file(s) copied\r\n", "new"},
+      {"existing target, /y", "copy a.txt b.txt /y", true, "        1 file(s) copied\r\n", "new"},
+      {"message sent to NUL", "copy a.txt b.txt /y>nul", true, "", "new"},
+      {"missing source", "copy none.txt b.txt", true, "File not found - none.txt\r\n        0 file(s) copied\r\n",
+       "old"},
+      {"onto itself", "copy b.txt B.TXT", true, "File cannot be copied onto itself\r\n        0 file(s) copied\r\n",
+       "old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(karvo() / "B.TXT");
+    write_file(karvo() / "A.TXT", "new");
+    if (c.target_exists) write_file(karvo() / "B.TXT", "old");
+    auto result = line(c.command);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(read_file(karvo() / "B.TXT"), c.target);
+    EXPECT_EQ(names(), (Names{"A.TXT", "B.TXT"}));  // no NUL file, no leftovers
+  }
+}
+
+TEST_F(ShellDrive, CopyAtThePromptAsksBeforeReplacing) {
+  struct Case {
+    const char* what;
+    const char* input;
+    bool asks;
+    const char* target;
+  };
+  const Case cases[] = {
+      {"answer no", "copy a.txt b.txt\nn\nexit\n", true, "old"},
+      {"answer yes", "copy a.txt b.txt\ny\nexit\n", true, "new"},
+      {"input ends at the question: nothing replaced", "copy a.txt b.txt\n", true, "old"},
+      {"/y never asks", "copy a.txt b.txt /y\nexit\n", false, "new"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(karvo() / "A.TXT", "new");
+    write_file(karvo() / "B.TXT", "old");
+    auto result = shell({}, c.input);
+    EXPECT_EQ(result.output.find("Overwrite b.txt (Yes/No/All)?") != std::string::npos, c.asks) << result.output;
+    EXPECT_EQ(read_file(karvo() / "B.TXT"), c.target);
+  }
+}
+
+TEST_F(ShellDrive, RedirectionCreatesItsTargetFirst) {
+  write_file(karvo() / "BATCH.BAT", "@echo one>out.txt\r\n@echo two >>OUT.TXT\r\n@ren none.txt x.txt >made\r\n");
+  auto result = line("batch");
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(read_file(karvo() / "OUT.TXT"), "one\r\ntwo \r\n");  // the blank before ">>" is echo's text
+  EXPECT_EQ(read_file(karvo() / "MADE"), "Duplicate file name or file not found\r\n");
+
+  // The listing names its own target, which exists before dir runs.
+  EXPECT_EQ(line("dir /b >list").output, "");
+  EXPECT_EQ(read_file(karvo() / "LIST"), "BATCH.BAT\r\nLIST\r\nMADE\r\nOUT.TXT\r\n");
+
+  // A target in a missing directory: the command does not run.
+  auto failed = line("copy out.txt copied.txt >C:\\NOWHERE\\LOG");
+  EXPECT_EQ(failed.exit_status, 1);
+  EXPECT_NE(failed.output.find("File creation error"), std::string::npos);
+  EXPECT_FALSE(fs::exists(karvo() / "COPIED.TXT"));
+}
+
+TEST_F(ShellDrive, ProgramStreamsFollowTheRedirections) {
+  install_probe();
+  write_file(karvo() / "WORLDS", "TOWN\r\nCAVES\r\n");
+  auto result = line("probe <C:\\KARVO\\worlds>C:\\KARVO\\sorted");
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(read_file(karvo() / "SORTED"), "TAIL:20\r\nTOWN\r\nCAVES\r\n");
+  EXPECT_EQ(line("probe x >nul").output, "");
+}
+
+TEST_F(ShellDrive, BareListingOfTheSuitesForm) {
+  fs::create_directories(drive_.path() / "ZZT" / "saves");
+  for (const char* name : {"town.zzt", "ZZT.EXE", "A.SAV", "long file name.zzt"}) {
+    write_file(drive_.path() / "ZZT" / name, "x");
+  }
+  auto result = line("dir C:\\ZZT /b /-p >C:\\KARVO\\zztlist");
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(read_file(karvo() / "ZZTLIST"), "A.SAV\r\nSAVES\r\nTOWN.ZZT\r\nZZT.EXE\r\n");
+  EXPECT_NE(result.errors.find("long file name.zzt"), std::string::npos) << result.errors;
+
+  // Patterns list the matching entries only; nothing matching is said on the screen.
+  EXPECT_EQ(line("dir C:\\ZZT\\*.zzt /b").output, "TOWN.ZZT\r\n");
+  auto none = line("dir *.xyz /b");
+  EXPECT_EQ(none.output, "");
+  EXPECT_NE(none.errors.find("File not found"), std::string::npos);
+}
+
+TEST_F(ShellDrive, BatchFilesChainWithoutReturn) {
+  write_file(karvo() / "FIRST.BAT",
+             "@echo off\r\necho first %1\r\n\r\nsecond %1 b\r\necho never shown\r\n");
+  write_file(karvo() / "SECOND.BAT", "echo second %0 %1 %2 %3 100%%\r\n");
+  auto result = line("first a");
+  EXPECT_EQ(result.output, "first a\r\nsecond second a b  100%\r\n");
+  EXPECT_EQ(result.exit_status, 0);
+}
+
+TEST_F(ShellDrive, BatchLinesAreEchoedWithThePromptUntilEchoOff) {
+  write_file(karvo() / "SHOW.BAT", "echo one\r\n@echo two\r\necho\r\necho off\r\necho three\r\necho\r\n");
+  EXPECT_EQ(line("show").output,
+            "\r\nC:\\KARVO>echo one\r\none\r\n"
+            "two\r\n"
+            "\r\nC:\\KARVO>echo\r\nECHO is on\r\n"
+            "\r\nC:\\KARVO>echo off\r\n"
+            "three\r\nECHO is off\r\n");
+}
+
+TEST_F(ShellDrive, ByteTwoFiftyFiveReachesTheProgram) {
+  install_probe();
+  // karvo.bat's line: the tail is the blank, the byte 255 and the argument.
+  write_file(karvo() / "KARVO.BAT", "@echo off\r\nprobe \xFF%1\r\n");
+  EXPECT_EQ(line("karvo d").output, "TAIL:20ff64\r\n");
+  EXPECT_EQ(line("karvo").output, "TAIL:20ff\r\n");
+  // Typed directly, the tail is kept blank for blank.
+  EXPECT_EQ(line("probe  a\xFF b").output, "TAIL:202061ff2062\r\n");
+}
+
+TEST_F(ShellDrive, ExitStatusOfOneCommandLine) {
+  write_file(karvo() / "FIVE.EXE", "#!/bin/sh\nexit 5\n");
+  fs::permissions(karvo() / "FIVE.EXE", fs::perms::owner_all);
+  struct Case {
+    const char* command;
+    int status;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"echo hi", 0, "hi\r\n"},                              // built-in
+      {"five", 5, ""},                                       // a program's own status
+      {"nosuch /x", 1, "Bad command or file name\r\n"},      // unknown command
+      {"cd nowhere", 0, "Invalid directory\r\n"},
+      {"cd", 0, "C:\\KARVO\r\n"},
+      {"cls", 0, "\x1b[2J\x1b[H"},
+  };
+  for (const Case& c : cases) {
+    auto result = line(c.command);
+    EXPECT_EQ(result.exit_status, c.status) << c.command;
+    EXPECT_EQ(result.output, c.output) << c.command;
+  }
+}
+
+TEST_F(ShellDrive, PromptFollowsDriveAndDirectory) {
+  fs::create_directories(karvo() / "SUB");
+  test_support::TempDir other;
+  test_support::RunOptions options;
+  options.working_directory = karvo();
+  options.environment = {{"KARVO_DRIVE_C", drive_.path().string()}, {"KARVO_DRIVE_D", other.path().string()}};
+  options.unset = {"COMSPEC", "KARVO_COMMAND_TAIL", "KARVO_STATE_OUT", "KARVO_DIR_C", "KARVO_DIR_D"};
+  options.input = "cd sub\nd:\ncd C:\\\nc:\nexit\necho not run\n";
+  auto result = test_support::run(test_support::bin_dir() / "command", {}, options);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.output, "\r\nC:\\KARVO>\r\nC:\\KARVO\\SUB>\r\nD:\\>\r\nD:\\>\r\nC:\\>");
+}
+
+}  // namespace
