@@ -5,58 +5,70 @@
 
 namespace common {
 
+// The readers take one byte at a time with get() and look ahead with peek()
+// only where a byte may have to stay unread (the LF after a CR, what follows
+// a quoted item or a number): the lists are read whole at every start, so
+// the calls per byte count.
+
 namespace {
 
 constexpr int nul = 0;
-constexpr int cr = 13;
 constexpr int lf = 10;
+constexpr int cr = 13;
 
-// The next byte with NUL bytes dropped, as the item reader never sees them.
-int peek_skipping_nul(platform::TextInput& in) {
+[[noreturn]] void past_end() {
+  throw platform::RunTimeError(platform::error_code::input_past_end_of_file);
+}
+
+// A line end is CR LF, and also a lone CR or a lone LF, so that files
+// written by other tools never run two lines into one item. Called with the
+// CR or LF already taken.
+void finish_line_end(platform::TextInput& in, int taken) {
+  if (taken == cr && in.peek() == lf) in.get();
+}
+
+// The next byte that is no NUL and no blank, left unread.
+int peek_past_blanks(platform::TextInput& in) {
   int c = in.peek();
-  while (c == nul) {
+  while (c == ' ' || c == nul) {
     in.get();
     c = in.peek();
   }
   return c;
 }
 
-// A line end is CR LF, and also a lone CR or a lone LF, so that files
-// written by other tools never run two lines into one item.
-bool is_line_end(int c) { return c == cr || c == lf; }
-
-void consume_line_end(platform::TextInput& in) {
-  if (in.get() == cr && in.peek() == lf) in.get();
-}
-
-void throw_if_at_end(platform::TextInput& in) {
-  if (peek_skipping_nul(in) < 0) {
-    throw platform::RunTimeError(platform::error_code::input_past_end_of_file);
-  }
-}
-
-void skip_blanks(platform::TextInput& in) {
-  while (peek_skipping_nul(in) == ' ') in.get();
-}
-
-// After an item: the comma or the line end that ends it is consumed, so the
-// next read starts behind it.
+// After a quoted item or a number: blanks, then the comma or the line end
+// behind them, are consumed; anything else starts the next item.
 void consume_separator(platform::TextInput& in) {
-  int c = peek_skipping_nul(in);
-  if (c == ',') {
-    in.get();
-  } else if (is_line_end(c)) {
-    consume_line_end(in);
-  }
+  int c = peek_past_blanks(in);
+  if (c == ',' || c == lf || c == cr) finish_line_end(in, in.get());
 }
 
-// Reads an unquoted item up to a comma or a line end (and, for numbers, a
-// blank); the terminator is left unread.
-std::string read_plain(platform::TextInput& in, bool blank_ends) {
+// Takes the blanks (and NULs) before an item and returns its first byte,
+// already taken. Nothing left to read at all is "Input past end of file";
+// blanks at the very end give an empty item (-1).
+int first_byte(platform::TextInput& in) {
+  int c = in.get();
+  if (c < 0) past_end();
+  while (c == ' ' || c == nul) c = in.get();
+  return c;
+}
+
+// An unquoted item from its first byte `c` up to a comma or a line end (and,
+// for a number, a blank), the terminator consumed.
+std::string read_plain(platform::TextInput& in, int c, bool blank_ends) {
   std::string item;
-  for (int c = peek_skipping_nul(in); c >= 0 && c != ',' && !is_line_end(c) && !(blank_ends && c == ' ');
-       c = peek_skipping_nul(in)) {
-    item += static_cast<char>(in.get());
+  for (;; c = in.get()) {
+    if (c < 0 || c == ',') break;
+    if (c == lf || c == cr) {
+      finish_line_end(in, c);
+      break;
+    }
+    if (blank_ends && c == ' ') {
+      consume_separator(in);  // the blanks behind a number (" 13 ") belong to it
+      break;
+    }
+    if (c != nul) item += static_cast<char>(c);
   }
   return item;
 }
@@ -64,42 +76,31 @@ std::string read_plain(platform::TextInput& in, bool blank_ends) {
 }  // namespace
 
 std::string read_item(platform::TextInput& in) {
-  throw_if_at_end(in);
-  skip_blanks(in);
-  if (peek_skipping_nul(in) == '"') {
-    in.get();
-    std::string item;
-    for (int c = peek_skipping_nul(in); c >= 0 && c != '"'; c = peek_skipping_nul(in)) {
-      item += static_cast<char>(in.get());
-    }
-    if (peek_skipping_nul(in) == '"') in.get();
-    skip_blanks(in);
-    consume_separator(in);
-    return item;
+  int c = first_byte(in);
+  if (c != '"') return read_plain(in, c, false);
+  std::string item;
+  for (c = in.get(); c >= 0 && c != '"'; c = in.get()) {
+    if (c != nul) item += static_cast<char>(c);
   }
-  std::string item = read_plain(in, false);
   consume_separator(in);
   return item;
 }
 
 double read_number_item(platform::TextInput& in) {
-  throw_if_at_end(in);
-  skip_blanks(in);
-  std::string item = read_plain(in, true);
-  // The blanks behind a number (" 13 ") belong to it: the comma or line end
-  // after them ends the item, so the next number starts on the next line.
-  skip_blanks(in);
-  consume_separator(in);
-  return numeric_value(item);
+  return numeric_value(read_plain(in, first_byte(in), true));
 }
 
 std::string read_line(platform::TextInput& in) {
-  if (in.at_end()) throw platform::RunTimeError(platform::error_code::input_past_end_of_file);
+  int c = in.get();
+  if (c < 0) past_end();
   std::string line;
-  for (int c = in.peek(); c >= 0 && !is_line_end(c); c = in.peek()) {
-    line += static_cast<char>(in.get());
+  for (; c >= 0; c = in.get()) {
+    if (c == lf || c == cr) {
+      finish_line_end(in, c);
+      break;
+    }
+    line += static_cast<char>(c);
   }
-  if (in.peek() >= 0) consume_line_end(in);
   return line;
 }
 
