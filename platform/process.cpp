@@ -1,0 +1,469 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/files.h"
+#include "platform/run_time_error.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string upper_extension(const fs::path& p) {
+  std::string ext = p.extension().string();
+  for (char& c : ext)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return ext;
+}
+
+bool is_headless() {
+  const char* mode = std::getenv("KARVO_CONSOLE");
+  return (mode && std::string_view(mode) == "headless") || !::isatty(0);
+}
+
+// Variables through which this layer hands the DOS state to a child; the
+// child gets fresh ones, never ours.
+bool is_state_variable(std::string_view name) {
+  return name.rfind("KARVO_DRIVE_", 0) == 0 || name.rfind("KARVO_DIR_", 0) == 0 ||
+         name == "KARVO_CURRENT_DRIVE" || name == "KARVO_COMMAND_TAIL" || name == "KARVO_STATE_OUT";
+}
+
+std::vector<std::string> environment_with(const std::map<std::string, std::string>& added) {
+  std::map<std::string, std::string> env;
+  for (char** e = environ; e && *e; ++e) {
+    std::string_view entry = *e;
+    auto eq = entry.find('=');
+    if (eq == std::string_view::npos) continue;
+    std::string name(entry.substr(0, eq));
+    if (is_state_variable(name)) continue;
+    env[name] = std::string(entry.substr(eq + 1));
+  }
+  for (const auto& [k, v] : added) env[k] = v;
+  std::vector<std::string> out;
+  out.reserve(env.size());
+  for (const auto& [k, v] : env) out.push_back(k + "=" + v);
+  return out;
+}
+
+// A temporary file of our own (empty), removed by its owner.
+fs::path make_temporary(const std::string& stem, const std::string& suffix) {
+  std::string pattern = (fs::temp_directory_path() / (stem + "-XXXXXX" + suffix)).string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  int fd = ::mkstemps(buffer.data(), static_cast<int>(suffix.size()));
+  if (fd < 0) throw RunTimeError(error_code_from_errno(errno), "temporary file " + pattern);
+  ::close(fd);
+  return fs::path(buffer.data());
+}
+
+// Ctrl-C and Ctrl-\ belong to the child while it runs, as with system().
+class SignalsToChild {
+ public:
+  SignalsToChild() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &old_int_);
+    ::sigaction(SIGQUIT, &ignore, &old_quit_);
+  }
+  ~SignalsToChild() {
+    ::sigaction(SIGINT, &old_int_, nullptr);
+    ::sigaction(SIGQUIT, &old_quit_, nullptr);
+  }
+  SignalsToChild(const SignalsToChild&) = delete;
+  SignalsToChild& operator=(const SignalsToChild&) = delete;
+
+ private:
+  struct sigaction old_int_ {};
+  struct sigaction old_quit_ {};
+};
+
+// A started child and what it leaves to clean up.
+struct Child {
+  pid_t pid = -1;
+  bool reaped = false;
+  int status = 0;
+  fs::path state_file;  // empty: the child hands no DOS state back
+  fs::path conf_file;   // the emulator's configuration
+};
+
+int status_of(int wait_status) {
+  if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+  if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
+  return 255;
+}
+
+// What a child reports through the error pipe when it cannot start.
+enum class StartFailure : int { directory = 1, program = 2 };
+
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& cwd,
+            int in, int out, int err, std::string_view what) {
+  std::vector<char*> args, envp;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  std::string dir = cwd.string();
+
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) throw RunTimeError(error_code_from_errno(errno), std::string(what));
+  pid_t pid = ::fork();
+  if (pid < 0) {
+    int e = errno;
+    ::close(report[0]);
+    ::close(report[1]);
+    throw RunTimeError(e == ENOMEM || e == EAGAIN ? error_code::out_of_memory : error_code_from_errno(e),
+                       std::string(what));
+  }
+  if (pid == 0) {
+    // Only async-signal-safe calls from here on.
+    int fds[3] = {in, out, err};
+    for (int target = 0; target < 3; ++target) {
+      if (fds[target] >= 0 && fds[target] != target) ::dup2(fds[target], target);
+    }
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGQUIT, SIG_DFL);
+    ::signal(SIGPIPE, SIG_DFL);
+    int failure[2] = {0, 0};
+    if (::chdir(dir.c_str()) != 0) {
+      failure[0] = static_cast<int>(StartFailure::directory);
+    } else {
+      ::execve(args[0], args.data(), envp.data());
+      failure[0] = static_cast<int>(StartFailure::program);
+    }
+    failure[1] = errno;
+    ssize_t ignored = ::write(report[1], failure, sizeof failure);
+    (void)ignored;
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  int failure[2] = {0, 0};
+  ssize_t n;
+  do {
+    n = ::read(report[0], failure, sizeof failure);
+  } while (n < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (n == static_cast<ssize_t>(sizeof failure)) {
+    int ws;
+    while (::waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
+    }
+    if (failure[0] == static_cast<int>(StartFailure::directory))
+      throw RunTimeError(error_code::path_not_found, dir);
+    int code = failure[1] == ENOEXEC ? error_code::path_file_access_error : error_code_from_errno(failure[1]);
+    throw RunTimeError(code, std::string(what));
+  }
+  return pid;
+}
+
+std::vector<std::string> words_of(std::string_view tail) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : tail) {
+    if (c == ' ' || c == '\t') {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  return words;
+}
+
+std::string without_nul(std::string_view s) { return std::string(s.substr(0, s.find('\0'))); }
+
+std::string shell_path(const FileSystem& fs) {
+  const char* comspec = std::getenv("COMSPEC");
+  if (comspec && *comspec) return comspec;
+  return std::string(1, fs.current_drive()) + ":\\COMMAND.COM";
+}
+
+fs::path resolve_shell(const FileSystem& fs, const std::string& comspec) {
+  fs::path host;
+  try {
+    host = fs.resolve_existing(comspec);
+  } catch (const RunTimeError&) {
+    throw RunTimeError(error_code::file_not_found, "command shell " + comspec);
+  }
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+    throw RunTimeError(error_code::file_not_found, "command shell " + comspec);
+  return host;
+}
+
+// A native child: the DOS state goes in through the environment and comes
+// back through the file named by KARVO_STATE_OUT.
+Child start_host(const FileSystem& fs, const fs::path& host, std::string_view tail, int in, int out, int err) {
+  Child child;
+  child.state_file = make_temporary("karvo-state", "");
+  auto added = fs.child_environment();
+  added["KARVO_COMMAND_TAIL"] = without_nul(tail);
+  added["KARVO_STATE_OUT"] = child.state_file.string();
+  std::vector<std::string> argv{host.string()};
+  for (auto& w : words_of(without_nul(tail))) argv.push_back(std::move(w));
+  try {
+    child.pid = spawn(argv, environment_with(added), fs.host_working_directory(), in, out, err, host.string());
+  } catch (...) {
+    ::unlink(child.state_file.c_str());
+    throw;
+  }
+  return child;
+}
+
+std::string quoted_for_dosbox(const std::string& s) { return "\"" + s + "\""; }
+
+// A DOS program runs in the emulator with every drive mounted and every
+// current directory set. Its screen is the emulator's window; what the
+// emulator itself prints about its start is of no use to the user.
+Child start_dos(const FileSystem& fs, std::string_view dos_path, std::string_view tail, int in) {
+  Child child;
+  child.conf_file = make_temporary("karvo-dosbox", ".conf");
+  {
+    std::ofstream conf(child.conf_file, std::ios::binary | std::ios::trunc);
+    conf << "[sdl]\nfullscreen=false\noutput=surface\nautolock=false\n"
+            "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
+            "[cpu]\ncore=auto\ncycles=auto\n"
+            "[mixer]\nnosound=true\n"
+            "[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"
+            "[sblaster]\nsbtype=none\n"
+            "[gus]\ngus=false\n"
+            "[midi]\nmpu401=none\nmididevice=none\n"
+            "[joystick]\njoysticktype=none\n"
+            "[serial]\nserial1=disabled\nserial2=disabled\nserial3=disabled\nserial4=disabled\n"
+            "[dos]\nxms=true\nems=true\numb=true\n"
+            "[autoexec]\n";
+    if (!conf) {
+      ::unlink(child.conf_file.c_str());
+      throw RunTimeError(error_code::disk_full, child.conf_file.string());
+    }
+  }
+  std::vector<std::string> argv{"/usr/bin/dosbox", "-conf", child.conf_file.string()};
+  if (!fs::exists(argv[0])) argv[0] = "dosbox";
+  auto command = [&argv](std::string c) {
+    argv.push_back("-c");
+    argv.push_back(std::move(c));
+  };
+  for (const auto& [letter, folder] : fs.drives()) command(std::string("mount ") + letter + " " + quoted_for_dosbox(folder.string()));
+  for (const auto& [letter, folder] : fs.drives()) {
+    command(std::string(1, letter) + ":");
+    command("cd " + fs.current_directory(letter));
+  }
+  command(std::string(1, fs.current_drive()) + ":");
+  command(fs.parse(dos_path).to_string() + without_nul(tail));
+  command("exit");
+
+  std::map<std::string, std::string> added;
+  if (is_headless()) {
+    added["SDL_VIDEODRIVER"] = "dummy";
+    added["SDL_AUDIODRIVER"] = "dummy";
+  }
+  int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (argv[0] == "dosbox") {
+    // No such file at the usual place: look along PATH.
+    for (std::string_view path = std::getenv("PATH") ? std::getenv("PATH") : ""; !path.empty();) {
+      auto colon = path.find(':');
+      fs::path candidate = fs::path(std::string(path.substr(0, colon))) / "dosbox";
+      if (::access(candidate.c_str(), X_OK) == 0) {
+        argv[0] = candidate.string();
+        break;
+      }
+      path = colon == std::string_view::npos ? std::string_view{} : path.substr(colon + 1);
+    }
+  }
+  try {
+    child.pid = spawn(argv, environment_with(added), fs.host_working_directory(), in, null_fd, null_fd,
+                      "emulator for " + std::string(dos_path));
+  } catch (const RunTimeError& e) {
+    if (null_fd >= 0) ::close(null_fd);
+    ::unlink(child.conf_file.c_str());
+    // Without the emulator the DOS program cannot run at all.
+    throw RunTimeError(e.code() == error_code::file_not_found ? error_code::file_not_found : e.code(),
+                       "dosbox is needed to run " + std::string(dos_path) + " (" + e.detail() + ")");
+  }
+  if (null_fd >= 0) ::close(null_fd);
+  return child;
+}
+
+Child start(const FileSystem& fs, std::string_view dos_path, std::string_view tail, int in, int out, int err) {
+  flush_open_files();  // the child must see everything written so far
+  fs::path host = fs.resolve_existing(dos_path);
+  switch (executable_kind(host)) {
+    case ExecutableKind::dos:
+      return start_dos(fs, dos_path, tail, in);
+    case ExecutableKind::batch: {
+      std::string comspec = shell_path(fs);
+      fs::path shell = resolve_shell(fs, comspec);
+      std::string shell_tail = " /C " + fs.parse(dos_path).to_string() + std::string(tail);
+      if (executable_kind(shell) == ExecutableKind::dos) return start_dos(fs, comspec, shell_tail, in);
+      return start_host(fs, shell, shell_tail, in, out, err);
+    }
+    case ExecutableKind::host:
+    case ExecutableKind::unknown:
+      break;
+  }
+  // Unknown content is tried natively; the host says whether it can run it.
+  return start_host(fs, host, tail, in, out, err);
+}
+
+int wait_for(Child& child) {
+  if (!child.reaped) {
+    int ws = 0;
+    while (::waitpid(child.pid, &ws, 0) < 0) {
+      if (errno != EINTR) {
+        ws = 0;
+        break;
+      }
+    }
+    child.status = status_of(ws);
+    child.reaped = true;
+  }
+  return child.status;
+}
+
+// Waits for the child and takes over the DOS state it left (on DOS the
+// current drive and directories are the system's, not the program's).
+int finish(FileSystem& fs, Child& child) {
+  int status = wait_for(child);
+  if (!child.state_file.empty()) {
+    std::error_code ec;
+    if (fs::file_size(child.state_file, ec) > 0 && !ec) fs.read_state(child.state_file);
+    ::unlink(child.state_file.c_str());
+  }
+  if (!child.conf_file.empty()) ::unlink(child.conf_file.c_str());
+  return status;
+}
+
+}  // namespace
+
+ExecutableKind executable_kind(const fs::path& host_file) {
+  char head[4] = {0, 0, 0, 0};
+  std::ifstream in(host_file, std::ios::binary);
+  if (in) in.read(head, sizeof head);
+  std::size_t n = in ? sizeof head : static_cast<std::size_t>(in.gcount());
+  if (n >= 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0) return ExecutableKind::host;
+  if (n >= 2 && head[0] == '#' && head[1] == '!') return ExecutableKind::host;
+  if (n >= 2 && ((head[0] == 'M' && head[1] == 'Z') || (head[0] == 'Z' && head[1] == 'M'))) return ExecutableKind::dos;
+  std::string ext = upper_extension(host_file);
+  if (ext == ".COM") return ExecutableKind::dos;
+  if (ext == ".BAT") return ExecutableKind::batch;
+  return ExecutableKind::unknown;
+}
+
+std::optional<std::string> find_program(const FileSystem& fs, std::string_view name) {
+  if (name.empty()) return std::nullopt;
+  DosPath path;
+  try {
+    path = fs.parse(name);
+  } catch (const RunTimeError&) {
+    return std::nullopt;
+  }
+  if (path.components.empty()) return std::nullopt;
+  std::string last = path.components.back();
+  std::vector<std::string> candidates;
+  if (last.find('.') != std::string::npos) {
+    candidates.push_back(last);
+  } else {
+    for (const char* ext : {".COM", ".EXE", ".BAT"}) candidates.push_back(last + ext);
+  }
+  for (const auto& candidate : candidates) {
+    path.components.back() = candidate;
+    std::string dos_path = path.to_string();
+    if (fs.exists(dos_path) && !fs.is_directory(dos_path)) return dos_path;
+  }
+  return std::nullopt;
+}
+
+int run_program(FileSystem& fs, std::string_view dos_path, std::string_view tail, const ChildStreams& streams) {
+  SignalsToChild signals;
+  Child child = start(fs, dos_path, tail, streams.input, streams.output, -1);
+  return finish(fs, child);
+}
+
+int run_shell_command(Console& console, FileSystem& fs, std::string_view command_line) {
+  if (command_line.size() > 124) throw RunTimeError(error_code::illegal_function_call, std::string(command_line));
+  std::string comspec = shell_path(fs);
+  resolve_shell(fs, comspec);
+  console.refresh();  // the screen is current before the child writes to it
+
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw RunTimeError(error_code_from_errno(errno), "pipe");
+  SignalsToChild signals;
+  Child child;
+  try {
+    child = start(fs, comspec, " /C " + std::string(command_line), -1, pipe_fds[1], pipe_fds[1]);
+  } catch (...) {
+    ::close(pipe_fds[0]);
+    ::close(pipe_fds[1]);
+    throw;
+  }
+  ::close(pipe_fds[1]);
+  int reader = pipe_fds[0];
+  ::fcntl(reader, F_SETFL, ::fcntl(reader, F_GETFL) | O_NONBLOCK);
+
+  // The child's output goes onto the screen as it comes; the pipe is always
+  // drained so the child never blocks. The loop ends when the pipe closes,
+  // or when the child has ended and nothing more is waiting (a program it
+  // left running in the background may hold the pipe open).
+  try {
+    bool open = true;
+    char buffer[4096];
+    while (open) {
+      pollfd p{reader, POLLIN, 0};
+      int ready = ::poll(&p, 1, child.reaped ? 0 : 50);
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if (ready == 0) {
+        if (child.reaped) break;
+        int ws = 0;
+        pid_t r = ::waitpid(child.pid, &ws, WNOHANG);
+        if (r == child.pid) {
+          child.status = status_of(ws);
+          child.reaped = true;
+        }
+        continue;
+      }
+      bool got = false;
+      for (;;) {
+        ssize_t n = ::read(reader, buffer, sizeof buffer);
+        if (n > 0) {
+          console.program_output(std::string_view(buffer, static_cast<std::size_t>(n)));
+          got = true;
+          continue;
+        }
+        if (n == 0) open = false;
+        if (n < 0 && errno == EINTR) continue;
+        break;  // closed, or nothing more for now
+      }
+      if (got) console.refresh();
+    }
+  } catch (...) {
+    ::close(reader);
+    finish(fs, child);
+    throw;
+  }
+  ::close(reader);
+  return finish(fs, child);
+}
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+#include "platform/program.h"
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/files.h"
+
+namespace platform {
+
+namespace {
+std::string& tail_storage() {
+  static std::string tail;
+  return tail;
+}
+}  // namespace
+
+void start_program(int argc, char** argv) {
+  std::string& tail = tail_storage();
+  if (const char* handed = std::getenv("KARVO_COMMAND_TAIL")) {
+    tail = handed;
+    // The tail is this program's alone; a grandchild gets its own.
+    ::unsetenv("KARVO_COMMAND_TAIL");
+    return;
+  }
+  tail.clear();
+  for (int i = 1; i < argc; ++i) {
+    tail += ' ';
+    tail += argv[i];
+  }
+}
+
+const std::string& command_tail() { return tail_storage(); }
+
+[[noreturn]] void exit_program(int status) {
+  if (Console* console = Console::existing()) console->finish();
+  flush_open_files();
+  if (const char* state = std::getenv("KARVO_STATE_OUT"); state && *state) dos().write_state(state);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::exit(status);
+}
+
+}  // namespace platform

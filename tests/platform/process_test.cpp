@@ -1,0 +1,223 @@
+// Starting other programs: found by DOS rules, run by content, with the DOS
+// state handed on and taken back, and a shell's output on the screen.
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/run_time_error.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ExecutableKind;
+using platform::FileSystem;
+using platform::RunTimeError;
+using test_support::read_file;
+using test_support::write_file;
+
+template <typename F>
+int error_of(F&& f) {
+  try {
+    f();
+  } catch (const RunTimeError& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+void write_script(const fs::path& file, const std::string& body) {
+  write_file(file, "#!/bin/sh\n" + body);
+  fs::permissions(file, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class ProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fs::create_directories(tmp / "KARVO"); }
+  test_support::TempDir tmp;
+  FileSystem f{{{'C', tmp.path()}}, 'C'};
+};
+
+TEST_F(ProcessTest, TellsProgramsApartByContent) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    ExecutableKind kind;
+  };
+  const Case cases[] = {
+      {"A.EXE", "\x7f" "ELF\x02\x01", ExecutableKind::host},   // native program
+      {"COMMAND.COM", "#!/bin/sh\n", ExecutableKind::host},    // script named like a DOS program
+      {"B.EXE", "MZ\x90\x00", ExecutableKind::dos},            // DOS executable
+      {"C.COM", "\xb4\x4c\xcd\x21", ExecutableKind::dos},      // .COM image has no header
+      {"D.BAT", "@echo off\r\n", ExecutableKind::batch},       // batch file
+      {"E.TXT", "text", ExecutableKind::unknown},
+  };
+  for (const auto& k : cases) {
+    write_file(tmp / k.name, k.bytes);
+    EXPECT_EQ(platform::executable_kind(tmp / k.name), k.kind) << k.name;
+  }
+}
+
+TEST_F(ProcessTest, FindsProgramsByDosRules) {
+  for (const char* name : {"BIN/A.COM", "BIN/A.EXE", "BIN/b.exe", "BIN/C.BAT", "BIN/E.TXT", "KARVO/K.EXE"})
+    write_file(tmp / name, "x");
+  fs::create_directories(tmp / "BIN" / "D.EXE");  // a directory is no program
+  struct Case {
+    const char* name;
+    std::optional<std::string> found;
+  };
+  const Case cases[] = {
+      {"\\BIN\\A", "C:\\BIN\\A.COM"},        // .COM before .EXE
+      {"\\BIN\\b", "C:\\BIN\\b.EXE"},        // any case
+      {"c:\\bin\\C", "C:\\bin\\C.BAT"},      // .BAT last
+      {"\\BIN\\A.EXE", "C:\\BIN\\A.EXE"},    // extension given
+      {"\\BIN\\E.TXT", "C:\\BIN\\E.TXT"},
+      {"\\BIN\\E", std::nullopt},            // no program extension
+      {"\\BIN\\D", std::nullopt},
+      {"K", "C:\\KARVO\\K.EXE"},             // bare name: the current directory
+      {"A", std::nullopt},                   // ... and only there
+      {"", std::nullopt},
+      {"X:\\A", std::nullopt},               // unmapped drive
+  };
+  f.change_directory("\\KARVO");
+  for (const auto& k : cases) EXPECT_EQ(platform::find_program(f, k.name), k.found) << k.name;
+}
+
+TEST_F(ProcessTest, HostProgramGetsTailAndStateAndReturnsItsState) {
+  fs::create_directories(tmp / "ZZT");
+  write_script(tmp / "BIN" / "TAILTEST.EXE",
+               "printf '%s' \"$KARVO_COMMAND_TAIL\" > TAIL.OUT\n"
+               "printf '%s|%s|%s|%s' \"$KARVO_DRIVE_C\" \"$KARVO_DIR_C\" \"$1\" \"$#\" > ENV.OUT\n"
+               "printf 'current=C\\nC=\\\\ZZT\\n' > \"$KARVO_STATE_OUT\"\n"
+               "exit 7\n");
+  f.change_directory("\\KARVO");
+  auto program = platform::find_program(f, "\\BIN\\TAILTEST");
+  ASSERT_TRUE(program);
+  std::string tail = " \xff D";
+  EXPECT_EQ(platform::run_program(f, *program, tail), 7);
+  // The child ran in the current directory's folder and saw the tail byte for byte.
+  EXPECT_EQ(read_file(tmp / "KARVO" / "TAIL.OUT"), tail);
+  EXPECT_EQ(read_file(tmp / "KARVO" / "ENV.OUT"), f.drives().at('C').string() + "|\\KARVO|\xff|2");
+  // Its change of directory outlives it, as on DOS.
+  EXPECT_EQ(f.current_directory(), "\\ZZT");
+}
+
+TEST_F(ProcessTest, ExitStatusAndStartFailures) {
+  struct Case {
+    const char* body;
+    int status;
+  };
+  const Case cases[] = {
+      {"exit 0\n", 0},
+      {"exit 3\n", 3},
+      {"kill -9 $$\n", 128 + 9},  // killed by a signal
+  };
+  for (const auto& k : cases) {
+    write_script(tmp / "S.EXE", k.body);
+    EXPECT_EQ(platform::run_program(f, "\\S.EXE", ""), k.status) << k.body;
+  }
+  EXPECT_EQ(error_of([&] { platform::run_program(f, "\\NONE.EXE", ""); }), 53);
+  write_file(tmp / "DATA.EXE", "not a program");
+  fs::permissions(tmp / "DATA.EXE", fs::perms::owner_all);
+  EXPECT_NE(error_of([&] { platform::run_program(f, "\\DATA.EXE", ""); }), 0);
+}
+
+class FakeBackend : public platform::ConsoleBackend {
+ public:
+  void show(const platform::Screen&) override { ++shows; }
+  int read_byte() override { return -1; }
+  void before_key_wait(const platform::Screen&) override {}
+  void discard_pending_input() override {}
+  void finish(const platform::Screen&) override {}
+  int shows = 0;
+};
+
+std::string row_text(const platform::Screen& screen, int row) {
+  std::string s;
+  for (int c = 1; c <= platform::Screen::columns; ++c) s += static_cast<char>(screen.character_at(row, c));
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+TEST_F(ProcessTest, ShellCommandOutputLandsOnTheScreen) {
+  write_script(tmp / "SHELL.EXE",
+               "printf 'tail=[%s]\\r\\n' \"$KARVO_COMMAND_TAIL\"\n"
+               "echo 'from stderr' >&2\n"
+               "printf 'current=C\\nC=\\\\KARVO\\n' > \"$KARVO_STATE_OUT\"\n");
+  ScopedEnv comspec("COMSPEC", "C:\\shell.exe");
+  auto backend = std::make_unique<FakeBackend>();
+  FakeBackend* fake = backend.get();
+  platform::Console console(std::move(backend));
+  EXPECT_EQ(platform::run_shell_command(console, f, "dir C:\\ZZT /b"), 0);
+  EXPECT_EQ(row_text(console.screen(), 1), "tail=[ /C dir C:\\ZZT /b]");
+  EXPECT_EQ(row_text(console.screen(), 2), "from stderr");
+  EXPECT_GT(fake->shows, 0);  // refreshed before and while the child ran
+  EXPECT_EQ(f.current_directory(), "\\KARVO");
+
+  EXPECT_EQ(error_of([&] { platform::run_shell_command(console, f, std::string(125, 'x')); }), 5);
+  ScopedEnv missing("COMSPEC", "C:\\NOSHELL.COM");
+  EXPECT_EQ(error_of([&] { platform::run_shell_command(console, f, "dir"); }), 53);
+}
+
+TEST_F(ProcessTest, ShellDefaultsToCommandComOfTheCurrentDrive) {
+  write_script(tmp / "COMMAND.COM", "printf 'shell:%s' \"$KARVO_COMMAND_TAIL\"\n");
+  ::unsetenv("COMSPEC");
+  platform::Console console(std::make_unique<FakeBackend>());
+  f.change_directory("\\KARVO");
+  EXPECT_EQ(platform::run_shell_command(console, f, "cls"), 0);
+  EXPECT_EQ(row_text(console.screen(), 1), "shell: /C cls");
+}
+
+// A 40-byte DOS program: create OUT.TXT in the current directory (3Ch),
+// write "OK" (40h), close (3Eh), exit (4Ch).
+const char make_file_com_bytes[] =
+    "\xb4\x3c"          // mov ah, 3Ch
+    "\x31\xc9"          // xor cx, cx
+    "\xba\x1e\x01"      // mov dx, name
+    "\xcd\x21"          // int 21h
+    "\x89\xc3"          // mov bx, ax
+    "\xb4\x40"          // mov ah, 40h
+    "\xb9\x02\x00"      // mov cx, 2
+    "\xba\x26\x01"      // mov dx, data
+    "\xcd\x21"          // int 21h
+    "\xb4\x3e"          // mov ah, 3Eh
+    "\xcd\x21"          // int 21h
+    "\xb8\x00\x4c"      // mov ax, 4C00h
+    "\xcd\x21"          // int 21h
+    "OUT.TXT\0"         // name
+    "OK";               // data
+const std::string make_file_com(make_file_com_bytes, sizeof make_file_com_bytes - 1);
+
+TEST_F(ProcessTest, DosProgramRunsInTheEmulatorOnTheMappedDrive) {
+  if (!fs::exists("/usr/bin/dosbox")) GTEST_SKIP() << "dosbox is not installed";
+  ASSERT_EQ(make_file_com.size(), 40u);
+  write_file(tmp / "BIN" / "mkout.com", make_file_com);
+  ScopedEnv headless("KARVO_CONSOLE", "headless");
+  f.change_directory("\\KARVO");
+  auto program = platform::find_program(f, "\\BIN\\MKOUT");
+  ASSERT_TRUE(program);
+  platform::run_program(f, *program, "");
+  EXPECT_EQ(read_file(tmp / "KARVO" / "OUT.TXT"), "OK");
+}
+
+}  // namespace
