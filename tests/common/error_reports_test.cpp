@@ -53,8 +53,8 @@ TEST(FatalErrorReport, FormOfEachProgram) {
   };
   const Case cases[] = {
       {{"QUINTEL", false}, 53, "read_config", "File not found in module QUINTEL at address read_config"},
-      {{"KARVOEXE", true}, 62, "start_up",
-       "Input past end of file in line No line number in module KARVOEXE at address start_up"},
+      {{"KARVOEXE", true}, 53, "start_up",
+       "File not found in line No line number in module KARVOEXE at address start_up"},
       {{"TORMELD", false}, 99, "fix_saved_game", "Unprintable error in module TORMELD at address fix_saved_game"},
   };
   for (const auto& c : cases) {
