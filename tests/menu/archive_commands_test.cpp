@@ -1,0 +1,246 @@
+// The archiver and sort commands as the menu program hands them to the
+// command shell: the shown command line, its colours and the debug pause,
+// and command lines refused when a configured name would change them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "programs/game/world_format.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ScreenSnapshot;
+
+// A drive as make-drive lays it out, set up the way the setup program leaves
+// it: karvo.cfg, karvo.bat, the archives under their .zip names.
+class Drive {
+ public:
+  explicit Drive(const std::string& sort_directory = "C:\\DOS",
+                 const std::string& zzt_directory = "C:\\ZZT") {
+    test_support::make_drive(root());
+    put("KARVO/KARVO.CFG",
+        zzt_directory + "\r\nC:\\KARVO\r\nC:\\PKWARE\r\n" + sort_directory + "\r\n");
+    put("KARVO/KARVO.BAT", "@echo off\r\nkarvoexe \xff%1\r\ncont\r\n");
+    fs::rename(root() / "KARVO/WORLD.WAR", root() / "KARVO/WORLD.ZIP");
+    fs::rename(root() / "KARVO/SAVES.WAR", root() / "KARVO/SAVES.ZIP");
+  }
+
+  fs::path root() const { return dir_.path() / "C"; }
+  void put(const std::string& file, const std::string& bytes) const {
+    test_support::write_file(root() / file, bytes);
+  }
+  std::string get(const std::string& file) const { return test_support::read_file(root() / file); }
+  bool has(const std::string& file) const { return fs::exists(root() / file); }
+
+  // Host names of the files in a folder of the drive, sorted.
+  std::vector<std::string> files(const std::string& folder) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root() / folder)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Adds members to an archive of the menu directory with Info-ZIP's zip.
+  void archive(const std::string& zip, const std::vector<std::pair<std::string, std::string>>& members) const {
+    const fs::path stage = dir_.path() / "stage";
+    fs::create_directories(stage);
+    std::vector<std::string> arguments = {"-q", "-j", "-X", (root() / "KARVO" / zip).string()};
+    for (const auto& [name, bytes] : members) {
+      test_support::write_file(stage / name, bytes);
+      arguments.push_back((stage / name).string());
+    }
+    ASSERT_EQ(test_support::run("/usr/bin/zip", arguments).exit_status, 0);
+    fs::remove_all(stage);
+  }
+  std::vector<std::string> members(const std::string& zip) const {
+    auto listed = test_support::run("/usr/bin/unzip", {"-Z1", (root() / "KARVO" / zip).string()});
+    std::vector<std::string> names;
+    std::istringstream lines(listed.output);
+    for (std::string line; std::getline(lines, line);) names.push_back(line);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string member(const std::string& zip, const std::string& name) const {
+    return test_support::run("/usr/bin/unzip", {"-p", (root() / "KARVO" / zip).string(), name}).output;
+  }
+
+  struct Run {
+    test_support::RunResult result;
+    std::vector<ScreenSnapshot> screens;
+  };
+  // Starts karvoexe the way karvo.bat does ("karvo", or "karvo d").
+  Run start(const std::string& keys, bool debug = false) const {
+    const fs::path log = dir_.path() / "screen.log";
+    fs::remove(log);
+    test_support::RunOptions options;
+    options.working_directory = root() / "KARVO";
+    options.environment = {{"KARVO_DRIVE_C", root().string()},
+                           {"KARVO_CONSOLE", "headless"},
+                           {"KARVO_SCREEN_LOG", log.string()},
+                           {"KARVO_COMMAND_TAIL", debug ? " \xff" "d" : " \xff"}};
+    options.unset = {"COMSPEC"};
+    options.input = keys;
+    Run run;
+    run.result = test_support::run(root() / "KARVO/KARVOEXE.EXE", {}, options);
+    if (fs::exists(log)) run.screens = test_support::read_screen_log(log);
+    return run;
+  }
+
+ private:
+  test_support::TempDir dir_;
+};
+
+[[maybe_unused]] std::string trimmed(std::string line) {
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+// The rows of a snapshot without trailing blanks.
+[[maybe_unused]] std::vector<std::string> rows(const ScreenSnapshot& screen) {
+  std::vector<std::string> result;
+  for (const auto& line : screen.text) result.push_back(trimmed(line));
+  return result;
+}
+
+// True when every expected row appears in the snapshot, in this order
+// (other rows may come between them).
+[[maybe_unused]] testing::AssertionResult shows_in_order(const ScreenSnapshot& screen, const std::vector<std::string>& expected) {
+  const auto shown = rows(screen);
+  auto at = shown.begin();
+  for (const auto& row : expected) {
+    at = std::find(at, shown.end(), row);
+    if (at == shown.end()) {
+      std::string text;
+      for (const auto& line : shown) text += line + "\n";
+      return testing::AssertionFailure() << "row \"" << row << "\" missing (or out of order) in:\n" << text;
+    }
+    ++at;
+  }
+  return testing::AssertionSuccess();
+}
+
+[[maybe_unused]] bool shows(const ScreenSnapshot& screen, const std::string& row) {
+  const auto shown = rows(screen);
+  return std::find(shown.begin(), shown.end(), row) != shown.end();
+}
+
+// The snapshot taken at the key wait whose screen ends with `last_row`
+// (the first such one from `from` on); fails the test when there is none.
+[[maybe_unused]] const ScreenSnapshot& waiting_at(const Drive::Run& run, const std::string& last_row, std::size_t from = 0) {
+  for (std::size_t i = from; i < run.screens.size(); ++i) {
+    const auto shown = rows(run.screens[i]);
+    const std::size_t cursor = static_cast<std::size_t>(run.screens[i].cursor_row);
+    if (cursor >= 2 && cursor <= shown.size() && shown[cursor - 2] == last_row) return run.screens[i];
+  }
+  ADD_FAILURE() << "no key wait after \"" << last_row << "\"";
+  static const ScreenSnapshot none{0, 0, 0, std::vector<std::string>(25), std::vector<std::string>(25)};
+  return none;
+}
+
+// A world or saved game of the game's own layout with `name` in its header.
+[[maybe_unused]] std::string world_file(const std::string& name, const std::string& board = "Title screen", bool saved = false) {
+  return world_format::make_world({name, {board}, saved});
+}
+[[maybe_unused]] std::string saved_game(const std::string& world, const std::string& board = "Title screen") {
+  return world_file(world, board, true);
+}
+
+std::string cells(const char* cell, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += cell;
+  return text;
+}
+
+const std::string& row_attributes(const ScreenSnapshot& screen, const std::string& row_text) {
+  const auto shown = rows(screen);
+  const auto at = std::find(shown.begin(), shown.end(), row_text);
+  if (at == shown.end()) {
+    ADD_FAILURE() << "no row \"" << row_text << "\"";
+    static const std::string none;
+    return none;
+  }
+  return screen.attributes.at(static_cast<std::size_t>(at - shown.begin()));
+}
+
+TEST(ArchiveCommandsTest, PackingShowsItsLineInGreyAndPausesInDebugMode) {
+  Drive drive;
+  drive.put("ZZT/TOWN.ZZT", world_file("TOWN"));
+  // A duplicate saved game: its key wait shows the screen after the packing.
+  drive.put("ZZT/SAVED.SAV", saved_game("WELCOME"));
+  auto run = drive.start("abcq", /*debug=*/true);
+  ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+
+  const std::string line = "C:\\PKWARE\\pkzip C:\\KARVO\\world @C:\\KARVO\\zztzip -m -ex";
+  const auto& paused = waiting_at(run, "Press a key...");
+  EXPECT_TRUE(shows_in_order(paused, {"Compressing games...", line, "Press a key..."}));
+  EXPECT_EQ(row_attributes(paused, line).substr(0, line.size() * 2), cells("07", static_cast<int>(line.size())));
+  EXPECT_EQ(row_attributes(paused, "Press a key...").substr(0, 28), cells("0F", 14));
+
+  // After the archiver: foreground 1 on background 15, shown as 1 on 7.
+  const auto& after = waiting_at(run, "Push a key...", 1);
+  const std::string next = "Looking for new save games...";
+  EXPECT_TRUE(shows_in_order(after, {"Press a key...", next}));
+  EXPECT_EQ(row_attributes(after, next).substr(0, next.size() * 2), cells("71", static_cast<int>(next.size())));
+  EXPECT_EQ(drive.members("WORLD.ZIP"), (std::vector<std::string>{"TOWN.ZZT", "WELCOME.ZZT"}));
+}
+
+TEST(ArchiveCommandsTest, WithoutDebugModeThereIsNoPause) {
+  Drive drive;
+  drive.put("ZZT/TOWN.ZZT", world_file("TOWN"));
+  auto run = drive.start("xq");  // "New ZZT games found!", then the menu
+  ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+  for (const auto& screen : run.screens) EXPECT_FALSE(shows(screen, "Press a key..."));
+  EXPECT_EQ(drive.members("WORLD.ZIP"), (std::vector<std::string>{"TOWN.ZZT", "WELCOME.ZZT"}));
+}
+
+TEST(ArchiveCommandsTest, SortingLeavesTheSameLinesInTheSortProgramsOrder) {
+  Drive drive;
+  drive.put("KARVO/WORLDS", "WELCOME\r\nzeta\r\nBeta\r\n");
+  drive.put("ZZT/ALPHA.ZZT", world_file("ALPHA"));
+  auto run = drive.start("xq");
+  ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+  // DOS sort order: small and capital letters compare equal.
+  const std::string sorted = "ALPHA\r\nBeta\r\nWELCOME\r\nzeta\r\n";
+  EXPECT_EQ(drive.get("KARVO/WORLDS"), sorted);
+  EXPECT_EQ(drive.get("KARVO/SORTED"), sorted);
+}
+
+// A configured directory that would split or redirect a command line ends
+// the run through the error report before that command runs.
+TEST(ArchiveCommandsTest, ANameThatWouldChangeTheCommandIsRefused) {
+  struct Case {
+    const char* what;
+    std::string config;
+    std::string before;  // the row shown just before the report
+  };
+  const Case cases[] = {
+      {"ZZT directory with a redirection", "C:\\ZZT >C:\\KARVO\\GOTCHA\r\nC:\\KARVO\r\nC:\\PKWARE\r\nNONE\r\n",
+       "Reading ZZT directory..."},
+      {"archiver directory with a blank", "C:\\ZZT\r\nC:\\KARVO\r\nC:\\PKWARE x\r\nNONE\r\n", "Compressing games..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Drive drive;
+    drive.put("KARVO/KARVO.CFG", c.config);
+    const std::string town = world_file("TOWN");
+    drive.put("ZZT/TOWN.ZZT", town);
+    auto run = drive.start("xx");
+    EXPECT_NE(run.result.exit_status, 0);
+    ASSERT_FALSE(run.screens.empty());
+    EXPECT_TRUE(shows_in_order(run.screens.back(), {c.before, "--ERROR--", "Code: 64"}));
+    EXPECT_FALSE(drive.has("KARVO/GOTCHA"));
+    EXPECT_EQ(drive.get("ZZT/TOWN.ZZT"), town);
+    EXPECT_EQ(drive.members("WORLD.ZIP"), (std::vector<std::string>{"WELCOME.ZZT"}));
+  }
+}
+
+}  // namespace

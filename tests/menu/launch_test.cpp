@@ -1,0 +1,284 @@
+// Launching a world from the menu: the launch record, the unpacked world and
+// saved games under their savegame names, zzt.cfg and cont.bat, run end to
+// end on a drive of its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "programs/game/world_format.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ScreenSnapshot;
+
+// A drive as make-drive lays it out, set up the way the setup program leaves
+// it: karvo.cfg, karvo.bat, the archives under their .zip names.
+class Drive {
+ public:
+  explicit Drive(const std::string& sort_directory = "C:\\DOS",
+                 const std::string& zzt_directory = "C:\\ZZT") {
+    test_support::make_drive(root());
+    put("KARVO/KARVO.CFG",
+        zzt_directory + "\r\nC:\\KARVO\r\nC:\\PKWARE\r\n" + sort_directory + "\r\n");
+    put("KARVO/KARVO.BAT", "@echo off\r\nkarvoexe \xff%1\r\ncont\r\n");
+    fs::rename(root() / "KARVO/WORLD.WAR", root() / "KARVO/WORLD.ZIP");
+    fs::rename(root() / "KARVO/SAVES.WAR", root() / "KARVO/SAVES.ZIP");
+  }
+
+  fs::path root() const { return dir_.path() / "C"; }
+  void put(const std::string& file, const std::string& bytes) const {
+    test_support::write_file(root() / file, bytes);
+  }
+  std::string get(const std::string& file) const { return test_support::read_file(root() / file); }
+  bool has(const std::string& file) const { return fs::exists(root() / file); }
+
+  // Host names of the files in a folder of the drive, sorted.
+  std::vector<std::string> files(const std::string& folder) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root() / folder)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Adds members to an archive of the menu directory with Info-ZIP's zip.
+  void archive(const std::string& zip, const std::vector<std::pair<std::string, std::string>>& members) const {
+    const fs::path stage = dir_.path() / "stage";
+    fs::create_directories(stage);
+    std::vector<std::string> arguments = {"-q", "-j", "-X", (root() / "KARVO" / zip).string()};
+    for (const auto& [name, bytes] : members) {
+      test_support::write_file(stage / name, bytes);
+      arguments.push_back((stage / name).string());
+    }
+    ASSERT_EQ(test_support::run("/usr/bin/zip", arguments).exit_status, 0);
+    fs::remove_all(stage);
+  }
+  std::vector<std::string> members(const std::string& zip) const {
+    auto listed = test_support::run("/usr/bin/unzip", {"-Z1", (root() / "KARVO" / zip).string()});
+    std::vector<std::string> names;
+    std::istringstream lines(listed.output);
+    for (std::string line; std::getline(lines, line);) names.push_back(line);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string member(const std::string& zip, const std::string& name) const {
+    return test_support::run("/usr/bin/unzip", {"-p", (root() / "KARVO" / zip).string(), name}).output;
+  }
+
+  struct Run {
+    test_support::RunResult result;
+    std::vector<ScreenSnapshot> screens;
+  };
+  // Starts karvoexe the way karvo.bat does ("karvo", or "karvo d").
+  Run start(const std::string& keys, bool debug = false) const {
+    const fs::path log = dir_.path() / "screen.log";
+    fs::remove(log);
+    test_support::RunOptions options;
+    options.working_directory = root() / "KARVO";
+    options.environment = {{"KARVO_DRIVE_C", root().string()},
+                           {"KARVO_CONSOLE", "headless"},
+                           {"KARVO_SCREEN_LOG", log.string()},
+                           {"KARVO_COMMAND_TAIL", debug ? " \xff" "d" : " \xff"}};
+    options.unset = {"COMSPEC"};
+    options.input = keys;
+    Run run;
+    run.result = test_support::run(root() / "KARVO/KARVOEXE.EXE", {}, options);
+    if (fs::exists(log)) run.screens = test_support::read_screen_log(log);
+    return run;
+  }
+
+ private:
+  test_support::TempDir dir_;
+};
+
+[[maybe_unused]] std::string trimmed(std::string line) {
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+// The rows of a snapshot without trailing blanks.
+[[maybe_unused]] std::vector<std::string> rows(const ScreenSnapshot& screen) {
+  std::vector<std::string> result;
+  for (const auto& line : screen.text) result.push_back(trimmed(line));
+  return result;
+}
+
+// True when every expected row appears in the snapshot, in this order
+// (other rows may come between them).
+[[maybe_unused]] testing::AssertionResult shows_in_order(const ScreenSnapshot& screen, const std::vector<std::string>& expected) {
+  const auto shown = rows(screen);
+  auto at = shown.begin();
+  for (const auto& row : expected) {
+    at = std::find(at, shown.end(), row);
+    if (at == shown.end()) {
+      std::string text;
+      for (const auto& line : shown) text += line + "\n";
+      return testing::AssertionFailure() << "row \"" << row << "\" missing (or out of order) in:\n" << text;
+    }
+    ++at;
+  }
+  return testing::AssertionSuccess();
+}
+
+[[maybe_unused]] bool shows(const ScreenSnapshot& screen, const std::string& row) {
+  const auto shown = rows(screen);
+  return std::find(shown.begin(), shown.end(), row) != shown.end();
+}
+
+// The snapshot taken at the key wait whose screen ends with `last_row`
+// (the first such one from `from` on); fails the test when there is none.
+[[maybe_unused]] const ScreenSnapshot& waiting_at(const Drive::Run& run, const std::string& last_row, std::size_t from = 0) {
+  for (std::size_t i = from; i < run.screens.size(); ++i) {
+    const auto shown = rows(run.screens[i]);
+    const std::size_t cursor = static_cast<std::size_t>(run.screens[i].cursor_row);
+    if (cursor >= 2 && cursor <= shown.size() && shown[cursor - 2] == last_row) return run.screens[i];
+  }
+  ADD_FAILURE() << "no key wait after \"" << last_row << "\"";
+  static const ScreenSnapshot none{0, 0, 0, std::vector<std::string>(25), std::vector<std::string>(25)};
+  return none;
+}
+
+// A world or saved game of the game's own layout with `name` in its header.
+[[maybe_unused]] std::string world_file(const std::string& name, const std::string& board = "Title screen", bool saved = false) {
+  return world_format::make_world({name, {board}, saved});
+}
+[[maybe_unused]] std::string saved_game(const std::string& world, const std::string& board = "Title screen") {
+  return world_file(world, board, true);
+}
+
+const std::string guard_batch =
+    "@echo off\r\necho Karvo was not exited properly. Push Q\r\necho to exit it.\r\n\r\n";
+
+// TOWN with one saved game (SG0012, saved as MYGAME) in the archives, first in
+// the menu; the saves index names its world in small letters, which still
+// matches. OTHER.SAV in the ZZT directory belongs to the excluded world MINE.
+struct TownDrive : Drive {
+  const std::string town = world_file("TOWN");
+  const std::string mygame = saved_game("TOWN", "Saved in the hall");
+  const std::string other = saved_game("MINE");
+  explicit TownDrive(bool with_saved_game = true) {
+    put("KARVO/EXCLUDE", "MINE\r\n");
+    put("KARVO/WORLDS", "TOWN\r\nWELCOME\r\n");
+    put("KARVO/SAVES", with_saved_game ? "WELCOME\r\nSG0000\r\nSAVED\r\ntown\r\nSG0012\r\nMYGAME\r\n"
+                                       : "WELCOME\r\nSG0000\r\nSAVED\r\n");
+    archive("WORLD.ZIP", {{"TOWN.ZZT", town}});
+    archive("SAVES.ZIP", {{"SG0012.SAV", mygame}});
+    put("ZZT/OTHER.SAV", other);
+  }
+};
+
+TEST(LaunchTest, TownWithItsSavedGameIsUnpackedUnderItsSavegameName) {
+  TownDrive drive;
+  auto run = drive.start("\r");  // ENTER on the first world
+  ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+
+  EXPECT_EQ(drive.get("KARVO/CLEANUP"), "TOWN.ZZT\r\nSG0012.SAV\r\n");
+  EXPECT_EQ(drive.get("KARVO/FOREXT"), "SG0012.SAV\r\n");
+  EXPECT_EQ(drive.get("KARVO/REALNAME"), "MYGAME.SAV\r\n");
+  EXPECT_EQ(drive.get("ZZT/ZZT.CFG"), "TOWN\r\n");
+  EXPECT_EQ(drive.get("KARVO/CONT.BAT"), "@echo off\r\ncd C:\\ZZT\r\nzzt\r\ncd C:\\KARVO\r\nkarvo\r\n");
+
+  // The unmanaged saved game waits as .HMB; only the world's own are .SAV.
+  EXPECT_EQ(drive.files("ZZT"),
+            (std::vector<std::string>{"MYGAME.SAV", "OTHER.HMB", "TOWN.ZZT", "ZZT.CFG", "ZZT.EXE"}));
+  EXPECT_EQ(drive.get("ZZT/MYGAME.SAV"), drive.mygame);
+  EXPECT_EQ(drive.get("ZZT/TOWN.ZZT"), drive.town);
+  EXPECT_EQ(drive.get("ZZT/OTHER.HMB"), drive.other);
+
+  ASSERT_FALSE(run.screens.empty());
+  const auto& screen = run.screens.back();
+  EXPECT_TRUE(shows_in_order(screen, {"MYGAME-FOUND-", "Extracting files...", "Backing up excluded saved games...",
+                                      "Uncompressing...", "Restoring savegame names...",
+                                      "Files have been extracted!!!", "Editing ZZT config file...",
+                                      "Creating new batch file:", "End of program!", "Exit condition:Success."}));
+  // The unpack commands run without being shown.
+  for (const auto& row : rows(screen)) EXPECT_EQ(row.find("\\pkunzip "), std::string::npos) << row;
+}
+
+TEST(LaunchTest, WorldWithoutSavedGamesLeavesTheOtherSavedGamesAlone) {
+  TownDrive drive(/*with_saved_game=*/false);
+  auto run = drive.start("\r");
+  ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+
+  EXPECT_EQ(drive.get("KARVO/CLEANUP"), "TOWN.ZZT\r\n");
+  EXPECT_EQ(drive.get("KARVO/FOREXT"), "");
+  EXPECT_EQ(drive.get("KARVO/REALNAME"), "");
+  EXPECT_EQ(drive.files("ZZT"), (std::vector<std::string>{"OTHER.SAV", "TOWN.ZZT", "ZZT.CFG", "ZZT.EXE"}));
+  EXPECT_EQ(drive.get("ZZT/ZZT.CFG"), "TOWN\r\n");
+
+  const auto& screen = run.screens.back();
+  EXPECT_TRUE(shows_in_order(screen, {"Extracting files...", "Files have been extracted!!!",
+                                      "Editing ZZT config file...", "Creating new batch file:",
+                                      "Exit condition:Success."}));
+  EXPECT_FALSE(shows(screen, "Backing up excluded saved games..."));
+  EXPECT_FALSE(shows(screen, "Uncompressing..."));
+  EXPECT_FALSE(shows(screen, "Restoring savegame names..."));
+}
+
+TEST(LaunchTest, DebugModePausesAfterEachUnpackAndRestartsInDebugMode) {
+  TownDrive drive;
+  auto run = drive.start("\r" "ab", /*debug=*/true);
+  ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+  EXPECT_EQ(drive.get("KARVO/CONT.BAT"), "@echo off\r\ncd C:\\ZZT\r\nzzt\r\ncd C:\\KARVO\r\nkarvo d\r\n");
+
+  // First pause: after the saved games are unpacked, before the world is.
+  const auto& first = waiting_at(run, "Press a key...");
+  EXPECT_TRUE(shows_in_order(first, {"Uncompressing...", "Press a key..."}));
+  EXPECT_FALSE(shows(first, "Files have been extracted!!!"));
+  // The pause line is bright white on black.
+  const int row = first.cursor_row - 1;
+  std::string bright_white;
+  for (int i = 0; i < 14; ++i) bright_white += "0F";
+  EXPECT_EQ(first.attributes.at(static_cast<std::size_t>(row - 1)).substr(0, 28), bright_white);
+
+  // Second pause: after the world is unpacked, before the names are restored.
+  std::size_t next = static_cast<std::size_t>(&first - run.screens.data()) + 1;
+  const auto& second = waiting_at(run, "Press a key...", next);
+  EXPECT_FALSE(shows(second, "Restoring savegame names..."));
+  EXPECT_TRUE(shows(run.screens.back(), "Restoring savegame names..."));
+
+  // Without the second key the launch cannot finish: it really waits.
+  TownDrive again;
+  auto short_of_keys = again.start("\r" "a", /*debug=*/true);
+  EXPECT_NE(short_of_keys.result.exit_status, 0);
+  EXPECT_FALSE(again.has("ZZT/ZZT.CFG"));
+}
+
+// Failures on the way: the error report, and the ZZT directory as it was
+// whenever the launch record could not be completed.
+TEST(LaunchTest, ALaunchRecordThatCannotBeCompletedChangesNothingInTheZztDirectory) {
+  struct Case {
+    const char* what;
+    std::string saves;
+    std::string code_row;
+  };
+  const Case cases[] = {
+      // An empty saves index: reading its first record is past the end.
+      {"empty index", "", "Code: 62"},
+      // A savegame name with a blank could not be handed to ren safely.
+      {"unsafe savegame name", "TOWN\r\nSG0012\r\nMY GAME\r\n", "Code: 64"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TownDrive drive;
+    drive.put("KARVO/SAVES", c.saves);
+    auto run = drive.start("\r" "x");  // ENTER, then the fatal error report's key
+    EXPECT_NE(run.result.exit_status, 0);
+    ASSERT_FALSE(run.screens.empty());
+    EXPECT_TRUE(shows_in_order(run.screens.back(), {"--ERROR--", c.code_row, "Hit any key to return to system"}));
+    // The marker holds what was written: the next start undoes this much.
+    EXPECT_EQ(drive.get("KARVO/CLEANUP"), "TOWN.ZZT\r\n");
+    EXPECT_EQ(drive.files("ZZT"), (std::vector<std::string>{"OTHER.SAV", "ZZT.EXE"}));
+    EXPECT_EQ(drive.get("KARVO/CONT.BAT"), guard_batch);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,336 @@
+// New world detection: world files copied into the ZZT directory are added
+// to the world list, their header name made their file name, the list sorted
+// and the files packed; excluded worlds and duplicates stay where they are.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "programs/game/world_format.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ScreenSnapshot;
+
+// A drive as make-drive lays it out, set up the way the setup program leaves
+// it: karvo.cfg, karvo.bat, the archives under their .zip names.
+class Drive {
+ public:
+  explicit Drive(const std::string& sort_directory = "C:\\DOS",
+                 const std::string& zzt_directory = "C:\\ZZT") {
+    test_support::make_drive(root());
+    put("KARVO/KARVO.CFG",
+        zzt_directory + "\r\nC:\\KARVO\r\nC:\\PKWARE\r\n" + sort_directory + "\r\n");
+    put("KARVO/KARVO.BAT", "@echo off\r\nkarvoexe \xff%1\r\ncont\r\n");
+    fs::rename(root() / "KARVO/WORLD.WAR", root() / "KARVO/WORLD.ZIP");
+    fs::rename(root() / "KARVO/SAVES.WAR", root() / "KARVO/SAVES.ZIP");
+  }
+
+  fs::path root() const { return dir_.path() / "C"; }
+  void put(const std::string& file, const std::string& bytes) const {
+    test_support::write_file(root() / file, bytes);
+  }
+  std::string get(const std::string& file) const { return test_support::read_file(root() / file); }
+  bool has(const std::string& file) const { return fs::exists(root() / file); }
+
+  // Host names of the files in a folder of the drive, sorted.
+  std::vector<std::string> files(const std::string& folder) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root() / folder)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Adds members to an archive of the menu directory with Info-ZIP's zip.
+  void archive(const std::string& zip, const std::vector<std::pair<std::string, std::string>>& members) const {
+    const fs::path stage = dir_.path() / "stage";
+    fs::create_directories(stage);
+    std::vector<std::string> arguments = {"-q", "-j", "-X", (root() / "KARVO" / zip).string()};
+    for (const auto& [name, bytes] : members) {
+      test_support::write_file(stage / name, bytes);
+      arguments.push_back((stage / name).string());
+    }
+    ASSERT_EQ(test_support::run("/usr/bin/zip", arguments).exit_status, 0);
+    fs::remove_all(stage);
+  }
+  std::vector<std::string> members(const std::string& zip) const {
+    auto listed = test_support::run("/usr/bin/unzip", {"-Z1", (root() / "KARVO" / zip).string()});
+    std::vector<std::string> names;
+    std::istringstream lines(listed.output);
+    for (std::string line; std::getline(lines, line);) names.push_back(line);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string member(const std::string& zip, const std::string& name) const {
+    return test_support::run("/usr/bin/unzip", {"-p", (root() / "KARVO" / zip).string(), name}).output;
+  }
+
+  struct Run {
+    test_support::RunResult result;
+    std::vector<ScreenSnapshot> screens;
+  };
+  // Starts karvoexe the way karvo.bat does ("karvo", or "karvo d").
+  Run start(const std::string& keys, bool debug = false) const {
+    const fs::path log = dir_.path() / "screen.log";
+    fs::remove(log);
+    test_support::RunOptions options;
+    options.working_directory = root() / "KARVO";
+    options.environment = {{"KARVO_DRIVE_C", root().string()},
+                           {"KARVO_CONSOLE", "headless"},
+                           {"KARVO_SCREEN_LOG", log.string()},
+                           {"KARVO_COMMAND_TAIL", debug ? " \xff" "d" : " \xff"}};
+    options.unset = {"COMSPEC"};
+    options.input = keys;
+    Run run;
+    run.result = test_support::run(root() / "KARVO/KARVOEXE.EXE", {}, options);
+    if (fs::exists(log)) run.screens = test_support::read_screen_log(log);
+    return run;
+  }
+
+ private:
+  test_support::TempDir dir_;
+};
+
+[[maybe_unused]] std::string trimmed(std::string line) {
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+// The rows of a snapshot without trailing blanks.
+[[maybe_unused]] std::vector<std::string> rows(const ScreenSnapshot& screen) {
+  std::vector<std::string> result;
+  for (const auto& line : screen.text) result.push_back(trimmed(line));
+  return result;
+}
+
+// True when every expected row appears in the snapshot, in this order
+// (other rows may come between them).
+[[maybe_unused]] testing::AssertionResult shows_in_order(const ScreenSnapshot& screen, const std::vector<std::string>& expected) {
+  const auto shown = rows(screen);
+  auto at = shown.begin();
+  for (const auto& row : expected) {
+    at = std::find(at, shown.end(), row);
+    if (at == shown.end()) {
+      std::string text;
+      for (const auto& line : shown) text += line + "\n";
+      return testing::AssertionFailure() << "row \"" << row << "\" missing (or out of order) in:\n" << text;
+    }
+    ++at;
+  }
+  return testing::AssertionSuccess();
+}
+
+[[maybe_unused]] bool shows(const ScreenSnapshot& screen, const std::string& row) {
+  const auto shown = rows(screen);
+  return std::find(shown.begin(), shown.end(), row) != shown.end();
+}
+
+// The snapshot taken at the key wait whose screen ends with `last_row`
+// (the first such one from `from` on); fails the test when there is none.
+[[maybe_unused]] const ScreenSnapshot& waiting_at(const Drive::Run& run, const std::string& last_row, std::size_t from = 0) {
+  for (std::size_t i = from; i < run.screens.size(); ++i) {
+    const auto shown = rows(run.screens[i]);
+    const std::size_t cursor = static_cast<std::size_t>(run.screens[i].cursor_row);
+    if (cursor >= 2 && cursor <= shown.size() && shown[cursor - 2] == last_row) return run.screens[i];
+  }
+  ADD_FAILURE() << "no key wait after \"" << last_row << "\"";
+  static const ScreenSnapshot none{0, 0, 0, std::vector<std::string>(25), std::vector<std::string>(25)};
+  return none;
+}
+
+// A world or saved game of the game's own layout with `name` in its header.
+[[maybe_unused]] std::string world_file(const std::string& name, const std::string& board = "Title screen", bool saved = false) {
+  return world_format::make_world({name, {board}, saved});
+}
+[[maybe_unused]] std::string saved_game(const std::string& world, const std::string& board = "Title screen") {
+  return world_file(world, board, true);
+}
+
+// A saved game that duplicates the kit's index record (WELCOME, SAVED): its
+// warning waits for a key after world detection, so that the screen of
+// world detection can be looked at before the menu replaces it.
+void add_pause_after_world_detection(const Drive& drive) {
+  drive.put("ZZT/SAVED.SAV", saved_game("WELCOME"));
+}
+
+TEST(WorldDetectionTest, NewWorldIsIndexedAndItsHeaderNameRepairedWhenItDiffers) {
+  struct Case {
+    const char* what;
+    std::string host_name;  // as the user copied it in
+    std::string header;     // the header's world name
+    bool repaired;
+    std::string index_row;  // the indexing line of the screen
+  };
+  const Case cases[] = {
+      // A header name that is not the file name is repaired and logged.
+      {"other name", "town.zzt", "Town Hall", true, "=-TOWN-====Town Hall         9"},
+      // Equal apart from case: nothing to repair.
+      {"same name in small letters", "TOWN.ZZT", "town", false, "=-TOWN-====town              4"},
+      // An empty header name is repaired too.
+      {"empty name", "TOWN.ZZT", "", true, "=-TOWN-====    0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Drive drive;
+    const std::string original = world_file(c.header);
+    drive.put("ZZT/" + c.host_name, original);
+    // Debug mode: keys for "New ZZT games found!" and the pause after packing.
+    auto run = drive.start("abq", /*debug=*/true);
+    ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+
+    EXPECT_EQ(drive.get("KARVO/WORLDS"), "TOWN\r\nWELCOME\r\n");
+    EXPECT_EQ(drive.get("KARVO/ZZTZIP"), "TOWN.ZZT\r\n");
+    EXPECT_EQ(drive.get("KARVO/TEMP"), "TOWN\r\n");
+    EXPECT_EQ(drive.files("ZZT"), (std::vector<std::string>{"ZZT.EXE"}));
+    EXPECT_EQ(drive.members("WORLD.ZIP"), (std::vector<std::string>{"TOWN.ZZT", "WELCOME.ZZT"}));
+
+    // Only positions 30 to 30 + 4 change; an old name's tail stays behind.
+    std::string expected = original;
+    if (c.repaired) {
+      expected[29] = 4;
+      if (expected.size() >= 34) expected.replace(30, 4, "TOWN");
+    }
+    EXPECT_EQ(drive.member("WORLD.ZIP", "TOWN.ZZT"), expected);
+    if (c.repaired) {
+      EXPECT_EQ(drive.get("KARVO/MODNAMES"), c.header + "\r\nTOWN\r\n");
+    } else {
+      EXPECT_FALSE(drive.has("KARVO/MODNAMES"));
+    }
+
+    const auto& packed = waiting_at(run, "Press a key...");
+    std::vector<std::string> expected_rows = {"Reading ZZT directory...", "Auto-detecting new files...",
+                                              "Looking for new ZZT games...", ".New ZZT games found!",
+                                              "Push a key...", "Indexing new games...", c.index_row};
+    if (c.repaired) expected_rows.push_back("Repairing ZZT world...");
+    for (const char* row : {"Sorting games...", "Sorting...", "Compressing games...",
+                            "C:\\PKWARE\\pkzip C:\\KARVO\\world @C:\\KARVO\\zztzip -m -ex", "Press a key..."}) {
+      expected_rows.push_back(row);
+    }
+    EXPECT_TRUE(shows_in_order(packed, expected_rows));
+  }
+}
+
+TEST(WorldDetectionTest, ExcludedWorldsAndDuplicatesStayInTheZztDirectory) {
+  struct Case {
+    const char* what;
+    std::string exclude;
+    std::string worlds;
+    std::string warning;  // empty: no warning
+  };
+  const Case cases[] = {
+      // The exclusion test ignores case: town excludes TOWN.ZZT.
+      {"excluded", "town\r\n", "WELCOME\r\n", ""},
+      // The listed name is taken in capitals: TOWN in the list matches town.zzt.
+      {"duplicate", "NOTHING\r\n", "TOWN\r\nWELCOME\r\n", "Warning! Duplicate file foundTOWN"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Drive drive;
+    drive.put("KARVO/EXCLUDE", c.exclude);
+    drive.put("KARVO/WORLDS", c.worlds);
+    const std::string town = world_file("Town Hall");
+    drive.put("ZZT/town.zzt", town);
+    add_pause_after_world_detection(drive);
+    auto run = drive.start(c.warning.empty() ? "xq" : "xxq");
+    ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+
+    EXPECT_EQ(drive.get("KARVO/WORLDS"), c.worlds);
+    EXPECT_EQ(drive.get("ZZT/town.zzt"), town);
+    EXPECT_FALSE(drive.has("KARVO/ZZTZIP"));
+    EXPECT_FALSE(drive.has("KARVO/TEMP"));
+    EXPECT_FALSE(drive.has("KARVO/MODNAMES"));
+    EXPECT_EQ(drive.members("WORLD.ZIP"), (std::vector<std::string>{"WELCOME.ZZT"}));
+
+    const auto& screen = waiting_at(run, "Push a key...", c.warning.empty() ? 0 : 1);
+    if (c.warning.empty()) {
+      EXPECT_TRUE(shows_in_order(screen, {".No new ZZT games were found.", "Looking for new save games..."}));
+    } else {
+      EXPECT_TRUE(shows_in_order(screen, {"." + c.warning, "Push a key...", "No new ZZT games were found."}));
+    }
+  }
+}
+
+TEST(WorldDetectionTest, ALowerCaseListEntryIsNoDuplicate) {
+  Drive drive;
+  drive.put("KARVO/WORLDS", "town\r\nWELCOME\r\n");
+  drive.put("ZZT/TOWN.ZZT", world_file("TOWN"));
+  auto run = drive.start("xq");
+  ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+  // Indexed a second time; the sort keeps equal lines in their order.
+  EXPECT_EQ(drive.get("KARVO/WORLDS"), "town\r\nTOWN\r\nWELCOME\r\n");
+}
+
+TEST(WorldDetectionTest, WorldListIsSortedUnlessTheSortDirectoryIsNone) {
+  struct Case {
+    const char* what;
+    std::string sort_directory;
+    std::string worlds;   // afterwards
+    std::string sorted;   // the scratch copy; empty when none is made
+    std::string failure;  // the error report's code row, if the run fails
+  };
+  const Case cases[] = {
+      {"sorted by the sort program", "C:\\DOS", "ALPHA\r\nWELCOME\r\nZEBRA\r\n", "ALPHA\r\nWELCOME\r\nZEBRA\r\n", ""},
+      // The new entries stay at the end, in the order of the listing.
+      {"NONE", "NONE", "WELCOME\r\nALPHA\r\nZEBRA\r\n", "", ""},
+      // Only the word in capitals is NONE: this one is taken as a directory.
+      {"none in small letters", "none", "WELCOME\r\nALPHA\r\nZEBRA\r\n", "WELCOME\r\nALPHA\r\nZEBRA\r\n",
+       "Code: 76"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Drive drive(c.sort_directory);
+    drive.put("ZZT/ZEBRA.ZZT", world_file("ZEBRA"));
+    drive.put("ZZT/ALPHA.ZZT", world_file("ALPHA"));
+    auto run = drive.start("xxq");  // new games found; fatal report or menu
+    EXPECT_EQ(drive.get("KARVO/WORLDS"), c.worlds);
+    if (c.sorted.empty()) {
+      EXPECT_FALSE(drive.has("KARVO/SORTED"));
+    } else {
+      EXPECT_EQ(drive.get("KARVO/SORTED"), c.sorted);
+    }
+    if (c.failure.empty()) {
+      EXPECT_EQ(run.result.exit_status, 0) << run.result.errors;
+      EXPECT_EQ(drive.members("WORLD.ZIP"), (std::vector<std::string>{"ALPHA.ZZT", "WELCOME.ZZT", "ZEBRA.ZZT"}));
+    } else {
+      EXPECT_NE(run.result.exit_status, 0);
+      ASSERT_FALSE(run.screens.empty());
+      EXPECT_TRUE(shows_in_order(run.screens.back(), {"Sorting games...", "Sorting...", "--ERROR--", c.failure}));
+    }
+  }
+}
+
+TEST(WorldDetectionTest, AWorldFileTooShortForItsNameIsAnErrorAndStaysUntouched) {
+  std::string declares_ten = world_file("TOWN").substr(0, 32);
+  declares_ten[29] = 10;
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"shorter than the length byte", std::string(20, 'x')},
+      {"shorter than the name it declares", declares_ten},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Drive drive;
+    drive.put("ZZT/TINY.ZZT", c.bytes);
+    auto run = drive.start("xx");  // new games found; the fatal report
+    EXPECT_NE(run.result.exit_status, 0);
+    ASSERT_FALSE(run.screens.empty());
+    EXPECT_TRUE(shows_in_order(run.screens.back(),
+                               {"Indexing new games...", "=-TINY-====--ERROR--", "Report to " KARVO_MAINTAINER_CONTACT,
+                                "Line: 0", "Code: 62", "Hit any key to return to system"}));
+    EXPECT_EQ(drive.get("ZZT/TINY.ZZT"), c.bytes);
+    EXPECT_FALSE(drive.has("KARVO/MODNAMES"));
+  }
+}
+
+}  // namespace
