@@ -136,6 +136,7 @@ Arguments parse_arguments(std::string_view tail) {
 // afresh for every line, as DOS does, so a program may rewrite the next
 // batch file before it runs.
 std::optional<std::string> read_batch_line(const std::filesystem::path& host, std::uint64_t& offset) {
+  if (offset == UINT64_MAX) return std::nullopt;
   std::ifstream in(host, std::ios::binary);
   if (!in) return std::nullopt;
   in.seekg(static_cast<std::streamoff>(offset));
@@ -164,7 +165,9 @@ void Output::write(std::string_view bytes) const {
   if (file == nullptr) {
     platform::write_text(bytes);
   } else {
+    // Flushed at once: a program started next writes to the same file.
     std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fflush(file);
   }
 }
 
@@ -502,7 +505,7 @@ int Shell::builtin_dir(std::string_view tail) {
     return 0;
   }
 
-  std::string shown_directory = fs_.parse(listed_directory(directory)).to_string();
+  std::string shown_directory = to_upper(fs_.parse(listed_directory(directory)).to_string());
   say(std::string(" Volume in drive ") + shown_directory.front() + " has no label\r\n");
   say(" Directory of " + shown_directory + "\r\n\r\n");
   std::uintmax_t total = 0;

@@ -258,6 +258,11 @@ TEST_F(ShellDrive, ProgramStreamsFollowTheRedirections) {
   EXPECT_EQ(result.output, "");
   EXPECT_EQ(read_file(karvo() / "SORTED"), "TAIL:20\r\nTOWN\r\nCAVES\r\n");
   EXPECT_EQ(line("probe x >nul").output, "");
+
+  // A redirected batch file: its own lines and its programs' output in order.
+  write_file(karvo() / "RUN.BAT", "@echo off\r\necho before\r\nprobe\r\necho after\r\n");
+  EXPECT_EQ(line("run >log").output, "");
+  EXPECT_EQ(read_file(karvo() / "LOG"), "before\r\nTAIL:\r\nafter\r\n");
 }
 
 TEST_F(ShellDrive, BareListingOfTheSuitesForm) {
