@@ -128,10 +128,12 @@ int add_files(const ZipCommand& command, platform::FileSystem& fs, Console& cons
   ZipArchive written;
   bool reopened = written.open(archive_host, ZIP_RDONLY, error);
   int status = all_matched ? exit_status::ok : exit_status::warning;
+  std::string report;  // one write for all lines: output is unbuffered
   for (const auto& item : to_add) {
     std::string method = reopened ? method_text(written.get(), item.file.stored_name) : "Deflating";
-    say(console, "  Adding: " + item.file.stored_name + "    " + method + ", done.");
+    report += "  Adding: " + item.file.stored_name + "    " + method + ", done.\r\n";
   }
+  console.write(report);
   if (command.move) {
     for (const auto& item : to_add) {
       std::error_code ec;
