@@ -5,7 +5,6 @@
 // the world's header name in them.
 #include <cctype>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
