@@ -114,7 +114,10 @@ Walk walk(const fs::path& root, const std::vector<std::string>& components) {
 std::string dos_form(const std::vector<std::string>& names) {
   if (names.empty()) return "\\";
   std::string out;
-  for (const auto& n : names) out += "\\" + to_upper(n);
+  for (const auto& n : names) {
+    out += '\\';
+    out += to_upper(n);
+  }
   return out;
 }
 
@@ -174,7 +177,7 @@ FileSystem::FileSystem(std::map<char, fs::path> drives, char current)
   for (auto& [letter, folder] : drives) {
     char l = upper(letter);
     drives_[l] = normalised_folder(folder);
-    current_dirs_[l] = "\\";
+    current_dirs_[l] = std::string(1, '\\');
   }
 }
 
