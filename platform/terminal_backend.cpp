@@ -20,6 +20,7 @@
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/program.h"
 #include "platform/terminal_mode.h"
 
 namespace platform {
@@ -71,7 +72,7 @@ class TerminalBackend final : public ConsoleBackend {
                                     std::to_string(size.ws_col) + "x" + std::to_string(size.ws_row) +
                                     ". Enlarge the window and start again.\n";
         write_all(2, message);
-        std::exit(1);
+        exit_program(1);  // no console exists yet, so nothing is drawn
       }
     }
     terminal_mode::enter(in_);

@@ -1,0 +1,70 @@
+#include "platform/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// All the keys that a byte string gives, the held rest flushed at its end.
+std::vector<int> keys_of(const std::string& bytes) {
+  platform::KeyDecoder decoder;
+  std::vector<int> keys;
+  for (char c : bytes) {
+    if (auto key = decoder.feed(static_cast<std::uint8_t>(c))) keys.push_back(key->character);
+    if (auto key = decoder.take_ready()) keys.push_back(key->character);
+  }
+  if (auto key = decoder.flush()) keys.push_back(key->character);
+  return keys;
+}
+
+TEST(KeyDecoder, BytesToKeys) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<int> keys;
+  };
+  const Case cases[] = {
+      {"plain digits and letters", "28tQ", {'2', '8', 't', 'Q'}},
+      {"application keypad digits", "\x1bOx\x1bOr\x1bOy\x1bOs", {'8', '2', '9', '3'}},
+      {"application keypad enter and operators", "\x1bOM\x1bOk\x1bOm\x1bOj\x1bOo\x1bOn", {13, '+', '-', '*', '/', '.'}},
+      {"cursor keys", "\x1b[A\x1b[B\x1b[C\x1b[D", {0, 0, 0, 0}},
+      {"cursor keys in application mode", "\x1bOA\x1bOD", {0, 0}},
+      {"ctrl and cursor key", "\x1b[1;5A", {0}},
+      {"Home and End", "\x1b[H\x1b[F\x1b[1~\x1b[4~", {0, 0, 0, 0}},
+      {"PgUp and PgDn", "\x1b[5~\x1b[6~", {0, 0}},
+      {"Insert and Delete", "\x1b[2~\x1b[3~", {0, 0}},
+      {"F1 as SS3 and as CSI", "\x1bOP\x1b[11~", {0, 0}},
+      {"F5", "\x1b[15~", {0}},
+      {"Linux console F1", "\x1b[[A", {0}},
+      {"UTF-8 e acute is CP437 130", "\xC3\xA9", {130}},
+      {"UTF-8 box drawing", "\xE2\x95\x94", {0xC9}},
+      {"UTF-8 without a CP437 form gives nothing", "\xE2\x82\xAC" "a", {'a'}},
+      {"UTF-8 glyph of a control byte is no key", "\xE2\x99\xAA", {}},
+      {"broken UTF-8 is dropped, the next byte kept", "\xC3z", {'z'}},
+      {"CR LF counts once", "a\r\nb", {'a', 13, 'b'}},
+      {"CR alone and LF alone are ENTER", "\r\r\n\n", {13, 13, 13}},
+      {"backspace and DEL", "\b\x7f", {8, 8}},
+      {"lone ESC when flushed", "\x1b", {27}},
+      {"ESC ESC", "\x1b\x1b", {27, 27}},
+      {"ESC then a letter is two keys", "\x1bq", {27, 'q'}},
+      {"unknown CSI gives nothing", "\x1b[200~x\x1b[201~", {'x'}},
+      {"cursor position report gives nothing", "\x1b[12;1R", {}},
+      {"unknown SS3 gives nothing", "\x1bO~9", {'9'}},
+      {"overlong sequence is consumed whole", "\x1b[" + std::string(50, '1') + "~k", {'k'}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(keys_of(c.bytes), c.keys) << c.name;
+}
+
+TEST(KeyDecoder, PendingWhileASequenceIsIncomplete) {
+  platform::KeyDecoder decoder;
+  EXPECT_FALSE(decoder.feed(0x1B).has_value());
+  EXPECT_TRUE(decoder.pending());
+  EXPECT_FALSE(decoder.feed('[').has_value());
+  EXPECT_TRUE(decoder.pending());
+  EXPECT_EQ(decoder.feed('A'), platform::Key{0});
+  EXPECT_FALSE(decoder.pending());
+}
+
+}  // namespace
