@@ -83,6 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
         PagingCase{46, "98", 1, 23, 2},
         // Keys outside the key set: letters, "0", cursor keys, PgUp, PgDn, F1.
         PagingCase{24, "x0 \x1b[A\x1b[B\x1b[5~\x1b[6~\x1bOP", 1, 23, 2},
+        // More than 1000 worlds: the table grows; page 44 holds 990 to 1001.
+        PagingCase{1001, repeated("3", 43) + "2", 990, 12, 3},
         // The numeric keypad in application mode moves like the digits.
         PagingCase{24, "\x1bOr\x1bOr\x1bOx", 1, 23, 3}));
 

@@ -3,7 +3,9 @@
 // preceded by the error report once the directory scan has begun.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "tests/menu/menu_fixture.h"
@@ -57,6 +59,8 @@ struct ErrorCase {
   bool guard_written;
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* out) { *out << c.what; }
+
 class RunTimeErrors : public testing::TestWithParam<ErrorCase> {};
 
 TEST_P(RunTimeErrors, EndTheProgramWithTheFatalErrorReport) {
@@ -68,14 +72,18 @@ TEST_P(RunTimeErrors, EndTheProgramWithTheFatalErrorReport) {
   ASSERT_FALSE(run.screens.empty());
   const auto& screen = run.final_screen();
 
+  // The report line may run on over the next row: it ends where the row
+  // "Hit any key to return to system" begins.
   int fatal_row = 0;
+  int key_row = 0;
   for (int row = 2; row <= 25; ++row) {
     if (row_text(screen, row).rfind(c.message + fatal_tail, 0) == 0) fatal_row = row;
+    if (row_text(screen, row) == padded("Hit any key to return to system")) key_row = row;
   }
   ASSERT_NE(fatal_row, 0) << "no fatal error report for " << c.message;
   EXPECT_EQ(row_text(screen, fatal_row - 1), padded(""));
-  ASSERT_LT(fatal_row, 25);
-  EXPECT_EQ(row_text(screen, fatal_row + 1), padded("Hit any key to return to system"));
+  EXPECT_GT(key_row, fatal_row);
+  EXPECT_LE(key_row, fatal_row + 2);
 
   int report_row = 0;
   for (int row = 2; row <= 25; ++row) {
@@ -148,6 +156,7 @@ TEST(RunTimeErrors, MissingDescGivesTheReportRightAfterLoadingTheTitles) {
   }
   EXPECT_EQ(row_text(screen, 10).rfind("File not found" + fatal_tail, 0), 0u) << row_text(screen, 10);
   EXPECT_EQ(row_text(screen, 11), padded("Hit any key to return to system"));
+  EXPECT_EQ(drive.read("CONT.BAT"), guard_batch_file);
 }
 
 }  // namespace
