@@ -118,7 +118,6 @@ class TerminalBackend final : public ConsoleBackend {
       typed_.pop_front();
       return b;
     }
-    terminal_mode::enter(in_);
     unsigned char byte = 0;
     for (;;) {
       const ssize_t n = ::read(in_, &byte, 1);

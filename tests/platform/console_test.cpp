@@ -3,6 +3,7 @@
 // Given --demo or --message, this test program is itself the screen
 // program that the terminal tests run.
 #include "platform/console.h"
+#include "platform/text_console.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -198,6 +199,25 @@ TEST(HeadlessConsole, LogsASnapshotBeforeEveryKeyAndAtTheEndAndReadsNoFurther) {
   EXPECT_EQ(snapshots[2].page, 1);
   EXPECT_EQ(snapshots[2].text[0].substr(0, 8), "page one");
   EXPECT_EQ(snapshots[2].cursor_column, 9);
+}
+
+TEST(TextConsole, LinesEndAtCrLfOrCrLfAndNothingIsReadAhead) {
+  {
+    StdinPipe input("one\r\ntwo\nthree\r\r\nfour");
+    const std::optional<std::string> expected[] = {"one", "two", "three", "", "four", std::nullopt};
+    for (const auto& line : expected) EXPECT_EQ(platform::read_text_line(), line);
+  }
+  {
+    // After a CR the LF is not looked for: it stays on standard input, and
+    // a key read next skips it as the rest of that line end.
+    StdinPipe input("yes\r\nkz");
+    EXPECT_EQ(platform::read_text_line(), "yes");
+    EXPECT_EQ(platform::read_text_key(), 'k');
+    char next = 0;
+    ASSERT_EQ(read(0, &next, 1), 1);
+    EXPECT_EQ(next, 'z');
+    EXPECT_EQ(platform::read_text_key(), std::nullopt);
+  }
 }
 
 // Runs this program with `option` in a shell that prints its exit status
