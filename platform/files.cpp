@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -155,38 +156,22 @@ void flush_open_files() {
 struct TextInput::Impl {
   int fd = -1;
   std::string dos_path;
-  std::vector<unsigned char> buffer = std::vector<unsigned char>(buffer_size);
-  std::size_t pos = 0;
-  std::size_t len = 0;
+  std::unique_ptr<unsigned char[]> buffer = std::make_unique<unsigned char[]>(buffer_size);
   bool ended = false;  // physical end or Ctrl-Z seen
 
   ~Impl() {
     if (fd >= 0) ::close(fd);
   }
-  bool fill() {
-    if (ended || fd < 0) return false;
+  // The number of bytes now in the buffer; 0 at the end.
+  std::size_t refill() {
+    if (ended || fd < 0) return 0;
     ssize_t n;
     do {
-      n = ::read(fd, buffer.data(), buffer.size());
+      n = ::read(fd, buffer.get(), buffer_size);
     } while (n < 0 && errno == EINTR);
     if (n < 0) throw RunTimeError(error_code::device_io_error, dos_path);
-    if (n == 0) {
-      ended = true;
-      return false;
-    }
-    pos = 0;
-    len = static_cast<std::size_t>(n);
-    return true;
-  }
-  int peek() {
-    if (pos >= len && !fill()) return -1;
-    unsigned char c = buffer[pos];
-    if (c == 26) {  // Ctrl-Z ends a text file
-      ended = true;
-      pos = len = 0;
-      return -1;
-    }
-    return c;
+    if (n == 0) ended = true;
+    return static_cast<std::size_t>(n);
   }
 };
 
@@ -196,18 +181,46 @@ TextInput::TextInput(FileSystem& fs, std::string_view dos_path) : impl_(std::mak
   impl_->fd = open_host(host, O_RDONLY, dos_path);
 }
 TextInput::~TextInput() = default;
-TextInput::TextInput(TextInput&&) noexcept = default;
-TextInput& TextInput::operator=(TextInput&&) noexcept = default;
+TextInput::TextInput(TextInput&& other) noexcept
+    : impl_(std::move(other.impl_)), next_(std::exchange(other.next_, nullptr)), end_(std::exchange(other.end_, nullptr)) {}
+TextInput& TextInput::operator=(TextInput&& other) noexcept {
+  if (this != &other) {
+    impl_ = std::move(other.impl_);
+    next_ = std::exchange(other.next_, nullptr);
+    end_ = std::exchange(other.end_, nullptr);
+  }
+  return *this;
+}
 
-bool TextInput::at_end() { return !impl_ || impl_->peek() < 0; }
-int TextInput::peek() { return impl_ ? impl_->peek() : -1; }
-int TextInput::get() {
-  if (!impl_) return -1;
-  int c = impl_->peek();
-  if (c >= 0) ++impl_->pos;
+int TextInput::peek_slow() {
+  for (;;) {
+    if (!impl_) return -1;
+    if (next_ != end_) {  // a Ctrl-Z: the text ends here for good
+      impl_->ended = true;
+      next_ = end_ = nullptr;
+      return -1;
+    }
+    std::size_t n = impl_->refill();
+    if (n == 0) {
+      next_ = end_ = nullptr;
+      return -1;
+    }
+    next_ = impl_->buffer.get();
+    end_ = next_ + n;
+    if (*next_ != 26) return *next_;
+  }
+}
+
+int TextInput::get_slow() {
+  int c = peek_slow();
+  if (c >= 0) ++next_;
   return c;
 }
-void TextInput::close() { impl_.reset(); }
+
+void TextInput::close() {
+  impl_.reset();
+  next_ = end_ = nullptr;
+}
 
 // --------------------------------------------------------------- TextOutput
 

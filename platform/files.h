@@ -22,14 +22,26 @@ class TextInput {
   TextInput(TextInput&&) noexcept;
   TextInput& operator=(TextInput&&) noexcept;
 
-  bool at_end();   // no further character can be read
-  int peek();      // next byte 0-255, or -1 at the end
-  int get();       // next byte, or -1 at the end
+  // The readers take a file byte by byte, so the common case (a byte in the
+  // buffer) stays inline.
+  bool at_end() { return peek() < 0; }  // no further character can be read
+  int peek() {  // next byte 0-255, or -1 at the end
+    if (next_ != end_ && *next_ != 26) return *next_;
+    return peek_slow();
+  }
+  int get() {  // next byte, or -1 at the end
+    if (next_ != end_ && *next_ != 26) return *next_++;
+    return get_slow();
+  }
   void close();
 
  private:
+  int peek_slow();
+  int get_slow();
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  const unsigned char* next_ = nullptr;  // unread part of the buffer
+  const unsigned char* end_ = nullptr;
 };
 
 // A text file open for writing (created or replaced) or appending (created

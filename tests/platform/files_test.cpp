@@ -55,6 +55,7 @@ TEST_F(FilesTest, TextInputStopsAtCtrlZOrTheEnd) {
       {"\x1a", ""},                          // at once
       {"", ""},                              // empty file
       {std::string("\0\xff", 2), std::string("\0\xff", 2)},  // other bytes pass
+      {std::string(65536, 'x') + "\x1a" "tail", std::string(65536, 'x')},  // Ctrl-Z first in a later block
   };
   for (const auto& k : cases) {
     write_file(tmp / "T", k.bytes);
