@@ -30,6 +30,32 @@ class Drive {
     put("KARVO/KARVO.BAT", "@echo off\r\nkarvoexe \xff%1\r\ncont\r\n");
     fs::rename(root() / "KARVO/WORLD.WAR", root() / "KARVO/WORLD.ZIP");
     fs::rename(root() / "KARVO/SAVES.WAR", root() / "KARVO/SAVES.ZIP");
+    // The shell the menu program starts: logs the directory it runs in and
+    // its command line, then hands over to the drive's COMMAND.COM.
+    const fs::path shell = root() / "SHELLLOG";
+    test_support::write_file(shell, "#!/bin/sh\nprintf '%s|%s\\n' \"$(pwd)\" \"$KARVO_COMMAND_TAIL\" >> '" +
+                                        (dir_.path() / "commands.log").string() + "'\nexec '" +
+                                        (root() / "COMMAND.COM").string() + "' \"$@\"\n");
+    fs::permissions(shell, fs::perms::owner_all);
+  }
+
+  // The command lines handed to the shell, as "DIRECTORY|LINE" with the DOS
+  // form of the directory it ran in: C:\ZZT|ren *.sav *.hmb.
+  std::vector<std::string> commands() const {
+    std::vector<std::string> result;
+    if (!fs::exists(dir_.path() / "commands.log")) return result;
+    std::istringstream log(test_support::read_file(dir_.path() / "commands.log"));
+    const std::string host_root = root().string();
+    for (std::string line; std::getline(log, line);) {
+      const auto bar = line.find('|');
+      std::string directory = line.substr(0, bar);
+      if (directory.rfind(host_root, 0) == 0) directory = directory.substr(host_root.size());
+      std::replace(directory.begin(), directory.end(), '/', '\\');
+      std::string tail = line.substr(bar + 1);
+      if (tail.rfind(" /C ", 0) == 0) tail = tail.substr(4);
+      result.push_back("C:" + (directory.empty() ? "\\" : directory) + "|" + tail);
+    }
+    return result;
   }
 
   fs::path root() const { return dir_.path() / "C"; }
@@ -87,7 +113,7 @@ class Drive {
                            {"KARVO_CONSOLE", "headless"},
                            {"KARVO_SCREEN_LOG", log.string()},
                            {"KARVO_COMMAND_TAIL", debug ? " \xff" "d" : " \xff"}};
-    options.unset = {"COMSPEC"};
+    options.environment["COMSPEC"] = "C:\\SHELLLOG";
     options.input = keys;
     Run run;
     run.result = test_support::run(root() / "KARVO/KARVOEXE.EXE", {}, options);
@@ -238,6 +264,12 @@ TEST(ArchiveCommandsTest, ANameThatWouldChangeTheCommandIsRefused) {
     ASSERT_FALSE(run.screens.empty());
     EXPECT_TRUE(shows_in_order(run.screens.back(), {c.before, "--ERROR--", "Code: 64"}));
     EXPECT_FALSE(drive.has("KARVO/GOTCHA"));
+    // The refused command never reached the shell; only the listing (in
+    // the second case) had run before it.
+    for (const auto& ran : drive.commands()) EXPECT_EQ(ran.find("pkzip"), std::string::npos) << ran;
+    if (c.before == "Reading ZZT directory...") {
+      EXPECT_TRUE(drive.commands().empty());
+    }
     EXPECT_EQ(drive.get("ZZT/TOWN.ZZT"), town);
     EXPECT_EQ(drive.members("WORLD.ZIP"), (std::vector<std::string>{"WELCOME.ZZT"}));
   }

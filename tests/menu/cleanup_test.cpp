@@ -31,6 +31,32 @@ class Drive {
     put("KARVO/KARVO.BAT", "@echo off\r\nkarvoexe \xff%1\r\ncont\r\n");
     fs::rename(root() / "KARVO/WORLD.WAR", root() / "KARVO/WORLD.ZIP");
     fs::rename(root() / "KARVO/SAVES.WAR", root() / "KARVO/SAVES.ZIP");
+    // The shell the menu program starts: logs the directory it runs in and
+    // its command line, then hands over to the drive's COMMAND.COM.
+    const fs::path shell = root() / "SHELLLOG";
+    test_support::write_file(shell, "#!/bin/sh\nprintf '%s|%s\\n' \"$(pwd)\" \"$KARVO_COMMAND_TAIL\" >> '" +
+                                        (dir_.path() / "commands.log").string() + "'\nexec '" +
+                                        (root() / "COMMAND.COM").string() + "' \"$@\"\n");
+    fs::permissions(shell, fs::perms::owner_all);
+  }
+
+  // The command lines handed to the shell, as "DIRECTORY|LINE" with the DOS
+  // form of the directory it ran in: C:\ZZT|ren *.sav *.hmb.
+  std::vector<std::string> commands() const {
+    std::vector<std::string> result;
+    if (!fs::exists(dir_.path() / "commands.log")) return result;
+    std::istringstream log(test_support::read_file(dir_.path() / "commands.log"));
+    const std::string host_root = root().string();
+    for (std::string line; std::getline(log, line);) {
+      const auto bar = line.find('|');
+      std::string directory = line.substr(0, bar);
+      if (directory.rfind(host_root, 0) == 0) directory = directory.substr(host_root.size());
+      std::replace(directory.begin(), directory.end(), '/', '\\');
+      std::string tail = line.substr(bar + 1);
+      if (tail.rfind(" /C ", 0) == 0) tail = tail.substr(4);
+      result.push_back("C:" + (directory.empty() ? "\\" : directory) + "|" + tail);
+    }
+    return result;
   }
 
   fs::path root() const { return dir_.path() / "C"; }
@@ -88,7 +114,7 @@ class Drive {
                            {"KARVO_CONSOLE", "headless"},
                            {"KARVO_SCREEN_LOG", log.string()},
                            {"KARVO_COMMAND_TAIL", debug ? " \xff" "d" : " \xff"}};
-    options.unset = {"COMSPEC"};
+    options.environment["COMSPEC"] = "C:\\SHELLLOG";
     options.input = keys;
     Run run;
     run.result = test_support::run(root() / "KARVO/KARVOEXE.EXE", {}, options);
@@ -209,6 +235,14 @@ TEST(CleanupTest, WorldAndSavedGamesGoBackIntoTheArchives) {
     EXPECT_EQ(drive.get("KARVO/LASTSG"), " 13 \r\n");
     // The lists stay until the next launch replaces them.
     EXPECT_EQ(drive.get("KARVO/FOREXT"), "SG0012.SAV\r\n");
+    EXPECT_EQ(drive.commands(),
+              (std::vector<std::string>{
+                  "C:\\ZZT|ren MYGAME.SAV SG0012.SAV",
+                  "C:\\ZZT|C:\\PKWARE\\pkzip C:\\KARVO\\saves @C:\\KARVO\\cleanup -m -x*.zzt -ex",
+                  "C:\\ZZT|C:\\PKWARE\\pkzip C:\\KARVO\\world @C:\\KARVO\\cleanup -m -x*.sav -ex",
+                  "C:\\ZZT|ren *.hmb *.sav",
+                  "C:\\KARVO|dir C:\\ZZT /b /-p >C:\\KARVO\\zztlist",
+              }));
   }
 }
 
@@ -260,6 +294,7 @@ TEST(CleanupTest, AnErrorBeforeTheMarkerIsGoneKeepsItForTheNextStart) {
   EXPECT_EQ(drive.get("KARVO/CLEANUP"), "TOWN.ZZT\r\nSG0012.SAV\r\n");
   EXPECT_EQ(drive.files("ZZT"),
             (std::vector<std::string>{"MYGAME.SAV", "OTHER.HMB", "TOWN.ZZT", "ZZT.CFG", "ZZT.EXE"}));
+  EXPECT_TRUE(drive.commands().empty());
 }
 
 // The road of one game: KARVO, ENTER on TOWN, the game saves NEWONE and

@@ -30,6 +30,32 @@ class Drive {
     put("KARVO/KARVO.BAT", "@echo off\r\nkarvoexe \xff%1\r\ncont\r\n");
     fs::rename(root() / "KARVO/WORLD.WAR", root() / "KARVO/WORLD.ZIP");
     fs::rename(root() / "KARVO/SAVES.WAR", root() / "KARVO/SAVES.ZIP");
+    // The shell the menu program starts: logs the directory it runs in and
+    // its command line, then hands over to the drive's COMMAND.COM.
+    const fs::path shell = root() / "SHELLLOG";
+    test_support::write_file(shell, "#!/bin/sh\nprintf '%s|%s\\n' \"$(pwd)\" \"$KARVO_COMMAND_TAIL\" >> '" +
+                                        (dir_.path() / "commands.log").string() + "'\nexec '" +
+                                        (root() / "COMMAND.COM").string() + "' \"$@\"\n");
+    fs::permissions(shell, fs::perms::owner_all);
+  }
+
+  // The command lines handed to the shell, as "DIRECTORY|LINE" with the DOS
+  // form of the directory it ran in: C:\ZZT|ren *.sav *.hmb.
+  std::vector<std::string> commands() const {
+    std::vector<std::string> result;
+    if (!fs::exists(dir_.path() / "commands.log")) return result;
+    std::istringstream log(test_support::read_file(dir_.path() / "commands.log"));
+    const std::string host_root = root().string();
+    for (std::string line; std::getline(log, line);) {
+      const auto bar = line.find('|');
+      std::string directory = line.substr(0, bar);
+      if (directory.rfind(host_root, 0) == 0) directory = directory.substr(host_root.size());
+      std::replace(directory.begin(), directory.end(), '/', '\\');
+      std::string tail = line.substr(bar + 1);
+      if (tail.rfind(" /C ", 0) == 0) tail = tail.substr(4);
+      result.push_back("C:" + (directory.empty() ? "\\" : directory) + "|" + tail);
+    }
+    return result;
   }
 
   fs::path root() const { return dir_.path() / "C"; }
@@ -87,7 +113,7 @@ class Drive {
                            {"KARVO_CONSOLE", "headless"},
                            {"KARVO_SCREEN_LOG", log.string()},
                            {"KARVO_COMMAND_TAIL", debug ? " \xff" "d" : " \xff"}};
-    options.unset = {"COMSPEC"};
+    options.environment["COMSPEC"] = "C:\\SHELLLOG";
     options.input = keys;
     Run run;
     run.result = test_support::run(root() / "KARVO/KARVOEXE.EXE", {}, options);
@@ -192,6 +218,13 @@ TEST(LaunchTest, TownWithItsSavedGameIsUnpackedUnderItsSavegameName) {
   EXPECT_EQ(drive.get("ZZT/MYGAME.SAV"), drive.mygame);
   EXPECT_EQ(drive.get("ZZT/TOWN.ZZT"), drive.town);
   EXPECT_EQ(drive.get("ZZT/OTHER.HMB"), drive.other);
+  EXPECT_EQ(drive.commands(), (std::vector<std::string>{
+                                  "C:\\KARVO|dir C:\\ZZT /b /-p >C:\\KARVO\\zztlist",
+                                  "C:\\ZZT|ren *.sav *.hmb",
+                                  "C:\\ZZT|C:\\PKWARE\\pkunzip C:\\KARVO\\saves @C:\\KARVO\\forext",
+                                  "C:\\ZZT|C:\\PKWARE\\pkunzip C:\\KARVO\\world TOWN.ZZT",
+                                  "C:\\ZZT|ren SG0012.SAV MYGAME.SAV",
+                              }));
 
   ASSERT_FALSE(run.screens.empty());
   const auto& screen = run.screens.back();
@@ -213,6 +246,10 @@ TEST(LaunchTest, WorldWithoutSavedGamesLeavesTheOtherSavedGamesAlone) {
   EXPECT_EQ(drive.get("KARVO/REALNAME"), "");
   EXPECT_EQ(drive.files("ZZT"), (std::vector<std::string>{"OTHER.SAV", "TOWN.ZZT", "ZZT.CFG", "ZZT.EXE"}));
   EXPECT_EQ(drive.get("ZZT/ZZT.CFG"), "TOWN\r\n");
+  EXPECT_EQ(drive.commands(), (std::vector<std::string>{
+                                  "C:\\KARVO|dir C:\\ZZT /b /-p >C:\\KARVO\\zztlist",
+                                  "C:\\ZZT|C:\\PKWARE\\pkunzip C:\\KARVO\\world TOWN.ZZT",
+                              }));
 
   const auto& screen = run.screens.back();
   EXPECT_TRUE(shows_in_order(screen, {"Extracting files...", "Files have been extracted!!!",
@@ -278,6 +315,8 @@ TEST(LaunchTest, ALaunchRecordThatCannotBeCompletedChangesNothingInTheZztDirecto
     EXPECT_EQ(drive.get("KARVO/CLEANUP"), "TOWN.ZZT\r\n");
     EXPECT_EQ(drive.files("ZZT"), (std::vector<std::string>{"OTHER.SAV", "ZZT.EXE"}));
     EXPECT_EQ(drive.get("KARVO/CONT.BAT"), guard_batch);
+    EXPECT_EQ(drive.commands(),
+              (std::vector<std::string>{"C:\\KARVO|dir C:\\ZZT /b /-p >C:\\KARVO\\zztlist"}));
   }
 }
 

@@ -30,6 +30,32 @@ class Drive {
     put("KARVO/KARVO.BAT", "@echo off\r\nkarvoexe \xff%1\r\ncont\r\n");
     fs::rename(root() / "KARVO/WORLD.WAR", root() / "KARVO/WORLD.ZIP");
     fs::rename(root() / "KARVO/SAVES.WAR", root() / "KARVO/SAVES.ZIP");
+    // The shell the menu program starts: logs the directory it runs in and
+    // its command line, then hands over to the drive's COMMAND.COM.
+    const fs::path shell = root() / "SHELLLOG";
+    test_support::write_file(shell, "#!/bin/sh\nprintf '%s|%s\\n' \"$(pwd)\" \"$KARVO_COMMAND_TAIL\" >> '" +
+                                        (dir_.path() / "commands.log").string() + "'\nexec '" +
+                                        (root() / "COMMAND.COM").string() + "' \"$@\"\n");
+    fs::permissions(shell, fs::perms::owner_all);
+  }
+
+  // The command lines handed to the shell, as "DIRECTORY|LINE" with the DOS
+  // form of the directory it ran in: C:\ZZT|ren *.sav *.hmb.
+  std::vector<std::string> commands() const {
+    std::vector<std::string> result;
+    if (!fs::exists(dir_.path() / "commands.log")) return result;
+    std::istringstream log(test_support::read_file(dir_.path() / "commands.log"));
+    const std::string host_root = root().string();
+    for (std::string line; std::getline(log, line);) {
+      const auto bar = line.find('|');
+      std::string directory = line.substr(0, bar);
+      if (directory.rfind(host_root, 0) == 0) directory = directory.substr(host_root.size());
+      std::replace(directory.begin(), directory.end(), '/', '\\');
+      std::string tail = line.substr(bar + 1);
+      if (tail.rfind(" /C ", 0) == 0) tail = tail.substr(4);
+      result.push_back("C:" + (directory.empty() ? "\\" : directory) + "|" + tail);
+    }
+    return result;
   }
 
   fs::path root() const { return dir_.path() / "C"; }
@@ -87,7 +113,7 @@ class Drive {
                            {"KARVO_CONSOLE", "headless"},
                            {"KARVO_SCREEN_LOG", log.string()},
                            {"KARVO_COMMAND_TAIL", debug ? " \xff" "d" : " \xff"}};
-    options.unset = {"COMSPEC"};
+    options.environment["COMSPEC"] = "C:\\SHELLLOG";
     options.input = keys;
     Run run;
     run.result = test_support::run(root() / "KARVO/KARVOEXE.EXE", {}, options);
@@ -173,6 +199,9 @@ TEST(SavedGameDetectionTest, MygameOfTownWithCounterTwelveBecomesSg0012) {
   EXPECT_EQ(drive.get("KARVO/LASTSG"), " 13 \r\n");
   EXPECT_EQ(drive.files("ZZT"), (std::vector<std::string>{"ZZT.EXE"}));
   EXPECT_EQ(drive.member("SAVES.ZIP", "SG0012.SAV"), mygame);
+  EXPECT_EQ(drive.commands(),
+            (std::vector<std::string>{"C:\\KARVO|dir C:\\ZZT /b /-p >C:\\KARVO\\zztlist",
+                                      "C:\\ZZT|C:\\PKWARE\\pkzip C:\\KARVO\\saves @C:\\KARVO\\savzip -m -ex"}));
 
   const auto& packed = waiting_at(run, "Press a key...");
   EXPECT_TRUE(shows_in_order(packed, {"Looking for new save games...", "0012", "New saved games found!",
@@ -273,6 +302,8 @@ TEST(SavedGameDetectionTest, ABadSavedGameStopsTheProgramBeforeAnythingChanges) 
     EXPECT_EQ(drive.get("KARVO/SAVES"), kit_saves);
     EXPECT_EQ(drive.get("KARVO/LASTSG"), " 12 \r\n");
     EXPECT_EQ(drive.get("KARVO/CONT.BAT"), guard_batch);
+    EXPECT_EQ(drive.commands(),
+              (std::vector<std::string>{"C:\\KARVO|dir C:\\ZZT /b /-p >C:\\KARVO\\zztlist"}));
   }
 }
 

@@ -30,6 +30,32 @@ class Drive {
     put("KARVO/KARVO.BAT", "@echo off\r\nkarvoexe \xff%1\r\ncont\r\n");
     fs::rename(root() / "KARVO/WORLD.WAR", root() / "KARVO/WORLD.ZIP");
     fs::rename(root() / "KARVO/SAVES.WAR", root() / "KARVO/SAVES.ZIP");
+    // The shell the menu program starts: logs the directory it runs in and
+    // its command line, then hands over to the drive's COMMAND.COM.
+    const fs::path shell = root() / "SHELLLOG";
+    test_support::write_file(shell, "#!/bin/sh\nprintf '%s|%s\\n' \"$(pwd)\" \"$KARVO_COMMAND_TAIL\" >> '" +
+                                        (dir_.path() / "commands.log").string() + "'\nexec '" +
+                                        (root() / "COMMAND.COM").string() + "' \"$@\"\n");
+    fs::permissions(shell, fs::perms::owner_all);
+  }
+
+  // The command lines handed to the shell, as "DIRECTORY|LINE" with the DOS
+  // form of the directory it ran in: C:\ZZT|ren *.sav *.hmb.
+  std::vector<std::string> commands() const {
+    std::vector<std::string> result;
+    if (!fs::exists(dir_.path() / "commands.log")) return result;
+    std::istringstream log(test_support::read_file(dir_.path() / "commands.log"));
+    const std::string host_root = root().string();
+    for (std::string line; std::getline(log, line);) {
+      const auto bar = line.find('|');
+      std::string directory = line.substr(0, bar);
+      if (directory.rfind(host_root, 0) == 0) directory = directory.substr(host_root.size());
+      std::replace(directory.begin(), directory.end(), '/', '\\');
+      std::string tail = line.substr(bar + 1);
+      if (tail.rfind(" /C ", 0) == 0) tail = tail.substr(4);
+      result.push_back("C:" + (directory.empty() ? "\\" : directory) + "|" + tail);
+    }
+    return result;
   }
 
   fs::path root() const { return dir_.path() / "C"; }
@@ -87,7 +113,7 @@ class Drive {
                            {"KARVO_CONSOLE", "headless"},
                            {"KARVO_SCREEN_LOG", log.string()},
                            {"KARVO_COMMAND_TAIL", debug ? " \xff" "d" : " \xff"}};
-    options.unset = {"COMSPEC"};
+    options.environment["COMSPEC"] = "C:\\SHELLLOG";
     options.input = keys;
     Run run;
     run.result = test_support::run(root() / "KARVO/KARVOEXE.EXE", {}, options);
@@ -275,14 +301,20 @@ TEST(WorldDetectionTest, WorldListIsSortedUnlessTheSortDirectoryIsNone) {
     std::string worlds;   // afterwards
     std::string sorted;   // the scratch copy; empty when none is made
     std::string failure;  // the error report's code row, if the run fails
+    std::vector<std::string> commands;  // after the listing: DIRECTORY|LINE
   };
+  const std::string copy_out = "C:\\KARVO|copy worlds sorted>nul";
+  const std::string sort = "C:\\DOS|sort <C:\\KARVO\\worlds>C:\\KARVO\\sorted";
+  const std::string copy_back = "C:\\KARVO|copy sorted worlds /y>nul";
+  const std::string pack = "C:\\ZZT|C:\\PKWARE\\pkzip C:\\KARVO\\world @C:\\KARVO\\zztzip -m -ex";
   const Case cases[] = {
-      {"sorted by the sort program", "C:\\DOS", "ALPHA\r\nWELCOME\r\nZEBRA\r\n", "ALPHA\r\nWELCOME\r\nZEBRA\r\n", ""},
+      {"sorted by the sort program", "C:\\DOS", "ALPHA\r\nWELCOME\r\nZEBRA\r\n", "ALPHA\r\nWELCOME\r\nZEBRA\r\n", "",
+       {copy_out, sort, copy_back, pack}},
       // The new entries stay at the end, in the order of the listing.
-      {"NONE", "NONE", "WELCOME\r\nALPHA\r\nZEBRA\r\n", "", ""},
+      {"NONE", "NONE", "WELCOME\r\nALPHA\r\nZEBRA\r\n", "", "", {pack}},
       // Only the word in capitals is NONE: this one is taken as a directory.
       {"none in small letters", "none", "WELCOME\r\nALPHA\r\nZEBRA\r\n", "WELCOME\r\nALPHA\r\nZEBRA\r\n",
-       "Code: 76"},
+       "Code: 76", {copy_out}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -291,6 +323,10 @@ TEST(WorldDetectionTest, WorldListIsSortedUnlessTheSortDirectoryIsNone) {
     drive.put("ZZT/ALPHA.ZZT", world_file("ALPHA"));
     auto run = drive.start("xxq");  // new games found; fatal report or menu
     EXPECT_EQ(drive.get("KARVO/WORLDS"), c.worlds);
+    // After the listing: the sort, as far as it got, then the packing.
+    const auto ran = drive.commands();
+    ASSERT_FALSE(ran.empty());
+    EXPECT_EQ(std::vector<std::string>(ran.begin() + 1, ran.end()), c.commands);
     if (c.sorted.empty()) {
       EXPECT_FALSE(drive.has("KARVO/SORTED"));
     } else {
