@@ -1,0 +1,12 @@
+// brandove: the world remover.
+#include "common/error_reports.h"
+#include "platform/file_system.h"
+#include "platform/program.h"
+#include "utilities/remover/removers.h"
+
+int main(int argc, char** argv) {
+  platform::start_program(argc, argv);
+  common::run_screen_program({"BRANDOVE", false}, [](platform::Console& console) {
+    remover::remove_world(console, platform::dos());
+  });
+}

@@ -1,0 +1,171 @@
+// quintel: lists the indexed saved games, or takes one saved game, chosen
+// by its ID number, out of the saves archive and the saves index.
+#include <cmath>
+#include <string>
+
+#include "common/commands.h"
+#include "common/config.h"
+#include "common/error_reports.h"
+#include "common/number_forms.h"
+#include "common/question.h"
+#include "common/readers.h"
+#include "common/title_bar.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "utilities/remover/removers.h"
+
+namespace remover {
+
+namespace {
+
+struct SavesRecord {
+  std::string world;
+  std::string id;
+  std::string savegame;
+};
+
+SavesRecord read_record(platform::TextInput& in) {
+  SavesRecord record;
+  record.world = common::read_item(in);
+  record.id = common::read_item(in);
+  record.savegame = common::read_item(in);
+  return record;
+}
+
+// The numeric value of the id's last four characters: SG0012 gives 12.
+double id_number(const std::string& id) {
+  return common::numeric_value(id.size() > 4 ? std::string_view(id).substr(id.size() - 4) : id);
+}
+
+// Only whole numbers from 1 to 9999 have a four-digit id; any other value
+// would build an id that names no saved game of its own (-12 would give
+// SG0012, someone else's). Savegame 0 never reaches this test.
+bool fits_four_digit_id(double value) {
+  return value >= 1 && value <= 9999 && std::floor(value) == value;
+}
+
+// "SG" and the number text without its sign place, padded to four digits.
+std::string saved_game_id(double value) {
+  std::string digits = common::number_text(value).substr(1);
+  if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+  return "SG" + digits;
+}
+
+void list_all_worlds(platform::Screen& screen, platform::FileSystem& fs) {
+  common::set_place("list_all_worlds");
+  platform::TextInput in(fs, "saves");
+  do {
+    if (screen.cursor_column() == 80) screen.new_line();
+    const SavesRecord record = read_record(in);
+    screen.print_piece(record.world);
+    screen.print_piece("  ");
+  } while (!in.at_end());
+  in.close();
+  screen.set_colors(7, 0);
+  screen.new_line();
+}
+
+void list_one_world(platform::Screen& screen, platform::FileSystem& fs,
+                    const std::string& answer) {
+  common::set_place("list_one_world");
+  const std::string wanted = upper_case(answer);
+  platform::TextInput in(fs, "saves");
+  do {
+    const SavesRecord record = read_record(in);
+    if (upper_case(record.world) == wanted) {
+      screen.print_piece("Name:");
+      screen.print_piece(record.savegame);
+      screen.print_piece("    Id:");
+      screen.print_piece(common::number_form(id_number(record.id)));
+      screen.new_line();
+    }
+  } while (!in.at_end());
+  in.close();
+  screen.set_colors(7, 0);
+  screen.new_line();
+}
+
+void remove_by_id(platform::Console& console, platform::FileSystem& fs,
+                  const common::Config& config, double wanted) {
+  common::set_place("remove_by_id");
+  auto& screen = console.screen();
+  platform::TextInput in(fs, "saves");
+  platform::TextOutput temp(fs, "temp", platform::TextOutput::Mode::replace);
+  bool removed = false;
+  do {
+    const SavesRecord record = read_record(in);
+    if (!removed && id_number(record.id) == wanted) {
+      screen.print_piece("World:");
+      screen.print_piece(record.world);
+      screen.print_piece("   Name:");
+      screen.print_piece(record.savegame);
+      screen.new_line();
+      show(screen, "Type YES to delete");
+      if (upper_case(common::ask_question(console)) != "YES") {
+        show(screen, "Terminated");
+        return;  // the files close; saves and the archive are as they were
+      }
+      common::set_place("remove_by_id");
+      const std::string id = saved_game_id(wanted);
+      show(screen, id);
+      // Checked before the archive changes: a savegame name that cannot go
+      // on a command line stops the program with the member still packed.
+      const std::string rename = common::ren(id + ".sav", record.savegame + ".sav");
+      move_out_of_archive(console, fs, config.archiver_directory, "saves " + id + ".sav");
+      common::set_place("remove_by_id");
+      platform::run_shell_command(console, fs, rename);
+      for (int i = 0; i < 4; ++i) screen.new_line();
+      show(screen, "Your save game file is in the " + config.menu_directory + " directory.");
+      removed = true;
+    } else {
+      temp.write_line(record.world);
+      temp.write_line(record.id);
+      temp.write_line(record.savegame);
+    }
+  } while (!in.at_end());
+  in.close();
+  temp.close();
+  platform::run_shell_command(console, fs, common::copy("temp", "saves", " /y"));
+  screen.set_colors(7, 0);
+}
+
+}  // namespace
+
+void remove_saved_game(platform::Console& console, platform::FileSystem& fs) {
+  common::set_place("start");
+  auto& screen = console.screen();
+  screen.set_colors(1, 15);
+  screen.clear_window();
+  screen.locate(1, 1);
+  screen.set_colors(15, 1);
+  common::show_title_bar(screen, "Loading...");
+  show(screen, "Configuration file loading...");
+  const common::Config config = common::read_config(fs, 3);
+
+  common::show_title_bar(screen, "Karvo savegame clearing utility");
+  show(screen, "This will remove a saved game from karvo");
+  show(screen, "Warning:don't remove all of the saved games. Always leave at least one.");
+  show(screen, "Enter the filename of the world you want:Example: TOWN");
+  show(screen, "or press ENTER to view a list of all the filenames with savegames.");
+  show(screen, "If you know the ID number of the savegame you want to delete, enter it.");
+  show(screen, "You cannot remove savegame 0.");
+  const std::string answer = common::ask_question(console);
+  const double value = common::numeric_value(answer);
+
+  if (value == 0) {
+    if (answer.empty()) {
+      list_all_worlds(screen, fs);
+    } else {
+      list_one_world(screen, fs, answer);
+    }
+  } else if (!fits_four_digit_id(value)) {
+    // No record written by the menu program can match, and a record that
+    // did would be taken out under an id that is not its own.
+    show(screen, "No saved game can have the ID number " + answer + ". Nothing was removed.");
+    screen.set_colors(7, 0);
+  } else {
+    remove_by_id(console, fs, config, value);
+  }
+}
+
+}  // namespace remover

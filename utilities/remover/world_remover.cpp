@@ -1,0 +1,59 @@
+// brandove: takes one world, named by its file's base name, out of the
+// world archive and the world list.
+#include <string>
+
+#include "common/commands.h"
+#include "common/config.h"
+#include "common/error_reports.h"
+#include "common/question.h"
+#include "common/readers.h"
+#include "common/title_bar.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "utilities/remover/removers.h"
+
+namespace remover {
+
+void remove_world(platform::Console& console, platform::FileSystem& fs) {
+  common::set_place("start");
+  auto& screen = console.screen();
+  screen.set_colors(1, 15);
+  screen.clear_window();
+  screen.locate(1, 1);
+  screen.set_colors(15, 1);
+  common::show_title_bar(screen, "Loading...");
+  show(screen, "Configuration file loading...");
+  const common::Config config = common::read_config(fs, 3);
+
+  common::show_title_bar(screen, "Karvo world clearing utility");
+  show(screen, "This program will remove worlds from karvo.");
+  show(screen, "Enter the filename of the world");
+  const std::string name = common::ask_question(console);
+  const std::string wanted = upper_case(name);
+  if (wanted == "WELCOME") {
+    show(screen, "You cannot remove the WELCOME world.");
+    return;
+  }
+
+  common::set_place("remove_world");
+  platform::TextInput in(fs, "worlds");
+  platform::TextOutput temp(fs, "temp", platform::TextOutput::Mode::replace);
+  do {
+    const std::string entry = common::read_item(in);
+    if (upper_case(entry) == wanted) {
+      // The member is named as typed; the archiver matches names without
+      // regard to case.
+      move_out_of_archive(console, fs, config.archiver_directory, "world " + name + ".zzt");
+      common::set_place("remove_world");
+      for (int i = 0; i < 3; ++i) screen.new_line();
+      show(screen, "Your world is in the " + config.menu_directory + " directory");
+    } else {
+      temp.write_line(entry);
+    }
+  } while (!in.at_end());
+  in.close();
+  temp.close();
+  platform::run_shell_command(console, fs, common::copy("temp", "worlds"));
+}
+
+}  // namespace remover

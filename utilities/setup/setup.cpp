@@ -1,0 +1,78 @@
+#include "utilities/setup/setup.h"
+
+#include <string>
+#include <string_view>
+
+#include "common/commands.h"
+#include "common/error_reports.h"
+#include "common/question.h"
+#include "platform/files.h"
+#include "platform/process.h"
+
+namespace setup {
+
+namespace {
+
+void show(platform::Screen& screen, std::string_view text) {
+  screen.print_piece(text);
+  screen.new_line();
+}
+
+// The middle line of karvo.bat: the byte 255 tells the menu program that it
+// was started through the batch file, which runs cont.bat after it.
+constexpr std::string_view menu_start_line = "karvoexe \xff%1";
+
+}  // namespace
+
+void run_setup(platform::Console& console, platform::FileSystem& fs) {
+  common::set_place("setup");
+  auto& screen = console.screen();
+  screen.clear_window();
+  show(screen, "KARVO");
+  show(screen, "Setup program");
+  show(screen, "First enter the path that the menu is is");
+  show(screen, "Etc:   C:\\KARVO");
+  const std::string menu_directory = common::ask_question(console);
+  show(screen, "Enter the ZZT directory.");
+  const std::string zzt_directory = common::ask_question(console);
+  show(screen, "Enter the pkware(pkzip.exe and pkunzip.exe) directory");
+  const std::string archiver_directory = common::ask_question(console);
+  show(screen, "Enter the path of the sort program.");
+  show(screen, "This is usually C:\\DOS for dos or Windows 3.1 users or C:\\WINDOWS\\COMMAND");
+  show(screen, "for Windows 95 users");
+  show(screen, "Type NONE(In all caps!) if you don't want to sort.");
+  const std::string sort_directory = common::ask_question(console);
+  show(screen, "");
+  show(screen, "Writing to configuration file...");
+
+  // A missing directory stops here, before any file is written. A menu
+  // directory on another drive is made the current drive as well: changing
+  // only that drive's directory would leave the files on this one, where
+  // the menu program never looks for them.
+  fs.change_directory(menu_directory);
+  const char drive = fs.parse(menu_directory).drive;
+  if (drive != fs.current_drive()) fs.set_current_drive(drive);
+
+  platform::TextOutput config(fs, "karvo.cfg", platform::TextOutput::Mode::replace);
+  config.write_line(zzt_directory);
+  config.write_line(menu_directory);
+  config.write_line(archiver_directory);
+  config.write_line(sort_directory);
+  config.close();
+
+  show(screen, "Creating batch files...");
+  platform::TextOutput batch(fs, "karvo.bat", platform::TextOutput::Mode::replace);
+  batch.write_line("@echo off");
+  batch.write_line(menu_start_line);
+  batch.write_line("cont");
+
+  show(screen, "Preparing world archives...");
+  platform::run_shell_command(console, fs, common::ren("*.war", "*.zip"));
+  // Closed before the closing lines, so that a failure to complete the file
+  // is reported instead of "Setup complete".
+  batch.close();
+  show(screen, "Setup complete");
+  show(screen, "Type KARVO to start the ZZT menu.");
+}
+
+}  // namespace setup
