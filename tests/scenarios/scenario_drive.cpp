@@ -1,0 +1,154 @@
+#include "tests/scenarios/scenario_drive.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <stdexcept>
+
+namespace scenarios {
+
+namespace {
+
+std::string upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+void makeworld(const fs::path& file, const std::string& name, int boards, bool saved = false) {
+  std::vector<std::string> arguments{file.string(), name, "--boards", std::to_string(boards)};
+  if (saved) arguments.push_back("--saved");
+  auto result = test_support::run(test_support::bin_dir() / "makeworld", arguments);
+  if (result.exit_status != 0) throw std::runtime_error("makeworld failed: " + result.errors);
+}
+
+// What the setup program writes, byte for byte.
+constexpr const char* expected_config = "C:\\ZZT\r\nC:\\KARVO\r\nC:\\PKWARE\r\nC:\\DOS\r\n";
+constexpr const char* expected_start_batch = "@echo off\r\nkarvoexe \xff%1\r\ncont\r\n";
+
+}  // namespace
+
+Drive::Drive() { set_up(); }
+
+void Drive::set_up() {
+  test_support::make_drive(root());
+  if (fs::exists(test_support::bin_dir() / "karvoset")) {
+    test_support::RunOptions options;
+    options.working_directory = menu();
+    options.environment = {{"KARVO_DRIVE_C", root().string()}, {"KARVO_CONSOLE", "headless"}};
+    options.input = "C:\\KARVO\rC:\\ZZT\rC:\\PKWARE\rC:\\DOS\r";
+    auto result = test_support::run(root() / "COMMAND.COM", {"/C", "karvoset"}, options);
+    if (result.exit_status != 0)
+      throw std::runtime_error("karvoset failed: " + result.output + result.errors);
+    EXPECT_EQ(read_entry(menu(), "KARVO.CFG"), expected_config);
+    EXPECT_EQ(read_entry(menu(), "KARVO.BAT"), expected_start_batch);
+  } else {
+    // The setup program is not built yet: its two files and its renaming.
+    test_support::write_file(menu() / "KARVO.CFG", expected_config);
+    test_support::write_file(menu() / "KARVO.BAT", expected_start_batch);
+    fs::rename(find_entry(menu(), "WORLD.WAR"), menu() / "WORLD.ZIP");
+    fs::rename(find_entry(menu(), "SAVES.WAR"), menu() / "SAVES.ZIP");
+  }
+  if (find_entry(menu(), "WORLD.ZIP").empty() || find_entry(menu(), "SAVES.ZIP").empty())
+    throw std::runtime_error("the set-up drive has no WORLD.ZIP and SAVES.ZIP");
+
+  // An excluded world with a saved game of its own: the unmanaged saved
+  // game that a launch hides as .HMB and the clean-up gives back.
+  test_support::write_file(menu() / "EXCLUDE", "NO-WORLD-EXCLUDED\r\nMINE\r\n");
+  makeworld(zzt() / "MINE.ZZT", "MINE", 1);
+  makeworld(zzt() / "MINE1.SAV", "MINE", 1, true);
+  // New worlds (CASTLE's header name differs from its file name and gets
+  // repaired) and a saved game of FOREST for the first start to find.
+  makeworld(zzt() / "CASTLE.ZZT", "Castle of Doom", 3);
+  makeworld(zzt() / "FOREST.ZZT", "FOREST", 2);
+  makeworld(zzt() / "CAVES.ZZT", "CAVES", 4);
+  makeworld(zzt() / "ADVENT.SAV", "FOREST", 1, true);
+  original_advent_ = test_support::read_file(zzt() / "ADVENT.SAV");
+}
+
+test_support::RunResult Drive::run_karvo(const std::string& keys,
+                                         const std::map<std::string, std::string>& environment) const {
+  test_support::RunOptions options;
+  options.working_directory = menu();
+  options.environment = {{"KARVO_DRIVE_C", root().string()},
+                         {"KARVO_CONSOLE", "headless"},
+                         {"KARVO_SCREEN_LOG", screen_log().string()}};
+  for (const auto& [name, value] : environment) options.environment[name] = value;
+  options.unset = {"COMSPEC"};
+  if (environment.count("COMSPEC")) options.unset.clear();
+  options.input = keys;
+  return test_support::run(root() / "COMMAND.COM", {"/C", "karvo"}, options);
+}
+
+fs::path find_entry(const fs::path& folder, const std::string& name) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (upper(entry.path().filename().string()) == upper(name)) return entry.path();
+  }
+  return {};
+}
+
+std::string read_entry(const fs::path& folder, const std::string& name) {
+  const auto file = find_entry(folder, name);
+  return file.empty() ? std::string() : test_support::read_file(file);
+}
+
+std::set<std::string> entries(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(upper(entry.path().filename().string()));
+  return names;
+}
+
+std::vector<std::string> archive_members(const fs::path& zip) {
+  auto result = test_support::run("/usr/bin/unzip", {"-l", zip.string()});
+  if (result.exit_status != 0) {
+    ADD_FAILURE() << "unzip -l " << zip << " failed:\n" << result.output << result.errors;
+    return {};
+  }
+  // unzip -l: a header, a dashed rule, one "length date time name" line a
+  // member, a dashed rule and the totals.
+  std::vector<std::string> members;
+  std::istringstream in(result.output);
+  std::string line;
+  int rules = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("---------", 0) == 0) {
+      ++rules;
+      continue;
+    }
+    if (rules != 1) continue;
+    std::istringstream fields(line);
+    std::string length, date, time, name;
+    fields >> length >> date >> time;
+    std::getline(fields >> std::ws, name);
+    members.push_back(upper(name));
+  }
+  return members;
+}
+
+std::string archive_member(const fs::path& zip, const std::string& member) {
+  auto result = test_support::run("/usr/bin/unzip", {"-p", "-C", zip.string(), member});
+  if (result.exit_status != 0) ADD_FAILURE() << "unzip -p " << zip << " " << member << ": " << result.errors;
+  return result.output;
+}
+
+std::vector<std::string> crlf_lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    const auto end = bytes.find("\r\n", start);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "text after the last CR LF: \"" << bytes.substr(start) << "\"";
+      break;
+    }
+    const std::string line = bytes.substr(start, end - start);
+    if (line.find_first_of("\r\n") != std::string::npos) ADD_FAILURE() << "a bare CR or LF in \"" << line << "\"";
+    lines.push_back(line);
+    start = end + 2;
+  }
+  return lines;
+}
+
+}  // namespace scenarios

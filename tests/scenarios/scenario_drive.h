@@ -1,0 +1,76 @@
+#pragma once
+// A DOS drive for the end-to-end scenarios: laid out with make-drive, set up
+// the way a user sets it up, and filled with the worlds and saved games the
+// play cycle starts from. Also the readers the scenarios check it with.
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace scenarios {
+
+namespace fs = std::filesystem;
+
+// The keys of one whole play cycle, in the order the programs ask for them:
+// the first start (new worlds, new saved games), FOREST chosen and played
+// (a game saved under a new name and one saved over ADVENT), then the
+// second start (the new saved game) and Q.
+inline constexpr const char* cycle_keys =
+    " "           // "New ZZT games found!" Push a key...
+    " "           // "New saved games found!" Push a key...
+    "22\r"        // the menu: CASTLE, CAVES, FOREST, WELCOME -> FOREST
+    "SNEWONE\r"   // the game: a new saved game
+    "SADVENT\r"   // and one saved over the old one
+    "Q"           // the game ends; cont.bat starts karvo again
+    " "           // "New saved games found!" Push a key...
+    "Q";          // the menu: quit
+
+class Drive {
+ public:
+  // Lays out and sets up a fresh drive (the setup program when it is built,
+  // else its two files written as it writes them) and puts the cycle's
+  // worlds and saved games into the ZZT directory.
+  Drive();
+
+  const fs::path& root() const { return dir_.path(); }
+  fs::path menu() const { return root() / "KARVO"; }
+  fs::path zzt() const { return root() / "ZZT"; }
+
+  // COMMAND.COM /C karvo in the menu directory, headless, with `keys` on
+  // standard input and the screen log in screen_log().
+  test_support::RunResult run_karvo(const std::string& keys,
+                                    const std::map<std::string, std::string>& environment = {}) const;
+  fs::path screen_log() const { return root() / "screen.log"; }
+
+  // The original bytes of the saved game ADVENT.SAV put in at the start.
+  const std::string& original_advent() const { return original_advent_; }
+
+ private:
+  void set_up();
+  test_support::TempDir dir_;
+  std::string original_advent_;
+};
+
+// The file named `name` in `folder`, found without regard to case as DOS
+// finds it; empty when there is none.
+fs::path find_entry(const fs::path& folder, const std::string& name);
+// The bytes of that file ("" when missing: callers check existence first).
+std::string read_entry(const fs::path& folder, const std::string& name);
+// The entry names of `folder`, in capitals.
+std::set<std::string> entries(const fs::path& folder);
+
+// The member names of a ZIP archive as Info-ZIP's `unzip -l` lists them,
+// in capitals.
+std::vector<std::string> archive_members(const fs::path& zip);
+// One member's bytes (unzip -p).
+std::string archive_member(const fs::path& zip, const std::string& member);
+
+// The lines of a menu-directory text file, each of which must end in CR LF
+// with nothing after the last; a line breaking that form is reported as a
+// test failure.
+std::vector<std::string> crlf_lines(const std::string& bytes);
+
+}  // namespace scenarios
