@@ -1,0 +1,185 @@
+#pragma once
+// The drive the menu program's step tests run on: laid out by make-drive and
+// set up as the setup program leaves it, with a shell that logs every
+// command line it is handed, and helpers to read screens and archives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "programs/game/world_format.h"
+#include "tests/support/test_support.h"
+
+namespace menu_kit {
+
+
+namespace fs = std::filesystem;
+using test_support::ScreenSnapshot;
+
+// A drive as make-drive lays it out, set up the way the setup program leaves
+// it: karvo.cfg, karvo.bat, the archives under their .zip names.
+class Drive {
+ public:
+  explicit Drive(const std::string& sort_directory = "C:\\DOS",
+                 const std::string& zzt_directory = "C:\\ZZT") {
+    test_support::make_drive(root());
+    put("KARVO/KARVO.CFG",
+        zzt_directory + "\r\nC:\\KARVO\r\nC:\\PKWARE\r\n" + sort_directory + "\r\n");
+    put("KARVO/KARVO.BAT", "@echo off\r\nkarvoexe \xff%1\r\ncont\r\n");
+    fs::rename(root() / "KARVO/WORLD.WAR", root() / "KARVO/WORLD.ZIP");
+    fs::rename(root() / "KARVO/SAVES.WAR", root() / "KARVO/SAVES.ZIP");
+    // The shell the menu program starts: logs the directory it runs in and
+    // its command line, then hands over to the drive's COMMAND.COM.
+    const fs::path shell = root() / "SHELLLOG";
+    test_support::write_file(shell, "#!/bin/sh\nprintf '%s|%s\\n' \"$(pwd)\" \"$KARVO_COMMAND_TAIL\" >> '" +
+                                        (dir_.path() / "commands.log").string() + "'\nexec '" +
+                                        (root() / "COMMAND.COM").string() + "' \"$@\"\n");
+    fs::permissions(shell, fs::perms::owner_all);
+  }
+
+  // The command lines handed to the shell, as "DIRECTORY|LINE" with the DOS
+  // form of the directory it ran in: C:\ZZT|ren *.sav *.hmb.
+  std::vector<std::string> commands() const {
+    std::vector<std::string> result;
+    if (!fs::exists(dir_.path() / "commands.log")) return result;
+    std::istringstream log(test_support::read_file(dir_.path() / "commands.log"));
+    const std::string host_root = root().string();
+    for (std::string line; std::getline(log, line);) {
+      const auto bar = line.find('|');
+      std::string directory = line.substr(0, bar);
+      if (directory.rfind(host_root, 0) == 0) directory = directory.substr(host_root.size());
+      std::replace(directory.begin(), directory.end(), '/', '\\');
+      std::string tail = line.substr(bar + 1);
+      if (tail.rfind(" /C ", 0) == 0) tail = tail.substr(4);
+      result.push_back("C:" + (directory.empty() ? "\\" : directory) + "|" + tail);
+    }
+    return result;
+  }
+
+  fs::path root() const { return dir_.path() / "C"; }
+  void put(const std::string& file, const std::string& bytes) const {
+    test_support::write_file(root() / file, bytes);
+  }
+  std::string get(const std::string& file) const { return test_support::read_file(root() / file); }
+  bool has(const std::string& file) const { return fs::exists(root() / file); }
+
+  // Host names of the files in a folder of the drive, sorted.
+  std::vector<std::string> files(const std::string& folder) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root() / folder)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Adds members to an archive of the menu directory with Info-ZIP's zip.
+  void archive(const std::string& zip, const std::vector<std::pair<std::string, std::string>>& members) const {
+    const fs::path stage = dir_.path() / "stage";
+    fs::create_directories(stage);
+    std::vector<std::string> arguments = {"-q", "-j", "-X", (root() / "KARVO" / zip).string()};
+    for (const auto& [name, bytes] : members) {
+      test_support::write_file(stage / name, bytes);
+      arguments.push_back((stage / name).string());
+    }
+    ASSERT_EQ(test_support::run("/usr/bin/zip", arguments).exit_status, 0);
+    fs::remove_all(stage);
+  }
+  std::vector<std::string> members(const std::string& zip) const {
+    auto listed = test_support::run("/usr/bin/unzip", {"-Z1", (root() / "KARVO" / zip).string()});
+    std::vector<std::string> names;
+    std::istringstream lines(listed.output);
+    for (std::string line; std::getline(lines, line);) names.push_back(line);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string member(const std::string& zip, const std::string& name) const {
+    return test_support::run("/usr/bin/unzip", {"-p", (root() / "KARVO" / zip).string(), name}).output;
+  }
+
+  struct Run {
+    test_support::RunResult result;
+    std::vector<ScreenSnapshot> screens;
+  };
+  // Starts karvoexe the way karvo.bat does ("karvo", or "karvo d").
+  Run start(const std::string& keys, bool debug = false) const {
+    const fs::path log = dir_.path() / "screen.log";
+    fs::remove(log);
+    test_support::RunOptions options;
+    options.working_directory = root() / "KARVO";
+    options.environment = {{"KARVO_DRIVE_C", root().string()},
+                           {"KARVO_CONSOLE", "headless"},
+                           {"KARVO_SCREEN_LOG", log.string()},
+                           {"KARVO_COMMAND_TAIL", debug ? " \xff" "d" : " \xff"}};
+    options.environment["COMSPEC"] = "C:\\SHELLLOG";
+    options.input = keys;
+    Run run;
+    run.result = test_support::run(root() / "KARVO/KARVOEXE.EXE", {}, options);
+    if (fs::exists(log)) run.screens = test_support::read_screen_log(log);
+    return run;
+  }
+
+ private:
+  test_support::TempDir dir_;
+};
+
+inline std::string trimmed(std::string line) {
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+// The rows of a snapshot without trailing blanks.
+inline std::vector<std::string> rows(const ScreenSnapshot& screen) {
+  std::vector<std::string> result;
+  for (const auto& line : screen.text) result.push_back(trimmed(line));
+  return result;
+}
+
+// True when every expected row appears in the snapshot, in this order
+// (other rows may come between them).
+inline testing::AssertionResult shows_in_order(const ScreenSnapshot& screen, const std::vector<std::string>& expected) {
+  const auto shown = rows(screen);
+  auto at = shown.begin();
+  for (const auto& row : expected) {
+    at = std::find(at, shown.end(), row);
+    if (at == shown.end()) {
+      std::string text;
+      for (const auto& line : shown) text += line + "\n";
+      return testing::AssertionFailure() << "row \"" << row << "\" missing (or out of order) in:\n" << text;
+    }
+    ++at;
+  }
+  return testing::AssertionSuccess();
+}
+
+inline bool shows(const ScreenSnapshot& screen, const std::string& row) {
+  const auto shown = rows(screen);
+  return std::find(shown.begin(), shown.end(), row) != shown.end();
+}
+
+// The snapshot taken at the key wait whose screen ends with `last_row`
+// (the first such one from `from` on); fails the test when there is none.
+inline const ScreenSnapshot& waiting_at(const Drive::Run& run, const std::string& last_row, std::size_t from = 0) {
+  for (std::size_t i = from; i < run.screens.size(); ++i) {
+    const auto shown = rows(run.screens[i]);
+    const std::size_t cursor = static_cast<std::size_t>(run.screens[i].cursor_row);
+    if (cursor >= 2 && cursor <= shown.size() && shown[cursor - 2] == last_row) return run.screens[i];
+  }
+  ADD_FAILURE() << "no key wait after \"" << last_row << "\"";
+  static const ScreenSnapshot none{0, 0, 0, std::vector<std::string>(25), std::vector<std::string>(25)};
+  return none;
+}
+
+// A world or saved game of the game's own layout with `name` in its header.
+inline std::string world_file(const std::string& name, const std::string& board = "Title screen", bool saved = false) {
+  return world_format::make_world({name, {board}, saved});
+}
+inline std::string saved_game(const std::string& world, const std::string& board = "Title screen") {
+  return world_file(world, board, true);
+}
+
+}  // namespace menu_kit
