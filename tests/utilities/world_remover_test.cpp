@@ -1,0 +1,101 @@
+// brandove on a set-up drive: the WELCOME refusal, every matching entry
+// removed with the member named as typed, names that match nothing, and the
+// colours it leaves.
+#include <gtest/gtest.h>
+
+#include "tests/utilities/utility_drive.h"
+
+namespace {
+
+using utility_test::cells;
+using utility_test::UtilityDrive;
+using utility_test::UtilityRun;
+
+// TOWN stands twice in the list.
+const std::string worlds = "TOWN\r\nWELCOME\r\nTOWN\r\nCITY\r\n";
+const std::vector<std::string> all_members = {"CITY.ZZT", "TOWN.ZZT", "WELCOME.ZZT"};
+
+struct Drive : UtilityDrive {
+  Drive() {
+    set_up();
+    write("WORLDS", worlds);
+    make_archive("WORLD.ZIP",
+                 {{"CITY.ZZT", "city world"}, {"TOWN.ZZT", "town world"}, {"WELCOME.ZZT", "welcome world"}});
+  }
+  UtilityRun brandove(const std::string& keys) const { return run_utility("BRANDOVE.EXE", keys); }
+};
+
+TEST(WorldRemover, RefusesTheWelcomeWorldBeforeOpeningAnything) {
+  const char* answers[] = {"welcome", "WELCOME", "  Welcome  "};
+  for (const char* answer : answers) {
+    SCOPED_TRACE(answer);
+    Drive drive;
+    auto run = drive.brandove(std::string(answer) + "\r");
+    EXPECT_EQ(run.result.exit_status, 0) << run.result.errors;
+    const auto rows = run.rows();
+    EXPECT_EQ(rows[0], std::string(26, ' ') + "Karvo world clearing utility");
+    EXPECT_EQ(rows[1], "This program will remove worlds from karvo.");
+    EXPECT_EQ(rows[2], "Enter the filename of the world");
+    EXPECT_EQ(rows[4], "You cannot remove the WELCOME world.");
+    EXPECT_EQ(drive.read("WORLDS"), worlds);
+    EXPECT_FALSE(drive.exists("TEMP"));
+    EXPECT_EQ(drive.members("WORLD.ZIP"), all_members);
+  }
+}
+
+TEST(WorldRemover, RemovesEveryMatchingEntryWithTheMemberNamedAsTyped) {
+  Drive drive;
+  // The name, then one key for each "Press a key...".
+  auto run = drive.brandove("town\rkk");
+  EXPECT_EQ(run.result.exit_status, 0) << run.result.errors;
+  EXPECT_EQ(drive.read("WORLDS"), "WELCOME\r\nCITY\r\n");
+  EXPECT_EQ(drive.read("TEMP"), "WELCOME\r\nCITY\r\n");
+  EXPECT_EQ(drive.members("WORLD.ZIP"), (std::vector<std::string>{"CITY.ZZT", "WELCOME.ZZT"}));
+  EXPECT_EQ(drive.read("TOWN.ZZT"), "town world");
+  // Once per match, each time with the name as typed.
+  EXPECT_EQ(run.count_rows("C:\\PKWARE\\pkunzip world town.zzt"), 2);
+  EXPECT_EQ(run.count_rows("Press a key..."), 2);
+  EXPECT_EQ(run.count_rows("Your world is in the C:\\KARVO directory"), 2);
+  // Left in 1 on 15 by the archive step: the closing message and what follows.
+  const int closing = run.row_of("Your world is in the C:\\KARVO directory");
+  EXPECT_EQ(run.attributes(closing, 10), cells("71", 10));
+  const int press = run.row_of("Press a key...");
+  EXPECT_EQ(run.attributes(press, 14), cells("0F", 14));
+  const auto rows = run.rows();
+  for (int i = closing - 4; i < closing - 1; ++i) EXPECT_EQ(rows[static_cast<std::size_t>(i)], "");
+}
+
+TEST(WorldRemover, ANameMatchingNoEntryOnlyRewritesTheList) {
+  const char* answers[] = {
+      "TOWN.ZZT",  // the extension is not part of an entry
+      "",          // no empty line in the list
+      "NOWHERE",
+  };
+  for (const char* answer : answers) {
+    SCOPED_TRACE(answer);
+    Drive drive;
+    auto run = drive.brandove(std::string(answer) + "\r");
+    EXPECT_EQ(run.result.exit_status, 0) << run.result.errors;
+    EXPECT_EQ(drive.read("WORLDS"), worlds);
+    EXPECT_EQ(drive.read("TEMP"), worlds);
+    EXPECT_EQ(drive.members("WORLD.ZIP"), all_members);
+    EXPECT_FALSE(run.shows("pkunzip"));
+    EXPECT_FALSE(run.shows("Your world is in"));
+    EXPECT_TRUE(run.shows("file(s) copied"));
+    // Nothing removed: the shell's message comes in 0 on 7.
+    const int copied = run.row_of("        1 file(s) copied");
+    ASSERT_NE(copied, 0);
+    EXPECT_EQ(run.attributes(copied, 24), cells("70", 24));
+  }
+}
+
+TEST(WorldRemover, AnEmptyListEndsWithTheFatalErrorReport) {
+  Drive drive;
+  drive.write("WORLDS", "");
+  auto run = drive.brandove("TOWN\r\r");
+  EXPECT_EQ(run.result.exit_status, 1);
+  EXPECT_TRUE(run.shows("Input past end of file in module BRANDOVE at address "));
+  EXPECT_EQ(drive.members("WORLD.ZIP"), all_members);
+}
+
+}  // namespace
