@@ -1,10 +1,13 @@
 // New saved-game detection: .SAV files in the ZZT directory that are not
 // yet managed are tied to their world by the name in their header,
 // numbered from the counter, entered in the saves index, renamed to their
-// ids and moved into the saves archive. The counter is written back last,
-// so a run that stops earlier numbers the same saved games again next time.
+// ids and moved into the saves archive. The counter is written back before
+// the first record goes into the index: a run that stops before that
+// numbers the same saved games again next time, and one that stops later
+// never leaves an id in use at or above the counter.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/commands.h"
 #include "common/error_reports.h"
@@ -79,6 +82,27 @@ bool is_indexed(platform::FileSystem& fs, const std::string& recorded, const std
   return false;
 }
 
+// A file named by an id that the index holds for the same world: indexed
+// and renamed at an earlier start that stopped before packing it. It is
+// packed now, not indexed a second time under a new id.
+bool is_indexed_under_id(platform::FileSystem& fs, const std::string& recorded, const std::string& savegame) {
+  platform::TextInput saves(fs, "saves");
+  do {
+    const std::string world = common::read_item(saves);
+    const std::string id = common::read_item(saves);
+    common::read_item(saves);  // the savegame name
+    if (id == savegame && world == recorded) return true;
+  } while (!saves.at_end());
+  return false;
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
 void show_bad_saved_game(MenuProgram& program, const std::string& file_name) {
   program.show("Bad saved game file:" + file_name);
   program.show("Rename or delete it and run Karvo again.");
@@ -135,6 +159,7 @@ void detect_new_saved_games(MenuProgram& program) {
 
   program.show("Looking for new save games...");
   bool found = false;
+  std::vector<std::string> left_unpacked;  // ids indexed at an earlier start
   {
     platform::TextInput listing(fs, "zztlist");
     std::optional<platform::TextOutput> savzip;
@@ -156,6 +181,10 @@ void detect_new_saved_games(MenuProgram& program) {
         program.show("Warning! Duplicate savegame file found:" + savegame);
         program.show("Push a key...");
         program.wait_key();
+        continue;
+      }
+      if (is_indexed_under_id(fs, *recorded, savegame)) {
+        left_unpacked.push_back(savegame);
         continue;
       }
       if (program.saved_game_counter < 0 || program.saved_game_counter > highest_saved_game_number) {
@@ -181,20 +210,33 @@ void detect_new_saved_games(MenuProgram& program) {
     if (temp) temp->close();
   }
 
+  if (!left_unpacked.empty()) {
+    platform::TextOutput savzip(fs, "savzip",
+                                found ? platform::TextOutput::Mode::append : platform::TextOutput::Mode::replace);
+    for (const auto& id : left_unpacked) savzip.write_line(lower(id) + ".sav");
+    savzip.close();
+  }
   if (found) {
     program.show("New saved games found!");
     program.show("Push a key...");
     program.wait_key();
     program.show("Indexing new saved games...");
+    {
+      // Before the first record and rename: whatever stops the run from
+      // here on, every id given is below the counter, so none is given
+      // twice. Put in place only when complete: a failed write leaves the
+      // old counter, and nothing is indexed.
+      platform::ReplacingTextOutput lastsg(fs, "lastsg");
+      lastsg.write_line(common::number_form(static_cast<double>(program.saved_game_counter)));
+      lastsg.commit();
+    }
     index_new_saved_games(program);
-    program.show("Compressing save games...");
-    run_archiver(program, common::archiver_list_arguments(menu, "saves", "savzip", "-m"));
-    // Put in place only when complete: a failed write leaves the old counter.
-    platform::ReplacingTextOutput lastsg(fs, "lastsg");
-    lastsg.write_line(common::number_form(static_cast<double>(program.saved_game_counter)));
-    lastsg.commit();
   } else {
     program.show("No new saved games were found.");
+  }
+  if (found || !left_unpacked.empty()) {
+    program.show("Compressing save games...");
+    run_archiver(program, common::archiver_list_arguments(menu, "saves", "savzip", "-m"));
   }
   program.screen().clear_window();
 }
