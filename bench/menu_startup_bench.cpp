@@ -32,7 +32,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -46,7 +45,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int iterations = 15;
+constexpr int iterations = 30;
 
 constexpr int world_count = 1000;
 constexpr int saved_game_records = 9999;
@@ -107,44 +106,47 @@ Drive& small_drive() {
   return drive;
 }
 
+// The large installation's lists and its ZZT directory.
+void fill_large(Drive& d) {
+  const fs::path makeworld = build_dir() / "bin" / "makeworld";
+  std::string worlds, desc, saves, exclude;
+  for (int i = 1; i <= world_count; ++i) {
+    const std::string name = numbered("WLD%04d", i);
+    worlds += name + "\r\n";
+    desc += name + "\r\n" + "The adventure of world number " + std::to_string(i) + "\r\n";
+  }
+  for (int i = 0; i < saved_game_records; ++i) {
+    saves += numbered("WLD%04d", i % world_count + 1) + "\r\n" + numbered("SG%04d", i) + "\r\n" +
+             numbered("SAVE%d", i % 7) + "\r\n";
+  }
+  // The excluded worlds lie in the ZZT directory with saved games of
+  // theirs: each one is looked at and passed over, and nothing is new.
+  for (int i = 1; i <= exclusion_count; ++i) {
+    const std::string name = numbered("XCL%04d", i);
+    exclude += name + "\r\n";
+    run_or_fail(makeworld, {(d.zzt() / (name + ".ZZT")).string(), name});
+  }
+  for (int i = 1; i <= excluded_saved_games; ++i) {
+    run_or_fail(makeworld, {(d.zzt() / numbered("XSAV%04d.SAV", i)).string(),
+                            numbered("XCL%04d", (i - 1) % exclusion_count + 1), "--saved"});
+  }
+  const char* extensions[] = {".TXT", ".DAT", ".HI", ".BRD", ".BAK", ".DOC"};
+  for (int i = 1; i < other_files; ++i) {
+    test_support::write_file(d.zzt() / (numbered("FILE%04d", i) + extensions[i % 6]),
+                             "Some other file of the ZZT directory, number " + std::to_string(i) + "\r\n");
+  }
+  d.write("WORLDS", worlds);
+  d.write("DESC", desc);
+  d.write("SAVES", saves);
+  d.write("EXCLUDE", exclude);
+  d.write("LASTSG", " " + std::to_string(saved_game_records) + " \r\n");
+}
+
 Drive& large_drive() {
-  static Drive* drive = [] {
-    auto* d = new Drive;
-    const fs::path makeworld = build_dir() / "bin" / "makeworld";
-    std::string worlds, desc, saves, exclude;
-    for (int i = 1; i <= world_count; ++i) {
-      const std::string name = numbered("WLD%04d", i);
-      worlds += name + "\r\n";
-      desc += name + "\r\n" + "The adventure of world number " + std::to_string(i) + "\r\n";
-    }
-    for (int i = 0; i < saved_game_records; ++i) {
-      saves += numbered("WLD%04d", i % world_count + 1) + "\r\n" + numbered("SG%04d", i) + "\r\n" +
-               numbered("SAVE%d", i % 7) + "\r\n";
-    }
-    // The excluded worlds lie in the ZZT directory with saved games of
-    // theirs: each one is looked at and passed over, and nothing is new.
-    for (int i = 1; i <= exclusion_count; ++i) {
-      const std::string name = numbered("XCL%04d", i);
-      exclude += name + "\r\n";
-      run_or_fail(makeworld, {(d->zzt() / (name + ".ZZT")).string(), name});
-    }
-    for (int i = 1; i <= excluded_saved_games; ++i) {
-      run_or_fail(makeworld, {(d->zzt() / numbered("XSAV%04d.SAV", i)).string(),
-                              numbered("XCL%04d", (i - 1) % exclusion_count + 1), "--saved"});
-    }
-    const char* extensions[] = {".TXT", ".DAT", ".HI", ".BRD", ".BAK", ".DOC"};
-    for (int i = 1; i < other_files; ++i) {
-      test_support::write_file(d->zzt() / (numbered("FILE%04d", i) + extensions[i % 6]),
-                               "Some other file of the ZZT directory, number " + std::to_string(i) + "\r\n");
-    }
-    d->write("WORLDS", worlds);
-    d->write("DESC", desc);
-    d->write("SAVES", saves);
-    d->write("EXCLUDE", exclude);
-    d->write("LASTSG", " " + std::to_string(saved_game_records) + " \r\n");
-    return d;
-  }();
-  return *drive;
+  static Drive drive;
+  static const bool filled = (fill_large(drive), true);
+  (void)filled;
+  return drive;
 }
 
 std::string read_proc(pid_t pid, const char* name) {
@@ -341,14 +343,21 @@ int main(int argc, char** argv) {
     std::printf("menu start-up: no figures (see the errors above)\n");
     return 0;
   }
+  // Medians, and the fastest runs (least disturbed by other work on the
+  // machine) as a second view.
   const double small_cpu = median(small.cpu), large_cpu = median(large.cpu);
-  std::printf("menu start-up to the first key wait, karvoexe's own CPU time (user+sys), median of %zu runs:\n",
+  const double small_best = *std::min_element(small.cpu.begin(), small.cpu.end());
+  const double large_best = *std::min_element(large.cpu.begin(), large.cpu.end());
+  auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+  std::printf("menu start-up to the first key wait, karvoexe's own CPU time (user+sys), %zu runs each:\n",
               large.cpu.size());
-  std::printf("  small (kit: 1 world, 1 saved game):        %8.2f ms  (wall %.2f ms)\n", small_cpu * 1e3,
-              median(small.wall) * 1e3);
-  std::printf("  large (%d worlds, %d saves, %d excl.):  %8.2f ms  (wall %.2f ms)\n", world_count,
-              saved_game_records, exclusion_count, large_cpu * 1e3, median(large.wall) * 1e3);
-  std::printf("  CPU time ratio large/small: %.2f (target: under 3)\n", small_cpu > 0 ? large_cpu / small_cpu : 0.0);
+  std::printf("  small (kit: 1 world, 1 saved game):        median %7.2f ms, fastest %7.2f ms (wall %.2f ms)\n",
+              small_cpu * 1e3, small_best * 1e3, median(small.wall) * 1e3);
+  std::printf("  large (%d worlds, %d saves, %d excl.): median %7.2f ms, fastest %7.2f ms (wall %.2f ms)\n",
+              world_count, saved_game_records, exclusion_count, large_cpu * 1e3, large_best * 1e3,
+              median(large.wall) * 1e3);
+  std::printf("  CPU time ratio large/small: %.2f (fastest runs: %.2f; target: under 3)\n",
+              ratio(large_cpu, small_cpu), ratio(large_best, small_best));
   std::printf("  peak memory (VmHWM) large: %.2f MiB, small: %.2f MiB (target: large under 16 MB)\n",
               static_cast<double>(large.peak_kib) / 1024.0, static_cast<double>(small.peak_kib) / 1024.0);
   return 0;
