@@ -20,7 +20,7 @@ UtilityRun run_setup(const UtilityDrive& drive, const std::string& keys,
                    environment);
 }
 
-TEST(Setup, WritesTheAnswersAsTypedAndPreparesTheArchives) {
+TEST(SetupProgram, WritesTheAnswersAsTypedAndPreparesTheArchives) {
   struct Case {
     const char* what;
     std::string keys;        // the four answers, each ended by CR
@@ -60,7 +60,7 @@ TEST(Setup, WritesTheAnswersAsTypedAndPreparesTheArchives) {
   }
 }
 
-TEST(Setup, ShowsTheDialogueInOrder) {
+TEST(SetupProgram, ShowsTheDialogueInOrder) {
   UtilityDrive drive;
   auto run = run_setup(drive, "C:\\KARVO\rC:\\ZZT\rC:\\PKWARE\rC:\\DOS\r");
   const std::vector<std::string> expected = {
@@ -90,7 +90,7 @@ TEST(Setup, ShowsTheDialogueInOrder) {
   EXPECT_EQ(rows, expected);
 }
 
-TEST(Setup, ASecondRunReplacesBothFilesAndFindsNoArchiveToRename) {
+TEST(SetupProgram, ASecondRunReplacesBothFilesAndFindsNoArchiveToRename) {
   UtilityDrive drive;
   run_setup(drive, "C:\\KARVO\rC:\\ZZT\rC:\\PKWARE\rC:\\DOS\r");
   auto run = run_setup(drive, "C:\\KARVO\rD:\\GAMES\rC:\\PKWARE\rNONE\r");
@@ -101,7 +101,7 @@ TEST(Setup, ASecondRunReplacesBothFilesAndFindsNoArchiveToRename) {
   EXPECT_TRUE(run.shows("Setup complete"));
 }
 
-TEST(Setup, AMissingMenuDirectoryStopsBeforeAnyFileIsWritten) {
+TEST(SetupProgram, AMissingMenuDirectoryStopsBeforeAnyFileIsWritten) {
   UtilityDrive drive;
   auto run = run_setup(drive, "C:\\NOWHERE\rC:\\ZZT\rC:\\PKWARE\rC:\\DOS\r\r");
   EXPECT_NE(run.result.exit_status, 0);
@@ -118,7 +118,7 @@ TEST(Setup, AMissingMenuDirectoryStopsBeforeAnyFileIsWritten) {
 // Changing only the other drive's directory would leave both files (and the
 // renaming) on the drive the setup was started from, where the menu program
 // never looks; the setup makes the named drive current as well.
-TEST(Setup, AMenuDirectoryOnAnotherDriveGetsTheFiles) {
+TEST(SetupProgram, AMenuDirectoryOnAnotherDriveGetsTheFiles) {
   UtilityDrive drive;
   test_support::TempDir other;
   fs::create_directories(other / "KARVO");
