@@ -15,8 +15,11 @@ class FileSystem;
 namespace archiver {
 
 struct Console {
-  std::function<void(std::string_view)> write;              // CP437 text, CR LF line ends
-  std::function<std::optional<std::string>()> read_line;    // nothing at the end of input
+  std::function<void(std::string_view)> write;       // CP437 text, CR LF line ends
+  // One key, as PKUNZIP takes its answers: a question never swallows more of
+  // the type-ahead than one keystroke, so the keys meant for the program
+  // that runs next stay where they are. Nothing at the end of input.
+  std::function<std::optional<char>()> read_key;
 };
 
 // Exit statuses in PKWARE's manner; the suite never looks at them.

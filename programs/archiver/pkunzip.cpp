@@ -1,6 +1,7 @@
 #include <zip.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <system_error>
@@ -25,6 +26,31 @@ bool is_plain_name(const std::string& name) {
 }
 
 enum class Outcome { written, skipped, failed };
+
+// True when `file` holds exactly the member's bytes; false on any doubt
+// (a damaged member, a file that cannot be read).
+bool same_content(zip* archive, const ZipArchive::Member& member, const std::filesystem::path& file) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  if (ec || zip_stat_index(archive, member.index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size != size)
+    return false;
+  std::unique_ptr<zip_file_t, decltype(&zip_fclose)> in(zip_fopen_index(archive, member.index, 0), &zip_fclose);
+  std::unique_ptr<std::FILE, decltype(&std::fclose)> on_disk(std::fopen(file.c_str(), "rb"), &std::fclose);
+  if (!in || !on_disk) return false;
+  char member_bytes[1 << 14];
+  char file_bytes[1 << 14];
+  for (;;) {
+    const zip_int64_t n = zip_fread(in.get(), member_bytes, sizeof member_bytes);
+    if (n < 0) return false;
+    const auto wanted = static_cast<std::size_t>(n);
+    if (std::fread(file_bytes, 1, wanted, on_disk.get()) != wanted ||
+        std::memcmp(member_bytes, file_bytes, wanted) != 0)
+      return false;
+    if (n == 0) return std::fgetc(on_disk.get()) == EOF;  // the member read to its end: CRC checked
+  }
+}
 
 Outcome extract_member(zip* archive, const ZipArchive::Member& member, const std::filesystem::path& target,
                        Console& console) {
@@ -142,12 +168,19 @@ int run_pkunzip(const UnzipCommand& command, platform::FileSystem& fs, Console& 
           continue;
         }
         if (!command.overwrite) {
+          // A file that already holds the member's bytes (what a run cut
+          // short between packing and deleting leaves) has nothing to lose:
+          // no question, so no key of the program that runs next is taken.
+          if (same_content(archive.get(), member, fs.resolve_existing(name))) {
+            say(console, "  Skipping: " + name + " (the file there is the same)");
+            continue;
+          }
           console.write("PKUNZIP: (W) Warning! file " + name + " already exists.\r\nOverwrite " + name +
                         " (y/n)? ");
-          auto answer = console.read_line();
-          std::size_t first = answer ? answer->find_first_not_of(" \t") : std::string::npos;
-          bool yes = first != std::string::npos && ((*answer)[first] == 'y' || (*answer)[first] == 'Y');
-          if (!answer) console.write("\r\n");
+          auto answer = console.read_key();
+          bool yes = answer && (*answer == 'y' || *answer == 'Y');
+          const auto shown = answer ? static_cast<unsigned char>(*answer) : 0;
+          console.write(shown >= 32 && shown != 127 ? std::string(1, *answer) + "\r\n" : std::string("\r\n"));
           if (!yes) {
             say(console, "  Skipping: " + name + " (the existing file was kept)");
             status = exit_status::warning;

@@ -6,6 +6,10 @@
 
 int main(int argc, char** argv) {
   platform::start_program(argc, argv);
-  archiver::Console console{platform::write_text, platform::read_text_line};
+  archiver::Console console{platform::write_text, []() -> std::optional<char> {
+                               auto key = platform::read_text_key();
+                               if (!key) return std::nullopt;
+                               return static_cast<char>(*key);
+                             }};
   platform::exit_program(archiver::pkunzip_main(platform::command_tail(), platform::dos(), console));
 }

@@ -53,6 +53,11 @@ int add_files(const ZipCommand& command, platform::FileSystem& fs, Console& cons
   std::set<std::string> taken;  // stored names, so a file listed twice goes in once
   bool all_matched = true;
   for (const auto& name : expand_specs(command.files, fs)) {
+    // A listed name that -x leaves out is not looked for: the menu's
+    // clean-up lists the world and its saved games for both archives, and
+    // the files that the first run moved away are no cause for a warning
+    // in the second.
+    if (!has_wildcards(name) && excluded(exclusions, to_upper(last_component(name)))) continue;
     auto found = find_files(name, fs);
     if (found.empty()) {
       not_matched(console, name);

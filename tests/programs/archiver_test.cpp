@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
-#include <deque>
 #include <filesystem>
 #include <map>
 
@@ -82,11 +81,11 @@ class ArchiverDrive : public ::testing::Test {
     fs::create_directories(root_ / "KARVO");
     fs_.change_directory("C:\\ZZT");
     console_.write = [this](std::string_view text) { output_ += text; };
-    console_.read_line = [this]() -> std::optional<std::string> {
-      if (answers_.empty()) return std::nullopt;
-      auto a = answers_.front();
-      answers_.pop_front();
-      return a;
+    console_.read_key = [this]() -> std::optional<char> {
+      if (keys_.empty()) return std::nullopt;
+      char key = keys_.front();
+      keys_.erase(0, 1);
+      return key;
     };
   }
 
@@ -94,9 +93,10 @@ class ArchiverDrive : public ::testing::Test {
     output_.clear();
     return archiver::pkzip_main(tail, fs_, console_);
   }
-  int pkunzip(const std::string& tail, std::deque<std::string> answers = {}) {
+  // `keys`: what is typed ahead; what the run leaves of it stays in keys_.
+  int pkunzip(const std::string& tail, std::string keys = {}) {
     output_.clear();
-    answers_ = std::move(answers);
+    keys_ = std::move(keys);
     return archiver::pkunzip_main(tail, fs_, console_);
   }
   fs::path zzt(const std::string& name) const { return root_ / "ZZT" / name; }
@@ -127,7 +127,7 @@ class ArchiverDrive : public ::testing::Test {
   platform::FileSystem fs_;
   archiver::Console console_;
   std::string output_;
-  std::deque<std::string> answers_;
+  std::string keys_;
 };
 
 TEST_F(ArchiverDrive, PacksAListWithMoveAndStrongestCompression) {
@@ -179,10 +179,13 @@ TEST_F(ArchiverDrive, ExclusionsReplacementAndNothingToDo) {
   EXPECT_EQ(member_names(karvo("WORLD.ZIP")), (std::vector<std::string>{"TOWN.ZZT"}));
   EXPECT_TRUE(fs::exists(zzt("SG0001.SAV")));
 
-  // Every listed name left out and no archive yet: none is created.
-  write_file(karvo("onlyzzt"), "TOWN2.ZZT\r\n");
+  // Every listed name left out and no archive yet: none is created. A name
+  // left out is not looked for, so TOWN.ZZT, moved away above, gives no
+  // warning (the clean-up lists it for both archives).
+  write_file(karvo("onlyzzt"), "TOWN2.ZZT\r\nTOWN.ZZT\r\n");
   write_file(zzt("TOWN2.ZZT"), "x");
   EXPECT_EQ(pkzip(" C:\\KARVO\\saves @C:\\KARVO\\onlyzzt -m -x*.zzt -ex"), archiver::exit_status::nothing_to_do);
+  EXPECT_EQ(output_, "PKZIP: (W) Nothing to do! No ZIP file was created.\r\n");
   EXPECT_FALSE(fs::exists(karvo("SAVES.ZIP")));
   EXPECT_TRUE(fs::exists(zzt("TOWN2.ZZT")));
 
@@ -302,24 +305,30 @@ TEST_F(ArchiverDrive, ExtractsByListAndAsksBeforeOverwriting) {
   EXPECT_FALSE(fs::exists(zzt("SG0003.SAV")));
   EXPECT_NE(output_.find("PKUNZIP: (W18) Warning! file not found: SG0009.SAV"), std::string::npos) << output_;
 
-  // Both files exist now: one answer per file.
+  // Both files exist now: one key answers for one file, and the keys after
+  // the answers are left for the program that runs next. The rows run in
+  // order on the same files.
   write_file(zzt("SG0001.SAV"), "changed 1");
   write_file(zzt("SG0002.SAV"), "changed 2");
   struct Case {
     const char* what;
-    std::deque<std::string> answers;
+    std::string keys;
+    bool asks;
     const char* expect_1;
     const char* expect_2;
+    const char* keys_left;
   };
   const Case cases[] = {
-      {"n then end of input", {"n"}, "changed 1", "changed 2"},
-      {"Y then y", {"Y", " y"}, "first", "second"},
+      {"n, then end of input: both kept", "n", true, "changed 1", "changed 2", ""},
+      {"Y then y: both replaced, the menu's next keys untouched", "YyQ\r", true, "first", "second", "Q\r"},
+      {"the files hold the members' bytes: no question, no key taken", "Q\r", false, "first", "second", "Q\r"},
   };
   for (const auto& c : cases) {
-    pkunzip(" C:\\KARVO\\saves SG0001.SAV SG0002.SAV", c.answers);
-    EXPECT_NE(output_.find("Overwrite SG0001.SAV (y/n)?"), std::string::npos) << c.what << ": " << output_;
+    pkunzip(" C:\\KARVO\\saves SG0001.SAV SG0002.SAV", c.keys);
+    EXPECT_EQ(output_.find("Overwrite SG0001.SAV (y/n)?") != std::string::npos, c.asks) << c.what << ": " << output_;
     EXPECT_EQ(read_file(zzt("SG0001.SAV")), c.expect_1) << c.what;
     EXPECT_EQ(read_file(zzt("SG0002.SAV")), c.expect_2) << c.what;
+    EXPECT_EQ(keys_, c.keys_left) << c.what;
   }
 }
 
@@ -372,7 +381,9 @@ TEST_F(ArchiverDrive, BuiltProgramsRoundTrip) {
   write_file(zzt("TOWN.ZZT"), "mine");
   options.input = "n\r\n";
   auto kept = test_support::run(pkunzip_exe, {"C:\\KARVO\\world", "TOWN.ZZT"}, options);
-  EXPECT_NE(kept.output.find("Overwrite TOWN.ZZT (y/n)?"), std::string::npos) << kept.output << kept.errors;
+  // The answer is one key, shown after the question, and the line ends.
+  EXPECT_NE(kept.output.find("Overwrite TOWN.ZZT (y/n)? n\r\n  Skipping: TOWN.ZZT"), std::string::npos)
+      << kept.output << kept.errors;
   EXPECT_EQ(read_file(zzt("TOWN.ZZT")), "mine");
   options.input = "y\r\n";
   auto replaced = test_support::run(pkunzip_exe, {"C:\\KARVO\\world", "TOWN.ZZT"}, options);
