@@ -57,6 +57,10 @@ class Screen {
   void locate(int row, int column);
   int cursor_row() const;
   int cursor_column() const;  // POS(0)
+  // True once column 80 has been written and until the next character or
+  // cursor move: the cursor still reports column 80, but what comes next
+  // starts on the next row.
+  bool wrap_pending() const { return current().wrap_pending; }
 
   // Writes characters at the cursor without a line end; past column 80 the
   // text goes on at column 1 of the next row, scrolling the window at its

@@ -149,8 +149,13 @@ class TerminalBackend final : public ConsoleBackend {
   void finish(const Screen& screen) override {
     show(screen);
     // The cursor stays where the model has it and no line end is added: the
-    // shell's prompt comes next to whatever the program left.
-    write_all(out_, "\x1b[0m" + cursor_to(screen.cursor_row() + origin_, screen.cursor_column()));
+    // shell's prompt comes next to whatever the program left. After a full
+    // row the cursor belongs at the start of the next one (as on DOS), not
+    // on column 80, where the shell's next text would overwrite the row's
+    // last cell.
+    std::string end = "\x1b[0m" + cursor_to(screen.cursor_row() + origin_, screen.cursor_column());
+    if (screen.wrap_pending()) end += "\r\n";
+    write_all(out_, end);
     leave();
   }
 

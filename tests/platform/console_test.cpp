@@ -63,6 +63,17 @@ int message() {
   return 0;
 }
 
+// The end of the menu program: a message, then a full row of blanks written
+// without a line end.
+int full_row() {
+  Console& console = Console::instance();
+  console.screen().write("End of program!");
+  console.screen().new_line();
+  console.screen().write(std::string(79, '=') + "|");
+  console.finish();
+  return 0;
+}
+
 class FakeBackend : public ConsoleBackend {
  public:
   explicit FakeBackend(std::string input, int* waits) : input_(input.begin(), input.end()), waits_(waits) {}
@@ -261,6 +272,15 @@ TEST(TerminalConsole, AMessageWithoutAClearKeepsTheShellsTextAbove) {
   EXPECT_EQ(tmux.capture().substr(0, expected.size()), expected);
 }
 
+TEST(TerminalConsole, AfterAFullLastRowTheShellGoesOnAtTheStartOfTheNextRow) {
+  if (!test_support::Tmux::available()) GTEST_SKIP() << "tmux is not installed";
+  // A terminal wider than the screen shows where the cursor was left.
+  test_support::Tmux tmux("/bin/sh", {"-c", shell_line("", "--full-row")}, {{"TERM", "xterm-256color"}}, 100, 25);
+  ASSERT_TRUE(tmux.wait_for("status=")) << tmux.last_capture();
+  const std::string expected = "End of program!\n" + std::string(79, '=') + "|\nstatus=0\n";
+  EXPECT_EQ(tmux.capture().substr(0, expected.size()), expected) << tmux.last_capture();
+}
+
 TEST(TerminalConsole, ASmallTerminalIsRefusedWithAMessage) {
   if (!test_support::Tmux::available()) GTEST_SKIP() << "tmux is not installed";
   test_support::Tmux tmux("/bin/sh", {"-c", shell_line("", "--message")}, {{"TERM", "xterm-256color"}}, 70, 20);
@@ -278,6 +298,7 @@ TEST(TerminalConsole, ASmallTerminalIsRefusedWithAMessage) {
 int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "--demo") return demo();
   if (argc == 2 && std::string(argv[1]) == "--message") return message();
+  if (argc == 2 && std::string(argv[1]) == "--full-row") return full_row();
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
