@@ -123,5 +123,77 @@ TEST(PlayCycle, FirstStartLaunchGameAndCleanUpKeepEveryWorldAndSavedGame) {
   EXPECT_NE(menu_screen->text[4].find("Welcome to Karvo"), std::string::npos) << dump(*menu_screen);
 }
 
+// In a real terminal (tmux): the menu starts in the menu directory, as a
+// user starts it there. The terminal stays open after the run, showing its
+// exit status below what it left (a pane that ends at once gets tmux's own
+// message written over the last screen).
+const std::string ended = "karvo ended with status ";
+test_support::Tmux start_in_terminal(const Drive& drive) {
+  const std::string command = "cd '" + drive.menu().string() + "' && '" + (drive.root() / "COMMAND.COM").string() +
+                              "' /C karvo; echo \"" + ended + "$?\"; exec sleep 600";
+  return test_support::Tmux("/bin/sh", {"-c", command},
+                            {{"KARVO_DRIVE_C", drive.root().string()}, {"KARVO_CONSOLE", "terminal"}});
+}
+
+// A screen that did not come is kept in a file for a look at it.
+std::string kept(const test_support::Tmux& terminal, const std::string& waited_for) {
+  const auto file = fs::temp_directory_path() / "karvo-terminal-failure.txt";
+  test_support::write_file(file, terminal.last_capture());
+  return "no \"" + waited_for + "\" on the screen (kept in " + file.string() + "):\n" + terminal.last_capture();
+}
+
+int row_of(const std::string& screen, const std::string& text) {
+  const auto at = screen.find(text);
+  if (at == std::string::npos) return -1;
+  return static_cast<int>(std::count(screen.begin(), screen.begin() + static_cast<long>(at), '\n'));
+}
+
+TEST(PlayCycleInTerminal, FirstStartScreensThenQuitShowTheFarewell) {
+  if (!test_support::Tmux::available()) GTEST_SKIP() << "tmux is not installed";
+  Drive drive;
+  auto terminal = start_in_terminal(drive);
+  for (const char* text : {"New ZZT games found!", "New saved games found!"}) {
+    ASSERT_TRUE(terminal.wait_for(text)) << kept(terminal, text);
+    terminal.type(" ");
+  }
+  ASSERT_TRUE(terminal.wait_for(help_line)) << kept(terminal, help_line);
+  const std::string menu_screen = terminal.capture();
+  EXPECT_EQ(row_of(menu_screen, help_line), 0) << menu_screen;
+  EXPECT_EQ(row_of(menu_screen, "CASTLE"), 1) << menu_screen;
+  EXPECT_EQ(row_of(menu_screen, "WELCOME"), 4) << menu_screen;
+  terminal.type("Q");
+  ASSERT_TRUE(terminal.wait_for(ended)) << kept(terminal, ended);
+  // The farewell form of cont.bat clears the screen and says goodbye.
+  const std::string farewell = terminal.capture();
+  EXPECT_EQ(row_of(farewell, "Thank you for using KARVO!"), 0) << farewell;
+  EXPECT_EQ(row_of(farewell, ended + "0"), 1) << farewell;
+}
+
+// What end_program leaves on the screen stays there when cont.bat runs:
+// after the stop on a bad saved game, the guard form's two lines come
+// below the findings and end_program's lines.
+TEST(PlayCycleInTerminal, EndProgramScreenStaysUnderTheBatchFilesLines) {
+  if (!test_support::Tmux::available()) GTEST_SKIP() << "tmux is not installed";
+  Drive drive;
+  std::string bad = test_support::read_file(drive.zzt() / "ADVENT.SAV");
+  bad[29] = 9;  // a world name longer than 8: a bad saved game
+  test_support::write_file(drive.zzt() / "BAD.SAV", bad);
+  auto terminal = start_in_terminal(drive);
+  ASSERT_TRUE(terminal.wait_for("New ZZT games found!")) << kept(terminal, "New ZZT games found!");
+  terminal.type(" ");
+  ASSERT_TRUE(terminal.wait_for(ended)) << kept(terminal, ended);
+  const std::string screen = terminal.capture();
+  const int finding = row_of(screen, "Bad saved game file:BAD.SAV");
+  const int end = row_of(screen, "Exit condition:Error");
+  // end_program's 80 blanks leave the cursor in the last column, as BASIC
+  // leaves it, so the shell's first character goes there, as on DOS, and
+  // the rest of the line wraps onto the next row.
+  const int guard = row_of(screen, "arvo was not exited properly. Push Q");
+  EXPECT_GE(finding, 0) << screen;
+  EXPECT_GT(end, finding) << screen;
+  EXPECT_EQ(guard, end + 2) << screen;
+  EXPECT_EQ(row_of(screen, "to exit it."), guard + 1) << screen;
+}
+
 }  // namespace
 }  // namespace scenarios

@@ -1,0 +1,47 @@
+// The game is a DOS program: cont.bat's "zzt" runs it in the emulator with
+// the drive mounted and the ZZT directory current. A 43-byte .COM stands in
+// for it here: it creates PLAYED.TXT holding "ok" in the current directory
+// and exits, so the file tells that the program ran, and where.
+#include <gtest/gtest.h>
+
+#include "tests/scenarios/scenario_drive.h"
+
+namespace scenarios {
+namespace {
+
+// mov ah,3Ch; xor cx,cx; mov dx,name; int 21h      create the file
+// mov bx,ax; mov ah,40h; mov cx,2; mov dx,text; int 21h   write "ok"
+// mov ah,3Eh; int 21h                              close it
+// mov ax,4C00h; int 21h                            exit 0
+// name: "PLAYED.TXT",0 at 011Eh; text: "ok" at 0129h
+const std::string played_com = std::string(
+    "\xB4\x3C\x31\xC9\xBA\x1E\x01\xCD\x21"
+    "\x89\xC3\xB4\x40\xB9\x02\x00\xBA\x29\x01\xCD\x21"
+    "\xB4\x3E\xCD\x21"
+    "\xB8\x00\x4C\xCD\x21"
+    "PLAYED.TXT\0ok", 43);
+
+TEST(RealGame, CycleRunsTheDosGameInTheEmulatorInTheZztDirectory) {
+  if (!fs::exists("/usr/bin/dosbox")) GTEST_SKIP() << "dosbox is not installed";
+  Drive drive;
+  // ZZT.COM is found before ZZT.EXE; the stand-in goes so that only the DOS
+  // program can answer to "zzt".
+  fs::remove(drive.zzt() / "ZZT.EXE");
+  test_support::write_file(drive.zzt() / "ZZT.COM", played_com);
+
+  // First start, FOREST launched, the game runs and ends by itself, the
+  // second start packs everything back (its saved game ADVENT unchanged)
+  // and Q quits.
+  auto result = drive.run_karvo("  22\rQ");
+  ASSERT_EQ(result.exit_status, 0) << result.output << result.errors;
+
+  EXPECT_EQ(read_entry(drive.zzt(), "PLAYED.TXT"), "ok");
+  EXPECT_EQ(entries(drive.zzt()),
+            (std::set<std::string>{"MINE.ZZT", "MINE1.SAV", "PLAYED.TXT", "ZZT.CFG", "ZZT.COM"}));
+  EXPECT_TRUE(find_entry(drive.menu(), "CLEANUP").empty());
+  EXPECT_EQ(archive_member(find_entry(drive.menu(), "SAVES.ZIP"), "SG0001.SAV"), drive.original_advent());
+  EXPECT_NE(result.output.find("Thank you for using KARVO!"), std::string::npos) << result.output;
+}
+
+}  // namespace
+}  // namespace scenarios
