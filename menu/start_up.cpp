@@ -2,6 +2,7 @@
 // through karvo.bat, the configuration, the guard form of cont.bat, the
 // exclusion list and the saved-game counter, then the phases that follow
 // in their fixed order.
+#include <new>
 #include <string>
 
 #include "common/config.h"
@@ -107,6 +108,13 @@ void run_menu_program(MenuProgram& program) {
     menu_loop(program);
   } catch (const platform::RunTimeError& error) {
     if (program.error_report_armed) error_report(program, error);
+    throw;
+  } catch (const std::bad_alloc&) {
+    // Running out of memory is run-time error 7 like any other: once armed,
+    // the report comes first (unarmed, the program frame reports it alone).
+    if (program.error_report_armed) {
+      error_report(program, platform::RunTimeError(platform::error_code::out_of_memory));
+    }
     throw;
   }
 }

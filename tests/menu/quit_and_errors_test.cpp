@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/menu/menu_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -157,6 +158,52 @@ TEST(RunTimeErrors, MissingDescGivesTheReportRightAfterLoadingTheTitles) {
   EXPECT_EQ(row_text(screen, 10).rfind("File not found" + fatal_tail, 0), 0u) << row_text(screen, 10);
   EXPECT_EQ(row_text(screen, 11), padded("Hit any key to return to system"));
   EXPECT_EQ(drive.read("CONT.BAT"), guard_batch_file);
+}
+
+// Running out of memory is run-time error 7, reported like every other once
+// the directory scan has begun. A world list far larger than the memory the
+// program may take (limited with the shell's ulimit) provokes it.
+TEST(RunTimeErrors, OutOfMemoryAfterTheScanGetsTheErrorReport) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+#endif
+  MenuDrive drive;
+  std::string worlds;
+  for (int i = 0; i < 300000; ++i) {
+    std::string name = std::to_string(i);
+    worlds += "W" + std::string(29 - name.size(), '0') + name + "\r\n";
+  }
+  drive.write("WORLDS", worlds);
+
+  test_support::TempDir log_dir;
+  test_support::RunOptions options;
+  options.working_directory = drive.menu_dir();
+  options.environment = {{"KARVO_DRIVE_C", drive.root().string()},
+                         {"KARVO_CONSOLE", "headless"},
+                         {"KARVO_SCREEN_LOG", (log_dir / "screen.log").string()},
+                         {"KARVO_COMMAND_TAIL", menu_test::karvo_tail},
+                         {"COMSPEC", "C:\\COMMAND.COM"}};
+  options.input = " ";
+  // 16 MB of address space: enough to start, far too little for the list.
+  const auto result = test_support::run(
+      "/bin/sh", {"-c", "ulimit -v 16000 && exec \"$0\"", (test_support::bin_dir() / "karvoexe").string()},
+      options);
+  EXPECT_NE(result.exit_status, 0);
+  const auto screens = test_support::read_screen_log(log_dir / "screen.log");
+  ASSERT_FALSE(screens.empty()) << result.errors;
+  const auto& screen = screens.back();
+  int report_row = 0;
+  for (int row = 2; row <= 25; ++row) {
+    if (row_text(screen, row) == padded("--ERROR--")) report_row = row;
+  }
+  ASSERT_NE(report_row, 0) << "no error report";
+  EXPECT_EQ(row_text(screen, report_row + 3), padded("Code: 7 "));
+  EXPECT_EQ(row_text(screen, report_row + 5).rfind("Out of memory" + fatal_tail, 0), 0u)
+      << row_text(screen, report_row + 5);
 }
 
 }  // namespace
