@@ -292,6 +292,44 @@ TEST_F(ShellDrive, BatchFilesChainWithoutReturn) {
   EXPECT_EQ(result.exit_status, 0);
 }
 
+// karvo.bat runs the menu program and then hands over to whichever form of
+// cont.bat the menu program left; "echo off" holds in cont.bat too, so the
+// user sees only the texts meant for them.
+TEST_F(ShellDrive, StartBatchFileChainsToEachFormOfTheContinuationFile) {
+  install_probe();
+  fs::rename(karvo() / "PROBE.EXE", karvo() / "KARVOEXE.EXE");
+  // The game stand-in of this test takes the "cont" line out of karvo.bat,
+  // so that the launch form's restart of karvo.bat ends after one round.
+  fs::create_directories(drive_.path() / "ZZT");
+  write_file(drive_.path() / "ZZT" / "ZZT.EXE",
+             "#!/bin/sh\necho GAME in $(basename \"$PWD\")\n"
+             "printf '@echo off\\r\\nkarvoexe \\377%%1\\r\\n' >../KARVO/KARVO.BAT\n");
+  fs::permissions(drive_.path() / "ZZT" / "ZZT.EXE", fs::perms::owner_all);
+  struct Case {
+    const char* form;
+    const char* cont;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"guard", "@echo off\r\necho Karvo was not exited properly. Push Q\r\necho to exit it.\r\n\r\n",
+       "TAIL:20ff\r\nKarvo was not exited properly. Push Q\r\nto exit it.\r\n"},
+      // cls clears the screen, so the farewell line is all that is left on it.
+      {"farewell", "cls\r\n@echo Thank you for using KARVO!\r\n",
+       "TAIL:20ff\r\n\x1b[2J\x1b[HThank you for using KARVO!\r\n"},
+      {"launch", "@echo off\r\ncd C:\\ZZT\r\nzzt\r\ncd C:\\KARVO\r\nkarvo d\r\n",
+       "TAIL:20ff\r\nGAME in ZZT\nTAIL:20ff64\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    write_file(karvo() / "KARVO.BAT", "@echo off\r\nkarvoexe \xFF%1\r\ncont\r\n");
+    write_file(karvo() / "CONT.BAT", c.cont);
+    auto result = line("karvo");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(result.errors, "");
+  }
+}
+
 TEST_F(ShellDrive, BatchLinesAreEchoedWithThePromptUntilEchoOff) {
   write_file(karvo() / "SHOW.BAT", "echo one\r\n@echo two\r\necho\r\necho off\r\necho three\r\necho\r\n");
   EXPECT_EQ(line("show").output,
