@@ -188,6 +188,12 @@ TEST_F(ArchiverDrive, ExclusionsReplacementAndNothingToDo) {
   EXPECT_EQ(output_, "PKZIP: (W) Nothing to do! No ZIP file was created.\r\n");
   EXPECT_FALSE(fs::exists(karvo("SAVES.ZIP")));
   EXPECT_TRUE(fs::exists(zzt("TOWN2.ZZT")));
+  // The same against an archive that exists: not a byte of it changes.
+  const auto world_before = read_file(karvo("WORLD.ZIP"));
+  EXPECT_EQ(pkzip(" C:\\KARVO\\world @C:\\KARVO\\onlyzzt -m -x*.zzt -ex"), archiver::exit_status::nothing_to_do);
+  EXPECT_EQ(output_, "PKZIP: (W) Nothing to do!\r\n");
+  EXPECT_EQ(read_file(karvo("WORLD.ZIP")), world_before);
+  EXPECT_TRUE(fs::exists(zzt("TOWN2.ZZT")));
 
   // A member stored in small letters by another tool is replaced, and takes
   // the capital name; an existing archive of any case is reused.
