@@ -41,7 +41,9 @@ inline constexpr int file_error = 18;
 int run_pkzip(const ZipCommand& command, platform::FileSystem& fs, Console& console);
 
 // pkunzip: writes members into the current directory; never overwrites a
-// file without asking, never writes outside the current directory.
+// file without asking (one key, y or Y; anything else or the end of input
+// keeps the file; a file that already holds the member's bytes is left
+// without a question), never writes outside the current directory.
 int run_pkunzip(const UnzipCommand& command, platform::FileSystem& fs, Console& console);
 
 // Entry points of the two programs: parse the command tail and run.
