@@ -307,6 +307,17 @@ void ReplacingTextOutput::write(std::string_view bytes) {
   if (impl_->committed) throw RunTimeError(error_code::bad_file_name_or_number, impl_->dos_path);
   impl_->out->write(bytes);
 }
+namespace {
+// Makes a rename or a new entry in `folder` durable.
+bool sync_directory(const std::filesystem::path& folder) {
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return false;
+  bool ok = ::fsync(dir) == 0 || errno == EINVAL;
+  ::close(dir);
+  return ok;
+}
+}  // namespace
+
 void ReplacingTextOutput::write_line(std::string_view text) {
   write(text);
   write("\r\n");
@@ -318,12 +329,15 @@ void ReplacingTextOutput::commit() {
   if (::rename(impl_->temporary.c_str(), impl_->target.c_str()) != 0)
     throw RunTimeError(error_code_from_errno(errno), impl_->dos_path);
   impl_->committed = true;
-  // Make the rename itself durable.
-  int dir = ::open(impl_->target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  sync_directory(impl_->target.parent_path());
+}
+
+bool make_durable(const std::filesystem::path& host_file) {
+  int fd = ::open(host_file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+  ::close(fd);
+  return sync_directory(host_file.parent_path()) && ok;
 }
 
 // ----------------------------------------------------------------- ByteFile

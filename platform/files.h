@@ -4,6 +4,7 @@
 // Every failure is a RunTimeError with the DOS code.
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -106,5 +107,10 @@ class ByteFile {
 // program ends, so that neither sees or leaves a file short of what was
 // written; write failures are raised later by the file's own write or close.
 void flush_open_files();
+
+// Puts a finished host file and its directory entry on disk (fsync of the
+// file and of its folder), so that a power cut right afterwards cannot lose
+// it. Returns false when the system refused.
+bool make_durable(const std::filesystem::path& host_file);
 
 }  // namespace platform

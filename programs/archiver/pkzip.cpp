@@ -7,6 +7,7 @@
 #include "platform/file_system.h"
 #include "platform/run_time_error.h"
 #include "programs/archiver/archiver.h"
+#include "platform/files.h"
 #include "programs/archiver/archiver_files.h"
 #include "programs/archiver/dos_pattern.h"
 #include "programs/archiver/zip_archive.h"
@@ -139,6 +140,12 @@ int add_files(const ZipCommand& command, platform::FileSystem& fs, Console& cons
     report += "  Adding: " + item.file.stored_name + "    " + method + ", done.\r\n";
   }
   console.write(report);
+  // Files leave only once the archive holding them is safely on disk: a
+  // power cut right after the move must not find it still in the cache.
+  if (command.move && !platform::make_durable(archive_host)) {
+    say(console, "PKZIP: (W) " + shown_archive + " could not be flushed to disk; the files were not deleted.");
+    return exit_status::write_failed;
+  }
   if (command.move) {
     for (const auto& item : to_add) {
       std::error_code ec;
