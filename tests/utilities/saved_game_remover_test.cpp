@@ -112,11 +112,14 @@ TEST(SavedGameRemover, RemovesTheChosenSavedGameAfterYes) {
   struct Case {
     const char* answer;
     const char* reply;
+    long redo;  // how often "Redo from start" was shown
   };
   const Case cases[] = {
-      {"12", "YES"},
-      {"12.0", "yes"},     // the numeric value chooses, not the text
-      {"12abc", "  Yes  "},  // an answer beginning with digits is an ID number
+      {"12", "YES", 0},
+      {"12.0", "yes", 0},     // the numeric value chooses, not the text
+      {"12abc", "  Yes  ", 0},  // an answer beginning with digits is an ID number
+      // A comma is refused and asked again, in both questions.
+      {"1,2\r12", "YES,NO\rYES", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -133,6 +136,10 @@ TEST(SavedGameRemover, RemovesTheChosenSavedGameAfterYes) {
 
     EXPECT_TRUE(run.shows("World:TOWN   Name:MYGAME"));
     EXPECT_EQ(run.count_rows("Type YES to delete"), 1);
+    EXPECT_EQ(run.count_rows("Redo from start"), c.redo);
+    if (c.redo > 0) {
+      EXPECT_EQ(run.rows()[static_cast<std::size_t>(run.row_of("Redo from start"))], "? 12");
+    }
     EXPECT_EQ(run.count_rows("SG0012"), 1);
     const int unpack = run.row_of("C:\\PKWARE\\pkunzip saves SG0012.sav");
     ASSERT_NE(unpack, 0);
