@@ -2,6 +2,8 @@
 // with the selected row highlighted, and the keys that move, page, edit a
 // title, quit or launch.
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "common/error_reports.h"
 #include "common/number_forms.h"
@@ -45,14 +47,18 @@ WorldTables load_tables(MenuProgram& program) {
 
   program.show("Loading titles...");
   worlds.close();
+  // The world numbers of each name (a name may stand more than once), so
+  // that matching costs one look-up per record, not one pass over the list.
+  std::unordered_map<std::string, std::vector<std::size_t>> numbers_of;
+  for (std::size_t i = 0; i < count; ++i) numbers_of[tables.worlds[i]].push_back(i);
   platform::TextInput desc(program.fs, "desc");
   // Test first: desc may be empty. A later record of the same name wins.
   while (!desc.at_end()) {
     const std::string name = common::read_item(desc);
-    const std::string title = common::read_line(desc);
-    for (std::size_t i = 0; i < count; ++i) {
-      if (tables.worlds[i] == name) tables.titles[i] = title;
-    }
+    std::string title = common::read_line(desc);
+    const auto found = numbers_of.find(name);
+    if (found == numbers_of.end()) continue;
+    for (std::size_t i : found->second) tables.titles[i] = title;
   }
   desc.close();
   return tables;
