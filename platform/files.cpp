@@ -346,6 +346,12 @@ struct ByteFile::Impl {
   int fd = -1;
   bool read_only = false;
   std::string dos_path;
+  // The last block read, so that a header read byte by byte costs one
+  // system call; writes go through to the file and into this copy.
+  static constexpr std::size_t block_size = 512;
+  std::uint64_t block_start = 0;  // 0-based offset of block[0]
+  std::size_t block_length = 0;   // bytes valid in block
+  unsigned char block[block_size];
   ~Impl() {
     if (fd >= 0) ::close(fd);
   }
@@ -382,14 +388,20 @@ constexpr int bad_record_number = 63;
 std::uint8_t ByteFile::read(std::uint64_t position) {
   if (!impl_) throw RunTimeError(error_code::bad_file_name_or_number, "closed file");
   if (position == 0) throw RunTimeError(bad_record_number, impl_->dos_path);
-  unsigned char byte;
-  ssize_t n;
-  do {
-    n = ::pread(impl_->fd, &byte, 1, static_cast<off_t>(position - 1));
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) throw RunTimeError(error_code::device_io_error, impl_->dos_path);
-  if (n == 0) throw RunTimeError(error_code::input_past_end_of_file, impl_->dos_path);
-  return byte;
+  const std::uint64_t offset = position - 1;
+  Impl& f = *impl_;
+  if (offset < f.block_start || offset >= f.block_start + f.block_length) {
+    const std::uint64_t start = offset - offset % Impl::block_size;
+    ssize_t n;
+    do {
+      n = ::pread(f.fd, f.block, Impl::block_size, static_cast<off_t>(start));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) throw RunTimeError(error_code::device_io_error, f.dos_path);
+    f.block_start = start;
+    f.block_length = static_cast<std::size_t>(n);
+    if (offset >= start + f.block_length) throw RunTimeError(error_code::input_past_end_of_file, f.dos_path);
+  }
+  return f.block[offset - f.block_start];
 }
 
 void ByteFile::write(std::uint64_t position, std::uint8_t byte) {
@@ -404,6 +416,13 @@ void ByteFile::write(std::uint64_t position, std::uint8_t byte) {
     int code = n < 0 ? error_code_from_errno(errno) : error_code::disk_full;
     if (code != error_code::permission_denied && code != error_code::device_io_error) code = error_code::disk_full;
     throw RunTimeError(code, impl_->dos_path);
+  }
+  Impl& f = *impl_;
+  const std::uint64_t offset = position - 1;
+  if (offset >= f.block_start && offset < f.block_start + f.block_length) {
+    f.block[offset - f.block_start] = byte;
+  } else if (offset == f.block_start + f.block_length && f.block_length < Impl::block_size) {
+    f.block[f.block_length++] = byte;  // the file grew inside the cached block
   }
 }
 
