@@ -160,8 +160,22 @@ TEST_F(FilesTest, ByteAccessIsOneBasedInPlace) {
   EXPECT_EQ(b.read(4), 'D');
   EXPECT_EQ(error_of([&] { b.read(5); }), 62);
   b.write(2, 'x');
+  EXPECT_EQ(b.read(2), 'x');  // a byte read back after writing it is the new one
+  b.write(5, 'E');            // writing at the end grows the file
+  EXPECT_EQ(b.read(5), 'E');
   b.close();
-  EXPECT_EQ(read_file(tmp / "TOWN.ZZT"), "AxCD");  // no truncation
+  EXPECT_EQ(read_file(tmp / "TOWN.ZZT"), "AxCDE");  // no truncation
+
+  // Reads far apart in a larger file each see their own bytes.
+  std::string large(2000, '.');
+  large[29] = 'n';
+  large[1499] = 'z';
+  write_file(tmp / "BIG.SAV", large);
+  ByteFile big(f, "BIG.SAV");
+  EXPECT_EQ(big.read(1500), 'z');
+  EXPECT_EQ(big.read(30), 'n');
+  EXPECT_EQ(big.read(2000), '.');
+  EXPECT_EQ(error_of([&] { big.read(2001); }), 62);
 
   EXPECT_EQ(error_of([&] { ByteFile x(f, "NONE.ZZT"); }), 53);
   EXPECT_FALSE(fs::exists(tmp / "NONE.ZZT"));  // no creation
