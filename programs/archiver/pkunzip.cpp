@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -100,9 +101,34 @@ Outcome extract_member(zip* archive, const ZipArchive::Member& member, const std
   return Outcome::written;
 }
 
-}  // namespace
+// Holds the lines back and hands them on in one write before every question
+// and at the end: the output is unbuffered, and a write per member costs
+// more than writing the member.
+class HeldConsole {
+ public:
+  explicit HeldConsole(Console& out) : out_(out) {
+    console.write = [this](std::string_view text) { held_ += text; };
+    console.read_key = [this]() {
+      flush();
+      return out_.read_key();
+    };
+  }
+  ~HeldConsole() { flush(); }
+  HeldConsole(const HeldConsole&) = delete;
+  HeldConsole& operator=(const HeldConsole&) = delete;
+  void flush() {
+    if (held_.empty()) return;
+    out_.write(held_);
+    held_.clear();
+  }
+  Console console;
 
-int run_pkunzip(const UnzipCommand& command, platform::FileSystem& fs, Console& console) {
+ private:
+  Console& out_;
+  std::string held_;
+};
+
+int extract(const UnzipCommand& command, platform::FileSystem& fs, Console& console) {
   const std::string shown_archive = to_upper(command.archive);
   try {
     if (!fs.exists(command.archive) || fs.is_directory(command.archive)) {
@@ -143,6 +169,19 @@ int run_pkunzip(const UnzipCommand& command, platform::FileSystem& fs, Console& 
       }
     }
 
+    // One listing of the current directory tells which members meet a file
+    // already there; a name not in it (nor created since: its capitals form
+    // is checked on disk) needs no scan of the directory of its own.
+    std::set<std::string> present_names;
+    std::optional<std::filesystem::path> here;  // none: every name goes the long way
+    try {
+      const std::string current = std::string(1, fs.current_drive()) + ":" + fs.current_directory();
+      for (const auto& entry : fs.list_directory(current).entries) present_names.insert(entry.name);
+      here = fs.resolve_existing(current);
+    } catch (const platform::RunTimeError&) {
+      here.reset();
+    }
+
     for (const auto& member : members) {
       if (!chosen.count(member.index)) continue;
       const std::string name = to_upper(member.name);
@@ -154,15 +193,21 @@ int run_pkunzip(const UnzipCommand& command, platform::FileSystem& fs, Console& 
       }
       std::filesystem::path target;
       try {
-        target = fs.resolve_for_create(name);
+        if (!here || !platform::is_valid_dos_name(name) || present_names.count(name)) {
+          target = fs.resolve_for_create(name);
+        } else {
+          target = *here / name;  // what resolve_for_create gives for a name not present
+        }
       } catch (const platform::RunTimeError& e) {
         say(console, "PKUNZIP: (W) Warning! " + name + " is no valid DOS file name (" +
                          platform::error_message(e.code()) + "); not extracted.");
         status = exit_status::warning;
         continue;
       }
-      if (fs.exists(name)) {
-        if (fs.is_directory(name)) {
+      std::error_code ec;
+      const auto type = std::filesystem::symlink_status(target, ec).type();
+      if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none) {
+        if (std::filesystem::is_directory(target, ec)) {
           say(console, "PKUNZIP: (W) Warning! " + name + " is a directory; not extracted.");
           status = exit_status::warning;
           continue;
@@ -171,7 +216,7 @@ int run_pkunzip(const UnzipCommand& command, platform::FileSystem& fs, Console& 
           // A file that already holds the member's bytes (what a run cut
           // short between packing and deleting leaves) has nothing to lose:
           // no question, so no key of the program that runs next is taken.
-          if (same_content(archive.get(), member, fs.resolve_existing(name))) {
+          if (same_content(archive.get(), member, target)) {
             say(console, "  Skipping: " + name + " (the file there is the same)");
             continue;
           }
@@ -201,6 +246,13 @@ int run_pkunzip(const UnzipCommand& command, platform::FileSystem& fs, Console& 
     say(console, std::string("PKUNZIP: (E) ") + e.what());
     return exit_status::file_error;
   }
+}
+
+}  // namespace
+
+int run_pkunzip(const UnzipCommand& command, platform::FileSystem& fs, Console& console) {
+  HeldConsole held(console);
+  return extract(command, fs, held.console);
 }
 
 int pkunzip_main(std::string_view command_tail, platform::FileSystem& fs, Console& console) {
