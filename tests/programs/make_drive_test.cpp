@@ -87,11 +87,14 @@ TEST(MakeDrive, ASecondRunKeepsTheUsersFiles) {
   fs::rename(drive / "KARVO" / "WORLD.WAR", drive / "KARVO" / "world.zip");
   std::string real_game = "MZ\x90 a DOS program";
   test_support::write_file(drive / "ZZT" / "ZZT.EXE", real_game);
+  std::string real_pkzip = "MZ\x90 the real PKZIP";
+  test_support::write_file(drive / "PKWARE" / "PKZIP.EXE", real_pkzip);
 
   test_support::make_drive(drive);
   EXPECT_EQ(test_support::read_file(drive / "KARVO" / "WORLDS"), "WELCOME\r\nTOWN\r\n");
   EXPECT_FALSE(fs::exists(drive / "KARVO" / "WORLD.WAR"));  // no second world archive
   EXPECT_EQ(test_support::read_file(drive / "ZZT" / "ZZT.EXE"), real_game);
+  EXPECT_EQ(test_support::read_file(drive / "PKWARE" / "PKZIP.EXE"), real_pkzip);  // DOS programs stay
 }
 
 }  // namespace
