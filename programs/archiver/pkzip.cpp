@@ -9,6 +9,7 @@
 #include "programs/archiver/archiver.h"
 #include "platform/files.h"
 #include "programs/archiver/archiver_files.h"
+#include "programs/archiver/deflate_ahead.h"
 #include "programs/archiver/dos_pattern.h"
 #include "programs/archiver/zip_archive.h"
 
@@ -86,10 +87,21 @@ int add_files(const ZipCommand& command, platform::FileSystem& fs, Console& cons
   }
   say(console, (archive_exists ? "Updating ZIP: " : "Creating ZIP: ") + shown_archive);
 
+  std::vector<DeflatedFile> deflated;
+  if (command.level >= 0) {
+    std::vector<std::filesystem::path> hosts;
+    for (const auto& item : to_add) hosts.push_back(item.file.host);
+    deflated = deflate_ahead(hosts, command.level);
+  }
+
   auto members = archive.members();
-  for (const auto& item : to_add) {
+  for (std::size_t i = 0; i < to_add.size(); ++i) {
+    const auto& item = to_add[i];
     const auto& name = item.file.stored_name;
-    zip_source_t* source = zip_source_file(archive.get(), item.file.host.c_str(), 0, 0);
+    std::time_t mtime = modification_time(item.file.host);
+    zip_source_t* source = i < deflated.size() && deflated[i].ready
+                               ? deflated_source(archive.get(), std::move(deflated[i]), mtime)
+                               : zip_source_file(archive.get(), item.file.host.c_str(), 0, 0);
     if (!source) {
       say(console, "PKZIP: (E) Cannot read " + name + ": " + archive.last_error() + ". Nothing was changed.");
       return exit_status::file_error;
@@ -117,7 +129,6 @@ int add_files(const ZipCommand& command, platform::FileSystem& fs, Console& cons
     auto at = static_cast<zip_uint64_t>(index);
     zip_int32_t method = command.level < 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
     zip_uint32_t level = command.level < 0 ? 0 : static_cast<zip_uint32_t>(command.level);
-    std::time_t mtime = modification_time(item.file.host);
     if (zip_set_file_compression(archive.get(), at, method, level) != 0 ||
         zip_file_set_mtime(archive.get(), at, mtime, 0) != 0) {
       say(console, "PKZIP: (E) Cannot add " + name + ": " + archive.last_error() + ". Nothing was changed.");
