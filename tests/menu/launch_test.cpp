@@ -39,6 +39,20 @@ struct TownDrive : Drive {
   }
 };
 
+// True when the row showing `text` has it in colours 7 on 0 (attribute 07).
+testing::AssertionResult in_grey_on_black(const ScreenSnapshot& screen, const std::string& text) {
+  const auto shown = rows(screen);
+  const auto at = std::find(shown.begin(), shown.end(), text);
+  if (at == shown.end()) return testing::AssertionFailure() << "no row \"" << text << "\"";
+  const std::string& attributes = screen.attributes.at(static_cast<std::size_t>(at - shown.begin()));
+  std::string grey;
+  for (std::size_t i = 0; i < text.size(); ++i) grey += "07";
+  if (attributes.substr(0, grey.size()) != grey) {
+    return testing::AssertionFailure() << "\"" << text << "\" has attributes " << attributes;
+  }
+  return testing::AssertionSuccess();
+}
+
 TEST(LaunchTest, TownWithItsSavedGameIsUnpackedUnderItsSavegameName) {
   TownDrive drive;
   auto run = drive.start("\r");  // ENTER on the first world
@@ -72,6 +86,10 @@ TEST(LaunchTest, TownWithItsSavedGameIsUnpackedUnderItsSavegameName) {
                                       "Creating new batch file:", "End of program!", "Exit condition:Success."}));
   // The unpack commands run without being shown.
   for (const auto& row : rows(screen)) EXPECT_EQ(row.find("\\pkunzip "), std::string::npos) << row;
+  // The whole launch writes in light grey on black on the cleared screen.
+  for (const char* row : {"MYGAME-FOUND-", "Extracting files...", "Creating new batch file:"}) {
+    EXPECT_TRUE(in_grey_on_black(screen, row));
+  }
 }
 
 TEST(LaunchTest, WorldWithoutSavedGamesLeavesTheOtherSavedGamesAlone) {
@@ -119,6 +137,8 @@ TEST(LaunchTest, DebugModePausesAfterEachUnpackAndRestartsInDebugMode) {
   const auto& second = waiting_at(run, "Press a key...", next);
   EXPECT_FALSE(shows(second, "Restoring savegame names..."));
   EXPECT_TRUE(shows(run.screens.back(), "Restoring savegame names..."));
+  // After the pauses the launch writes in light grey on black again.
+  EXPECT_TRUE(in_grey_on_black(run.screens.back(), "Restoring savegame names..."));
 
   // Without the second key the launch cannot finish: it really waits.
   TownDrive again;
