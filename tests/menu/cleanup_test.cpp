@@ -49,15 +49,24 @@ TEST(CleanupTest, WorldAndSavedGamesGoBackIntoTheArchives) {
   struct Case {
     const char* what;
     bool saved_game_deleted;  // the user deleted MYGAME.SAV during the game
+    bool launched_alone;      // TOWN was launched without saved games
   };
   const Case cases[] = {
-      {"a normal game: the changed saved game is packed under its id", false},
-      {"a game that deleted the saved game: the archive keeps the older copy", true},
+      {"a normal game: the changed saved game is packed under its id", false, false},
+      {"a game that deleted the saved game: the archive keeps the older copy", true, false},
+      // Empty lists: no rename; the first packing's only name is left out.
+      {"a world launched without saved games", false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WorldOutDrive drive;
-    if (c.saved_game_deleted) fs::remove(drive.root() / "ZZT/MYGAME.SAV");
+    if (c.saved_game_deleted || c.launched_alone) fs::remove(drive.root() / "ZZT/MYGAME.SAV");
+    if (c.launched_alone) {
+      drive.put("KARVO/CLEANUP", "TOWN.ZZT\r\n");
+      drive.put("KARVO/FOREXT", "");
+      drive.put("KARVO/REALNAME", "");
+      fs::rename(drive.root() / "ZZT/OTHER.HMB", drive.root() / "ZZT/OTHER.SAV");
+    }
     auto run = drive.start("q");
     ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
 
@@ -66,21 +75,22 @@ TEST(CleanupTest, WorldAndSavedGamesGoBackIntoTheArchives) {
     EXPECT_EQ(drive.get("ZZT/OTHER.SAV"), drive.other);
     EXPECT_EQ(drive.member("WORLD.ZIP", "TOWN.ZZT"), drive.town_after);
     EXPECT_EQ(drive.member("SAVES.ZIP", "SG0012.SAV"),
-              c.saved_game_deleted ? drive.mygame_before : drive.mygame_after);
+              c.saved_game_deleted || c.launched_alone ? drive.mygame_before : drive.mygame_after);
     // Nothing of the launched world was taken for new: index and counter stay.
     EXPECT_EQ(drive.get("KARVO/SAVES"), "WELCOME\r\nSG0000\r\nSAVED\r\nTOWN\r\nSG0012\r\nMYGAME\r\n");
     EXPECT_EQ(drive.get("KARVO/WORLDS"), "TOWN\r\nWELCOME\r\n");
     EXPECT_EQ(drive.get("KARVO/LASTSG"), " 13 \r\n");
     // The lists stay until the next launch replaces them.
-    EXPECT_EQ(drive.get("KARVO/FOREXT"), "SG0012.SAV\r\n");
-    EXPECT_EQ(drive.commands(),
-              (std::vector<std::string>{
-                  "C:\\ZZT|ren MYGAME.SAV SG0012.SAV",
-                  "C:\\ZZT|C:\\PKWARE\\pkzip C:\\KARVO\\saves @C:\\KARVO\\cleanup -m -x*.zzt -ex",
-                  "C:\\ZZT|C:\\PKWARE\\pkzip C:\\KARVO\\world @C:\\KARVO\\cleanup -m -x*.sav -ex",
-                  "C:\\ZZT|ren *.hmb *.sav",
-                  "C:\\KARVO|dir C:\\ZZT /b /-p >C:\\KARVO\\zztlist",
-              }));
+    EXPECT_EQ(drive.get("KARVO/FOREXT"), c.launched_alone ? "" : "SG0012.SAV\r\n");
+    std::vector<std::string> commands = {
+        "C:\\ZZT|ren MYGAME.SAV SG0012.SAV",
+        "C:\\ZZT|C:\\PKWARE\\pkzip C:\\KARVO\\saves @C:\\KARVO\\cleanup -m -x*.zzt -ex",
+        "C:\\ZZT|C:\\PKWARE\\pkzip C:\\KARVO\\world @C:\\KARVO\\cleanup -m -x*.sav -ex",
+        "C:\\ZZT|ren *.hmb *.sav",
+        "C:\\KARVO|dir C:\\ZZT /b /-p >C:\\KARVO\\zztlist",
+    };
+    if (c.launched_alone) commands.erase(commands.begin());
+    EXPECT_EQ(drive.commands(), commands);
   }
 }
 
