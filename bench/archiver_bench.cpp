@@ -1,8 +1,11 @@
 // Packing and unpacking 200 world-like files: PKZIP/PKUNZIP against
 // Info-ZIP's zip and unzip, each run as a program the way the menu runs it.
-// Prints the time and size ratios; no pass or fail.
+// Prints the time and size ratios of the medians; no pass or fail. The
+// packing is also compared with zip followed by the flush to disk that
+// pkzip does before -m deletes the files.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -88,8 +92,17 @@ Drive& drive() {
   return d;
 }
 
-std::map<std::string, double> seconds;     // per benchmark, mean of its runs
+std::map<std::string, double> seconds;     // per program, median of its timed runs
 std::map<std::string, double> sizes;       // archive bytes
+
+constexpr int repetitions = 11;  // timed runs of each program, after one untimed warm-up
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  if (n == 0) return 0;
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 double timed_run(const fs::path& program, const std::vector<std::string>& args,
                  const test_support::RunOptions& options) {
@@ -100,57 +113,88 @@ double timed_run(const fs::path& program, const std::vector<std::string>& args,
   return elapsed;
 }
 
-void pack(benchmark::State& state, const std::string& key, bool ours) {
-  auto& d = drive();
-  double total = 0;
-  for (auto _ : state) {
-    d.clear_folder(d.root / "KARVO");
-    test_support::write_file(d.root / "KARVO" / "zztzip", [&] {
-      std::string list;
-      for (const auto& [name, content] : d.files) list += name + "\r\n";
-      return list;
-    }());
-    d.lay_out_files();
-    double t;
-    if (ours) {
-      t = timed_run(programs_dir() / "pkzip", {"C:\\KARVO\\world", "@C:\\KARVO\\zztzip", "-m", "-ex"}, d.options());
-    } else {
-      auto o = d.options();
-      o.input = test_support::read_file(d.root / "KARVO" / "zztzip");
-      t = timed_run("/usr/bin/zip", {"-q", "-9", "-m", (d.root / "KARVO" / "WORLD.ZIP").string(), "-@"}, o);
-    }
-    state.SetIterationTime(t);
-    total += t;
-  }
-  seconds[key] = total / static_cast<double>(state.iterations());
-  sizes[key] = static_cast<double>(fs::file_size(d.root / "KARVO" / "WORLD.ZIP"));
-  state.counters["archive_bytes"] = sizes[key];
-}
+enum class Packer { pkzip, zip, zip_then_sync };
 
-void extract(benchmark::State& state, const std::string& key, bool ours) {
+// One packing run from the same starting state: the 200 files in ZZT, the
+// list file in KARVO, no archive yet.
+double pack_once(Packer packer) {
   auto& d = drive();
-  // One archive for both, written by pkzip.
   d.clear_folder(d.root / "KARVO");
-  d.lay_out_files();
   std::string list;
   for (const auto& [name, content] : d.files) list += name + "\r\n";
   test_support::write_file(d.root / "KARVO" / "zztzip", list);
-  test_support::run(programs_dir() / "pkzip", {"C:\\KARVO\\world", "@C:\\KARVO\\zztzip", "-m", "-ex"}, d.options());
-  double total = 0;
-  for (auto _ : state) {
-    d.clear_folder(d.root / "ZZT");
-    double t = ours ? timed_run(programs_dir() / "pkunzip", {"C:\\KARVO\\world"}, d.options())
-                    : timed_run("/usr/bin/unzip", {"-q", "-o", (d.root / "KARVO" / "WORLD.ZIP").string()}, d.options());
-    state.SetIterationTime(t);
-    total += t;
-  }
-  seconds[key] = total / static_cast<double>(state.iterations());
+  d.lay_out_files();
+  const fs::path archive = d.root / "KARVO" / "WORLD.ZIP";
+  if (packer == Packer::pkzip)
+    return timed_run(programs_dir() / "pkzip", {"C:\\KARVO\\world", "@C:\\KARVO\\zztzip", "-m", "-ex"}, d.options());
+  auto o = d.options();
+  o.input = list;
+  auto start = std::chrono::steady_clock::now();
+  timed_run("/usr/bin/zip", {"-q", "-9", "-m", archive.string(), "-@"}, o);
+  // pkzip flushes the archive to disk before -m deletes anything; zip does
+  // not. This variant adds the same flush to zip's run, to show what it costs.
+  if (packer == Packer::zip_then_sync && !platform::make_durable(archive))
+    std::fprintf(stderr, "could not flush %s\n", archive.c_str());
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-BENCHMARK_CAPTURE(pack, pkzip, std::string("pkzip"), true)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(pack, infozip, std::string("zip"), false)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(extract, pkunzip, std::string("pkunzip"), true)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(extract, infozip, std::string("unzip"), false)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+// The programs compared take turns within each iteration, the first place
+// rotating, so that a change in the machine's load falls on all of them.
+void pack(benchmark::State& state) {
+  const std::vector<std::pair<std::string, Packer>> packers = {
+      {"pkzip", Packer::pkzip}, {"zip", Packer::zip}, {"zip+sync", Packer::zip_then_sync}};
+  for (const auto& [key, packer] : packers) pack_once(packer);  // warm-up: page cache, program images
+  std::map<std::string, std::vector<double>> runs;
+  std::size_t turn = 0;
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < packers.size(); ++i) {
+      const auto& [key, packer] = packers[(turn + i) % packers.size()];
+      const double t = pack_once(packer);
+      runs[key].push_back(t);
+      if (packer == Packer::pkzip) state.SetIterationTime(t);
+      sizes[key] = static_cast<double>(fs::file_size(drive().root / "KARVO" / "WORLD.ZIP"));
+    }
+    ++turn;
+  }
+  for (const auto& [key, times] : runs) {
+    seconds[key] = median(times);
+    state.counters[key + "_ms"] = seconds[key] * 1000;
+  }
+  state.counters["size_ratio"] = sizes["zip"] > 0 ? sizes["pkzip"] / sizes["zip"] : 0;
+}
+
+void extract(benchmark::State& state) {
+  auto& d = drive();
+  pack_once(Packer::pkzip);  // one archive for both, written by pkzip
+  const fs::path archive = d.root / "KARVO" / "WORLD.ZIP";
+  auto once = [&](bool ours) {
+    d.clear_folder(d.root / "ZZT");
+    return ours ? timed_run(programs_dir() / "pkunzip", {"C:\\KARVO\\world"}, d.options())
+                : timed_run("/usr/bin/unzip", {"-q", "-o", archive.string()}, d.options());
+  };
+  once(true);  // warm-up
+  once(false);
+  std::vector<double> ours, theirs;
+  bool ours_first = true;
+  for (auto _ : state) {
+    if (ours_first) {
+      ours.push_back(once(true));
+      theirs.push_back(once(false));
+    } else {
+      theirs.push_back(once(false));
+      ours.push_back(once(true));
+    }
+    state.SetIterationTime(ours.back());
+    ours_first = !ours_first;
+  }
+  seconds["pkunzip"] = median(ours);
+  seconds["unzip"] = median(theirs);
+  state.counters["pkunzip_ms"] = seconds["pkunzip"] * 1000;
+  state.counters["unzip_ms"] = seconds["unzip"] * 1000;
+}
+
+BENCHMARK(pack)->UseManualTime()->Iterations(repetitions)->Unit(benchmark::kMillisecond);
+BENCHMARK(extract)->UseManualTime()->Iterations(repetitions)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -159,11 +203,15 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+  std::printf("medians of %d runs of each program after a warm-up, the same %d files every run\n", repetitions,
+              file_count);
   if (seconds.count("pkzip") && seconds.count("zip"))
-    std::printf("packing %d files: pkzip -m -ex / zip -9 -m: time %.2f, archive size %.3f\n", file_count,
-                ratio(seconds["pkzip"], seconds["zip"]), ratio(sizes["pkzip"], sizes["zip"]));
+    std::printf("packing: pkzip -m -ex / zip -9 -m: time %.2f, archive size %.3f\n", ratio(seconds["pkzip"], seconds["zip"]),
+                ratio(sizes["pkzip"], sizes["zip"]));
+  if (seconds.count("pkzip") && seconds.count("zip+sync") && seconds.count("zip"))
+    std::printf("packing: pkzip -m -ex / zip -9 -m with the same flush to disk: time %.2f (the flush costs zip %.1f ms)\n",
+                ratio(seconds["pkzip"], seconds["zip+sync"]), (seconds["zip+sync"] - seconds["zip"]) * 1000);
   if (seconds.count("pkunzip") && seconds.count("unzip"))
-    std::printf("extracting %d files: pkunzip / unzip -o: time %.2f\n", file_count,
-                ratio(seconds["pkunzip"], seconds["unzip"]));
+    std::printf("extracting: pkunzip / unzip -o: time %.2f\n", ratio(seconds["pkunzip"], seconds["unzip"]));
   return 0;
 }

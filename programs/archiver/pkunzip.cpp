@@ -79,6 +79,7 @@ Outcome extract_member(zip* archive, const ZipArchive::Member& member, const std
   };
   std::unique_ptr<std::FILE, decltype(&std::fclose)> out(std::fopen(temp.c_str(), "wbx"), &std::fclose);
   if (!out) return fail("cannot create a file in the current directory");
+  std::setvbuf(out.get(), nullptr, _IONBF, 0);  // the chunks below are large already: one write each
   char buffer[1 << 16];
   zip_int64_t n;
   // libzip checks the CRC when the member has been read to its end.
