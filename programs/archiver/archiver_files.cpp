@@ -15,24 +15,24 @@ std::string last_component(std::string_view dos_path) {
   return std::string(separator == std::string_view::npos ? dos_path : dos_path.substr(separator + 1));
 }
 
-std::vector<std::string> expand_specs(const std::vector<FileSpec>& specs, platform::FileSystem& fs) {
+std::vector<std::string> expand_names(const std::vector<FileName>& names_given, platform::FileSystem& fs) {
   std::vector<std::string> names;
-  for (const auto& spec : specs) {
-    if (!spec.is_list) {
-      names.push_back(spec.text);
+  for (const auto& given : names_given) {
+    if (!given.is_list) {
+      names.push_back(given.text);
       continue;
     }
     std::filesystem::path host;
     try {
-      host = fs.resolve_existing(spec.text);
+      host = fs.resolve_existing(given.text);
     } catch (const platform::RunTimeError& e) {
-      throw ListFileError("List file not found: " + to_upper(spec.text) + " (" +
+      throw ListFileError("List file not found: " + to_upper(given.text) + " (" +
                           platform::error_message(e.code()) + ")");
     }
     std::ifstream in(host, std::ios::binary);
     std::ostringstream content;
     content << in.rdbuf();
-    if (!in && !in.eof()) throw ListFileError("Cannot read list file: " + to_upper(spec.text));
+    if (!in && !in.eof()) throw ListFileError("Cannot read list file: " + to_upper(given.text));
     for (auto& name : parse_list_file(content.str())) names.push_back(std::move(name));
   }
   return names;

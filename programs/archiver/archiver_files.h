@@ -24,9 +24,9 @@ class ListFileError : public std::runtime_error {
 // The last component of a DOS path ("C:\ZZT\TOWN.ZZT" -> "TOWN.ZZT").
 std::string last_component(std::string_view dos_path);
 
-// Names and patterns of the specs in order, list files read (relative names
+// Names and patterns in the order given, list files read (relative names
 // inside them stay relative to the current directory).
-std::vector<std::string> expand_specs(const std::vector<FileSpec>& specs, platform::FileSystem& fs);
+std::vector<std::string> expand_names(const std::vector<FileName>& names_given, platform::FileSystem& fs);
 
 struct FoundFile {
   std::string stored_name;      // last component in capitals

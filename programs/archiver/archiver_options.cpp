@@ -7,7 +7,7 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-FileSpec spec_of(const std::string& word) {
+FileName file_name_of(const std::string& word) {
   if (word.size() > 1 && word[0] == '@') return {true, word.substr(1)};
   return {false, word};
 }
@@ -42,7 +42,7 @@ ZipCommand parse_zip_command(std::string_view tail) {
         command.archive = with_zip_extension(word);
         have_archive = true;
       } else {
-        command.files.push_back(spec_of(word));
+        command.files.push_back(file_name_of(word));
       }
       continue;
     }
@@ -63,7 +63,7 @@ ZipCommand parse_zip_command(std::string_view tail) {
       command.level = -1;
     } else if (option.size() > 1 && option[0] == 'X') {
       // The pattern keeps the case it was given in; matching ignores case anyway.
-      command.exclusions.push_back(spec_of(word.substr(2)));
+      command.exclusions.push_back(file_name_of(word.substr(2)));
     } else {
       throw UsageError("Unknown option: " + word);
     }
@@ -81,7 +81,7 @@ UnzipCommand parse_unzip_command(std::string_view tail) {
         command.archive = with_zip_extension(word);
         have_archive = true;
       } else {
-        command.members.push_back(spec_of(word));
+        command.members.push_back(file_name_of(word));
       }
       continue;
     }

@@ -16,16 +16,16 @@ class UsageError : public std::runtime_error {
 
 // A file name or pattern given on the command line, or a list file ("@LIST")
 // holding one name a line.
-struct FileSpec {
+struct FileName {
   bool is_list = false;
   std::string text;  // the name, pattern or list file path, as given
-  bool operator==(const FileSpec&) const = default;
+  bool operator==(const FileName&) const = default;
 };
 
 struct ZipCommand {
   std::string archive;                // as given, ".ZIP" added when it has no extension
-  std::vector<FileSpec> files;        // in command-line order
-  std::vector<FileSpec> exclusions;   // "-xPATTERN" and "-x@LIST"
+  std::vector<FileName> files;        // in command-line order
+  std::vector<FileName> exclusions;   // "-xPATTERN" and "-x@LIST"
   bool move = false;                  // -m
   bool delete_members = false;        // -d
   int level = 0;                      // deflate level 1-9; 0: the usual level; -1: store (-e0)
@@ -33,7 +33,7 @@ struct ZipCommand {
 
 struct UnzipCommand {
   std::string archive;
-  std::vector<FileSpec> members;      // none: every member
+  std::vector<FileName> members;      // none: every member
   bool overwrite = false;             // -o: overwrite existing files without asking
 };
 

@@ -152,7 +152,7 @@ int extract(const UnzipCommand& command, platform::FileSystem& fs, Console& cons
     if (command.members.empty()) {
       for (const auto& member : members) chosen.insert(member.index);
     } else {
-      for (const auto& name : expand_specs(command.members, fs)) {
+      for (const auto& name : expand_names(command.members, fs)) {
         const std::string pattern = last_component(name);
         bool matched = false;
         for (const auto& member : members) {

@@ -50,11 +50,11 @@ std::string method_text(zip* archive, const std::string& stored_name) {
 
 int add_files(const ZipCommand& command, platform::FileSystem& fs, Console& console,
               const std::string& shown_archive, const std::filesystem::path& archive_host, bool archive_exists) {
-  std::vector<std::string> exclusions = expand_specs(command.exclusions, fs);
+  std::vector<std::string> exclusions = expand_names(command.exclusions, fs);
   std::vector<Added> to_add;
   std::set<std::string> taken;  // stored names, so a file listed twice goes in once
   bool all_matched = true;
-  for (const auto& name : expand_specs(command.files, fs)) {
+  for (const auto& name : expand_names(command.files, fs)) {
     // A listed name that -x leaves out is not looked for: the menu's
     // clean-up lists the world and its saved games for both archives, and
     // the files that the first run moved away are no cause for a warning
@@ -173,8 +173,8 @@ int add_files(const ZipCommand& command, platform::FileSystem& fs, Console& cons
 
 int delete_members(const ZipCommand& command, platform::FileSystem& fs, Console& console,
                    const std::string& shown_archive, const std::filesystem::path& archive_host) {
-  std::vector<std::string> exclusions = expand_specs(command.exclusions, fs);
-  std::vector<std::string> names = expand_specs(command.files, fs);
+  std::vector<std::string> exclusions = expand_names(command.exclusions, fs);
+  std::vector<std::string> names = expand_names(command.files, fs);
   ZipArchive archive;
   std::string error;
   if (!archive.open(archive_host, ZIP_CHECKCONS, error)) {

@@ -46,13 +46,13 @@ int main(int argc, char** argv) {
   }
   if (positional.size() != 2) return usage("expected an output file and a world name");
 
-  world_format::WorldSpec spec;
-  spec.name = positional[1];
-  spec.board_names = world_format::default_board_names(boards);
-  spec.saved = saved;
+  world_format::WorldLayout given;
+  given.name = positional[1];
+  given.board_names = world_format::default_board_names(boards);
+  given.saved = saved;
   std::string bytes;
   try {
-    bytes = world_format::make_world(spec);
+    bytes = world_format::make_world(given);
   } catch (const std::invalid_argument& e) {
     return usage(e.what());
   }

@@ -107,15 +107,15 @@ std::vector<std::string> default_board_names(int count) {
   return names;
 }
 
-std::string make_world(const WorldSpec& spec) {
-  if (spec.name.size() > name_field_size)
-    throw std::invalid_argument("world name longer than 20 characters: " + spec.name);
-  if (spec.board_names.empty() || spec.board_names.size() > static_cast<std::size_t>(max_boards))
+std::string make_world(const WorldLayout& given) {
+  if (given.name.size() > name_field_size)
+    throw std::invalid_argument("world name longer than 20 characters: " + given.name);
+  if (given.board_names.empty() || given.board_names.size() > static_cast<std::size_t>(max_boards))
     throw std::invalid_argument("a world holds 1 to 101 boards");
 
   std::string out;
   put_word(out, -1);                                             // world type
-  put_word(out, static_cast<int>(spec.board_names.size()) - 1);  // boards minus 1
+  put_word(out, static_cast<int>(given.board_names.size()) - 1);  // boards minus 1
   put_word(out, 0);                                              // ammo
   put_word(out, 0);                                              // gems
   out.append(7, '\0');                                           // keys
@@ -126,14 +126,14 @@ std::string make_world(const WorldSpec& spec) {
   put_word(out, 0);                                              // energizer ticks
   put_word(out, 0);                                              // unused
   put_word(out, 0);                                              // score
-  put_string(out, spec.name, name_field_size);
+  put_string(out, given.name, name_field_size);
   for (int flag = 0; flag < 10; ++flag) put_string(out, "", 20);
   put_word(out, 0);  // board time, seconds
   put_word(out, 0);  // and hundredths
-  out.push_back(spec.saved ? 1 : 0);
+  out.push_back(given.saved ? 1 : 0);
   out.resize(header_size, '\0');
 
-  for (const auto& name : spec.board_names) out += make_board(name);
+  for (const auto& name : given.board_names) out += make_board(name);
   return out;
 }
 

@@ -25,7 +25,7 @@ inline constexpr int max_boards = 101;  // boards 0-100, as the game allows
 // What the generator makes: a header naming the world and one empty board
 // (border, floor, the player) per name in `board_names`, the first being the
 // title board. `saved` sets the saved-game byte.
-struct WorldSpec {
+struct WorldLayout {
   std::string name;                      // header name, at most 20 characters
   std::vector<std::string> board_names;  // at least one; each at most 50 characters
   bool saved = false;
@@ -33,7 +33,7 @@ struct WorldSpec {
 
 // The bytes of the world or saved game. Throws std::invalid_argument for a
 // name or board name that does not fit its field, or no or too many boards.
-std::string make_world(const WorldSpec& spec);
+std::string make_world(const WorldLayout& given);
 
 // One board record as the game's editor makes a new board: a border of
 // normal wall (element 22, colour 0x0E), empty floor, the player (element 4,

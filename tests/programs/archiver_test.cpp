@@ -47,8 +47,8 @@ TEST(DosPattern, MatchesLikeDos) {
 TEST(ArchiverOptions, ParsesTheSuitesCommandLines) {
   auto pack = archiver::parse_zip_command(" C:\\KARVO\\saves @C:\\KARVO\\cleanup -m -x*.zzt -ex");
   EXPECT_EQ(pack.archive, "C:\\KARVO\\saves.ZIP");
-  EXPECT_EQ(pack.files, (std::vector<archiver::FileSpec>{{true, "C:\\KARVO\\cleanup"}}));
-  EXPECT_EQ(pack.exclusions, (std::vector<archiver::FileSpec>{{false, "*.zzt"}}));
+  EXPECT_EQ(pack.files, (std::vector<archiver::FileName>{{true, "C:\\KARVO\\cleanup"}}));
+  EXPECT_EQ(pack.exclusions, (std::vector<archiver::FileName>{{false, "*.zzt"}}));
   EXPECT_TRUE(pack.move);
   EXPECT_EQ(pack.level, 9);
   EXPECT_FALSE(pack.delete_members);
@@ -56,13 +56,13 @@ TEST(ArchiverOptions, ParsesTheSuitesCommandLines) {
   auto remove = archiver::parse_zip_command(" saves SG0012.sav -d");
   EXPECT_EQ(remove.archive, "saves.ZIP");
   EXPECT_TRUE(remove.delete_members);
-  EXPECT_EQ(remove.files, (std::vector<archiver::FileSpec>{{false, "SG0012.sav"}}));
+  EXPECT_EQ(remove.files, (std::vector<archiver::FileName>{{false, "SG0012.sav"}}));
 
   EXPECT_EQ(archiver::parse_zip_command(" old.arc -M -EX a").archive, "old.arc");  // extension kept, options in capitals
 
   auto unpack = archiver::parse_unzip_command(" C:\\KARVO\\world TOWN.ZZT");
   EXPECT_EQ(unpack.archive, "C:\\KARVO\\world.ZIP");
-  EXPECT_EQ(unpack.members, (std::vector<archiver::FileSpec>{{false, "TOWN.ZZT"}}));
+  EXPECT_EQ(unpack.members, (std::vector<archiver::FileName>{{false, "TOWN.ZZT"}}));
 
   EXPECT_THROW(archiver::parse_zip_command(" world -q a"), archiver::UsageError);  // unknown option
   EXPECT_THROW(archiver::parse_zip_command(" -m"), archiver::UsageError);          // no archive

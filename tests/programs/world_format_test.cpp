@@ -12,7 +12,7 @@ namespace {
 
 using world_format::make_world;
 using world_format::read_world;
-using world_format::WorldSpec;
+using world_format::WorldLayout;
 
 int byte_at(const std::string& b, std::size_t i) { return static_cast<unsigned char>(b[i]); }
 int word_at(const std::string& b, std::size_t i) {
@@ -85,20 +85,20 @@ TEST(WorldGenerator, OneBoardWorldIsTheEditorsSmallestBoard) {
 }
 
 TEST(WorldGenerator, ReaderGivesBackWhatWasMade) {
-  const std::vector<WorldSpec> cases = {
+  const std::vector<WorldLayout> cases = {
       {"WELCOME", {"Title screen"}, false},                      // the kit's world
       {"Castle of Doom", world_format::default_board_names(3), false},  // blanks, small letters
       {"TWENTY-CHARACTERS-XX", {"A", "B"}, true},                // the full name field, saved
       {"", {"Title screen"}, false},                             // empty name
       {"BIG", world_format::default_board_names(101), false},    // the most boards the game takes
   };
-  for (const auto& spec : cases) {
-    SCOPED_TRACE(spec.name);
-    auto info = read_world(make_world(spec));
-    EXPECT_EQ(info.name, spec.name);
-    EXPECT_EQ(info.board_count, static_cast<int>(spec.board_names.size()));
-    EXPECT_EQ(info.board_names, spec.board_names);
-    EXPECT_EQ(info.saved, spec.saved);
+  for (const auto& given : cases) {
+    SCOPED_TRACE(given.name);
+    auto info = read_world(make_world(given));
+    EXPECT_EQ(info.name, given.name);
+    EXPECT_EQ(info.board_count, static_cast<int>(given.board_names.size()));
+    EXPECT_EQ(info.board_names, given.board_names);
+    EXPECT_EQ(info.saved, given.saved);
   }
 }
 
