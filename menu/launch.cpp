@@ -8,18 +8,12 @@
 #include "common/error_reports.h"
 #include "common/readers.h"
 #include "menu/menu_program.h"
+#include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/process.h"
 
 namespace menu {
 namespace {
-
-std::string upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 void debug_pause(MenuProgram& program) {
   if (!program.debug) return;
@@ -59,17 +53,17 @@ void launch_world(MenuProgram& program, const std::string& world_name) {
     platform::TextOutput forext(fs, "forext", platform::TextOutput::Mode::replace);
     platform::TextOutput realname(fs, "realname", platform::TextOutput::Mode::replace);
     cleanup.write_line(world_name + ".ZZT");
-    const std::string chosen = upper(world_name);
+    const std::string chosen = platform::to_upper(world_name);
     do {
       const std::string world = common::read_item(saves);
       const std::string id = common::read_item(saves);
       const std::string savegame = common::read_item(saves);
-      if (upper(world) != chosen) continue;
+      if (platform::to_upper(world) != chosen) continue;
       // The rename that gives this saved game its name back must be one the
       // builders accept; checked before the record holds it, so that a
       // record on disk never names a saved game the clean-up cannot rename.
       common::ren(id + ".SAV", savegame + ".SAV");
-      program.show(upper(savegame) + "-FOUND-");
+      program.show(platform::to_upper(savegame) + "-FOUND-");
       saved_games_found = true;
       cleanup.write_line(id + ".SAV");
       forext.write_line(id + ".SAV");

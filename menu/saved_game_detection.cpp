@@ -15,6 +15,7 @@
 #include "common/readers.h"
 #include "common/world_name.h"
 #include "menu/menu_program.h"
+#include "platform/file_system.h"
 #include "platform/files.h"
 
 namespace menu {
@@ -22,17 +23,6 @@ namespace {
 
 constexpr long highest_saved_game_number = 9999;  // ids have four digits
 constexpr std::size_t longest_recorded_world_name = 8;
-
-std::string upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
-bool ends_with(const std::string& text, std::string_view tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 // The recorded world name goes into `temp` and `saves` as a line and is read
 // back with the item reader. A name that would not read back as that same
@@ -63,9 +53,9 @@ std::optional<std::string> recorded_world_name(platform::FileSystem& fs, const s
 }
 
 bool is_excluded(const MenuProgram& program, const std::string& recorded) {
-  const std::string wanted = upper(recorded);
+  const std::string wanted = platform::to_upper(recorded);
   for (const auto& entry : program.exclusions) {
-    if (upper(entry) == wanted) return true;
+    if (platform::to_upper(entry) == wanted) return true;
   }
   return false;
 }
@@ -165,8 +155,8 @@ void detect_new_saved_games(MenuProgram& program) {
     std::optional<platform::TextOutput> savzip;
     std::optional<platform::TextOutput> temp;
     do {
-      const std::string file_name = upper(common::read_line(listing));
-      if (!ends_with(file_name, ".SAV")) continue;
+      const std::string file_name = platform::to_upper(common::read_line(listing));
+      if (!file_name.ends_with(".SAV")) continue;
       const auto recorded = recorded_world_name(fs, config.zzt_directory + "\\" + file_name);
       if (!recorded) {
         show_bad_saved_game(program, file_name);

@@ -12,26 +12,16 @@
 #include "common/readers.h"
 #include "common/world_name.h"
 #include "menu/menu_program.h"
+#include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/process.h"
 
 namespace menu {
 namespace {
 
-std::string upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
-bool ends_with(const std::string& text, std::string_view tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 bool is_excluded(const MenuProgram& program, const std::string& name) {
   for (const auto& entry : program.exclusions) {
-    if (upper(entry) == name) return true;
+    if (platform::to_upper(entry) == name) return true;
   }
   return false;
 }
@@ -71,7 +61,7 @@ void index_new_worlds(MenuProgram& program) {
     screen.next_zone();
     screen.print_piece(common::number_form(static_cast<double>(stored.size())));
     screen.new_line();
-    if (upper(stored) == upper(name)) continue;
+    if (platform::to_upper(stored) == platform::to_upper(name)) continue;
     {
       platform::TextOutput modnames(fs, config.menu_directory_slash + "modnames",
                                     platform::TextOutput::Mode::append);
@@ -111,8 +101,8 @@ void detect_new_worlds(MenuProgram& program) {
     std::optional<platform::TextOutput> zztzip;
     std::optional<platform::TextOutput> temp;
     do {
-      const std::string line = upper(common::read_line(listing));
-      if (!ends_with(line, ".ZZT")) continue;
+      const std::string line = platform::to_upper(common::read_line(listing));
+      if (!line.ends_with(".ZZT")) continue;
       const std::string name = line.substr(0, line.size() - 4);
       program.screen().print_piece(".");
       if (is_excluded(program, name)) continue;

@@ -22,12 +22,6 @@ namespace {
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-std::string to_upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = upper(c);
-  return out;
-}
-
 bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Characters DOS refuses in a file name (the dot only separates name and
@@ -150,6 +144,12 @@ std::optional<std::vector<std::string>> components_inside(const fs::path& root,
 }
 
 }  // namespace
+
+std::string to_upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = upper(c);
+  return out;
+}
 
 bool is_valid_dos_name(std::string_view name) {
   auto dot = name.find('.');

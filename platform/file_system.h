@@ -35,6 +35,10 @@ struct DirectoryListing {
   std::vector<std::string> skipped;      // host names that are no DOS 8.3 names
 };
 
+// DOS's upper case of a name or a text: a-z become A-Z, every other byte
+// stays (the file system's rule for names, and BASIC's UCASE$).
+std::string to_upper(std::string_view text);
+
 // True for a valid DOS 8.3 file name (1-8 characters, an optional dot and
 // 1-3 characters, none of the characters DOS forbids, no blanks).
 bool is_valid_dos_name(std::string_view name);

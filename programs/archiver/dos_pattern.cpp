@@ -62,10 +62,5 @@ bool same_name(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string to_upper(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out) c = upper(c);
-  return out;
-}
 
 }  // namespace archiver

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_system.h"
+
 namespace archiver {
 
 bool has_wildcards(std::string_view name);
@@ -18,6 +20,6 @@ bool matches_dos_pattern(std::string_view pattern, std::string_view name);
 // Case-insensitive equality of two names (ASCII letters only, as DOS).
 bool same_name(std::string_view a, std::string_view b);
 
-std::string to_upper(std::string_view text);
+using platform::to_upper;  // DOS upper case: a-z only
 
 }  // namespace archiver

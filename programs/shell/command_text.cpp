@@ -110,11 +110,6 @@ std::vector<std::string> split_arguments(std::string_view tail) {
   return arguments;
 }
 
-std::string to_upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = upper(c);
-  return result;
-}
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

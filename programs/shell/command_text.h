@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace shell {
 
 // One output redirection (">FILE" or ">>FILE"), in the order written.
@@ -40,7 +42,7 @@ CommandWord split_command(std::string_view line);  // leading blanks skipped
 std::vector<std::string> split_arguments(std::string_view tail);
 
 // Upper case of the ASCII letters only (CP437 bytes above 127 unchanged).
-std::string to_upper(std::string_view text);
+using platform::to_upper;  // DOS upper case: a-z only
 bool equals_ignoring_case(std::string_view a, std::string_view b);
 
 bool has_wildcards(std::string_view name);

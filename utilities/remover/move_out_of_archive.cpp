@@ -12,13 +12,6 @@ void show(platform::Screen& screen, std::string_view text) {
   screen.new_line();
 }
 
-std::string upper_case(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return result;
-}
 
 void move_out_of_archive(platform::Console& console, platform::FileSystem& fs,
                          std::string_view archiver_directory,

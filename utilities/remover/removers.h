@@ -26,7 +26,4 @@ void remove_world(platform::Console& console, platform::FileSystem& fs);
 // "Show": the text at the cursor as one print piece, then a line end.
 void show(platform::Screen& screen, std::string_view text);
 
-// The text in capitals (ASCII letters only, as BASIC's UCASE$).
-std::string upper_case(std::string_view text);
-
 }  // namespace remover

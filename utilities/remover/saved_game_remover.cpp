@@ -10,6 +10,7 @@
 #include "common/question.h"
 #include "common/readers.h"
 #include "common/title_bar.h"
+#include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "utilities/remover/removers.h"
@@ -68,11 +69,11 @@ void list_all_worlds(platform::Screen& screen, platform::FileSystem& fs) {
 void list_one_world(platform::Screen& screen, platform::FileSystem& fs,
                     const std::string& answer) {
   common::set_place("list_one_world");
-  const std::string wanted = upper_case(answer);
+  const std::string wanted = platform::to_upper(answer);
   platform::TextInput in(fs, "saves");
   do {
     const SavesRecord record = read_record(in);
-    if (upper_case(record.world) == wanted) {
+    if (platform::to_upper(record.world) == wanted) {
       screen.print_piece("Name:");
       screen.print_piece(record.savegame);
       screen.print_piece("    Id:");
@@ -101,7 +102,7 @@ void remove_by_id(platform::Console& console, platform::FileSystem& fs,
       screen.print_piece(record.savegame);
       screen.new_line();
       show(screen, "Type YES to delete");
-      if (upper_case(common::ask_question(console)) != "YES") {
+      if (platform::to_upper(common::ask_question(console)) != "YES") {
         show(screen, "Terminated");
         return;  // the files close; saves and the archive are as they were
       }

@@ -8,6 +8,7 @@
 #include "common/question.h"
 #include "common/readers.h"
 #include "common/title_bar.h"
+#include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "utilities/remover/removers.h"
@@ -29,7 +30,7 @@ void remove_world(platform::Console& console, platform::FileSystem& fs) {
   show(screen, "This program will remove worlds from karvo.");
   show(screen, "Enter the filename of the world");
   const std::string name = common::ask_question(console);
-  const std::string wanted = upper_case(name);
+  const std::string wanted = platform::to_upper(name);
   if (wanted == "WELCOME") {
     show(screen, "You cannot remove the WELCOME world.");
     return;
@@ -40,7 +41,7 @@ void remove_world(platform::Console& console, platform::FileSystem& fs) {
   platform::TextOutput temp(fs, "temp", platform::TextOutput::Mode::replace);
   do {
     const std::string entry = common::read_item(in);
-    if (upper_case(entry) == wanted) {
+    if (platform::to_upper(entry) == wanted) {
       // The member is named as typed; the archiver matches names without
       // regard to case.
       move_out_of_archive(console, fs, config.archiver_directory, "world " + name + ".zzt");
