@@ -11,20 +11,12 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/fd_io.h"
 
 namespace platform {
 namespace {
 
-bool write_all(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
+using fd_io::write_all;
 
 class HeadlessBackend final : public ConsoleBackend {
  public:
@@ -35,13 +27,7 @@ class HeadlessBackend final : public ConsoleBackend {
   void show(const Screen&) override {}
 
   int read_byte() override {
-    unsigned char byte = 0;
-    for (;;) {
-      const ssize_t n = ::read(0, &byte, 1);
-      if (n == 1) return byte;
-      if (n < 0 && errno == EINTR) continue;
-      return -1;
-    }
+    return fd_io::read_one_byte(0);
   }
 
   void before_key_wait(const Screen& screen) override { log(screen); }

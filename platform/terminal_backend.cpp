@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "platform/console.h"
+#include "platform/fd_io.h"
 #include "platform/cp437.h"
 #include "platform/program.h"
 #include "platform/terminal_mode.h"
@@ -34,16 +35,7 @@ constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // The attribute the terminal's own blank cells are taken to have.
 constexpr std::uint8_t kTerminalBlankAttribute = 0x07;
 
-bool write_all(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
+using fd_io::write_all;
 
 std::string sgr(std::uint8_t attribute) {
   const int foreground = attribute & 15;

@@ -3,6 +3,8 @@
 // byte per read(2), so whatever follows a line is left to the next program.
 #include "platform/text_console.h"
 
+#include "platform/fd_io.h"
+
 #include <errno.h>
 #include <poll.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/fd_io.h"
 #include "platform/key_decoder.h"
 #include "platform/terminal_mode.h"
 
@@ -22,15 +25,8 @@ bool g_skip_line_feed = false;
 
 constexpr int kEscapeTimeoutMs = 100;
 
-void write_all(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a closed output loses the text, as DOS would
-    done += static_cast<std::size_t>(n);
-  }
-}
+// A closed output loses the text, as DOS would.
+void write_all(int fd, std::string_view bytes) { fd_io::write_all(fd, bytes); }
 
 // For a terminal, CP437 characters become UTF-8; the control bytes keep
 // their meaning (line ends, tabs, the shell's clear-screen sequence).
@@ -52,15 +48,7 @@ void write_text_to(int fd, std::string_view cp437) {
   write_all(fd, out);
 }
 
-int read_one_byte() {
-  unsigned char byte = 0;
-  for (;;) {
-    const ssize_t n = ::read(0, &byte, 1);
-    if (n == 1) return byte;
-    if (n < 0 && errno == EINTR) continue;
-    return -1;
-  }
-}
+int read_one_byte() { return fd_io::read_one_byte(0); }
 
 bool byte_within(int milliseconds) {
   struct pollfd p {0, POLLIN, 0};
