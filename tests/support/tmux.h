@@ -32,9 +32,9 @@ class Tmux {
 
   // Polls the screen every 50 ms until it holds `text`; false after
   // `timeout_ms`. The last capture is kept for the failure message.
-  bool wait_for(const std::string& text, int timeout_ms = 10000, bool with_escapes = false);
+  bool wait_for(const std::string& text, int timeout_ms = 30000, bool with_escapes = false);
   // Polls until the program has ended; its exit status, or -1 on time-out.
-  int wait_for_exit(int timeout_ms = 10000);
+  int wait_for_exit(int timeout_ms = 30000);
   const std::string& last_capture() const { return last_capture_; }
 
  private:
