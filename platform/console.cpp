@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/screen_state.h"
+
 namespace platform {
 namespace {
 
@@ -27,6 +29,7 @@ Console& Console::instance() {
     const char* mode = std::getenv("KARVO_CONSOLE");
     const bool headless = (mode && std::string(mode) == "headless") || !isatty(0);
     slot = std::make_unique<Console>(headless ? make_headless_backend() : make_terminal_backend());
+    screen_state::take_over(slot->screen(), headless);
   }
   return *slot;
 }
@@ -105,6 +108,7 @@ void Console::finish() {
   finished_ = true;
   refresh();
   backend_->finish(screen_);
+  screen_state::console_finished(screen_);
 }
 
 std::string screen_log_entry(const Screen& screen) {

@@ -94,6 +94,14 @@ class ConsoleBackend {
 // and cursor, 25 text lines, "--- attributes" and 25 lines of hex digits.
 std::string screen_log_entry(const Screen& screen);
 
+// Headless: keys from standard input, KARVO_SCREEN_LOG=FILE for snapshots.
+// KARVO_SCREEN_STATE=FILE (headless only, opt-in) hands the screen from
+// program to program as DOS does: a screen program starts with the screen
+// saved in FILE and saves its own there at the end (also after a fatal error
+// report), text programs apply what they write to it, and the outermost
+// text program appends the final screen to KARVO_SCREEN_LOG as it ends, so
+// the log shows, say, cont.bat's lines under what the menu program left.
+// See screen_state.h.
 std::unique_ptr<ConsoleBackend> make_terminal_backend();
 std::unique_ptr<ConsoleBackend> make_headless_backend();
 

@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
+#include "platform/screen_state.h"
 
 namespace platform {
 
@@ -19,6 +20,7 @@ std::string& tail_storage() {
 }  // namespace
 
 void start_program(int argc, char** argv) {
+  screen_state::program_started();
   std::string& tail = tail_storage();
   if (const char* handed = std::getenv("KARVO_COMMAND_TAIL")) {
     tail = handed;
@@ -36,7 +38,11 @@ void start_program(int argc, char** argv) {
 const std::string& command_tail() { return tail_storage(); }
 
 [[noreturn]] void exit_program(int status) {
-  if (Console* console = Console::existing()) console->finish();
+  if (Console* console = Console::existing()) {
+    console->finish();
+  } else {
+    screen_state::text_program_ending();
+  }
   flush_open_files();
   if (const char* state = std::getenv("KARVO_STATE_OUT"); state && *state) dos().write_state(state);
   std::fflush(stdout);

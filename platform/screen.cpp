@@ -4,6 +4,8 @@
 // be written without scrolling.
 #include "platform/screen.h"
 
+#include <charconv>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/run_time_error.h"
@@ -17,6 +19,30 @@ constexpr std::size_t index_of(int row, int column) {
 
 void check(bool valid, const char* what) {
   if (!valid) throw RunTimeError(error_code::illegal_function_call, what);
+}
+
+// The first line of a saved screen; the number changes with the layout.
+constexpr std::string_view kStateMagic = "KARVO SCREEN STATE 1";
+constexpr std::size_t kCellBytes = static_cast<std::size_t>(Screen::pages) * Screen::rows * Screen::columns * 2;
+
+// A header line of a saved screen split at its blanks.
+std::vector<std::string_view> words_of(std::string_view line) {
+  std::vector<std::string_view> words;
+  for (std::size_t at = 0;;) {
+    const std::size_t end = line.find(' ', at);
+    words.push_back(line.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+    if (end == std::string_view::npos) return words;
+    at = end + 1;
+  }
+}
+
+// A whole number in `low`..`high` written as decimal digits, else nothing.
+std::optional<int> number_in(std::string_view word, int low, int high) {
+  int value = 0;
+  const auto [next, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (word.empty() || error != std::errc{} || next != word.data() + word.size()) return std::nullopt;
+  if (value < low || value > high) return std::nullopt;
+  return value;
 }
 
 }  // namespace
@@ -268,6 +294,81 @@ const Screen::Page& Screen::page_cells(int page) const {
 
 bool Screen::written(int page, int row, int column) const {
   return page_state_[page].written[index_of(row, column)];
+}
+
+std::string Screen::to_bytes() const {
+  std::string out(kStateMagic);
+  out += "\npage " + std::to_string(active_page_) + " colors " + std::to_string(foreground_) + " " +
+         std::to_string(background_) + " window " + std::to_string(window_top_) + " " +
+         std::to_string(window_bottom_) + "\n";
+  for (const auto& p : page_state_) {
+    out += "cursor " + std::to_string(p.row) + " " + std::to_string(p.column) + " " +
+           (p.wrap_pending ? "1" : "0") + "\n";
+  }
+  out.reserve(out.size() + kCellBytes);
+  for (const auto& p : page_state_) {
+    for (const Cell& cell : p.cells) {
+      out += static_cast<char>(cell.character);
+      out += static_cast<char>(cell.attribute);
+    }
+  }
+  return out;
+}
+
+std::optional<Screen> Screen::from_bytes(std::string_view bytes) {
+  // Header lines first, then the cells; every value is checked so that a
+  // damaged file can never put the cursor or window outside the screen.
+  auto next_line = [&bytes]() -> std::optional<std::string_view> {
+    const auto end = bytes.find('\n');
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::string_view line = bytes.substr(0, end);
+    bytes.remove_prefix(end + 1);
+    return line;
+  };
+  const auto magic = next_line();
+  if (!magic || *magic != kStateMagic) return std::nullopt;
+  const auto general_line = next_line();
+  if (!general_line) return std::nullopt;
+  // "page P colors F B window T B"
+  const auto general = words_of(*general_line);
+  if (general.size() != 8 || general[0] != "page" || general[2] != "colors" || general[5] != "window")
+    return std::nullopt;
+  const auto page = number_in(general[1], 0, pages - 1);
+  const auto foreground = number_in(general[3], 0, 31);
+  const auto background = number_in(general[4], 0, 15);
+  const auto top = number_in(general[6], 1, rows);
+  const auto bottom = number_in(general[7], 1, rows);
+  if (!page || !foreground || !background || !top || !bottom || *top > *bottom) return std::nullopt;
+
+  Screen screen;
+  screen.active_page_ = *page;
+  screen.foreground_ = *foreground;
+  screen.background_ = *background;
+  screen.window_top_ = *top;
+  screen.window_bottom_ = *bottom;
+  for (auto& p : screen.page_state_) {
+    // "cursor ROW COLUMN WRAP", one line a page.
+    const auto line = next_line();
+    if (!line) return std::nullopt;
+    const auto cursor = words_of(*line);
+    if (cursor.size() != 4 || cursor[0] != "cursor") return std::nullopt;
+    const auto row = number_in(cursor[1], 1, rows);
+    const auto column = number_in(cursor[2], 1, columns);
+    const auto wrap = number_in(cursor[3], 0, 1);
+    if (!row || !column || !wrap) return std::nullopt;
+    p.row = *row;
+    p.column = *column;
+    p.wrap_pending = *wrap == 1;
+  }
+  if (bytes.size() != kCellBytes) return std::nullopt;
+  std::size_t at = 0;
+  for (auto& p : screen.page_state_) {
+    for (Cell& cell : p.cells) {
+      cell.character = static_cast<std::uint8_t>(bytes[at++]);
+      cell.attribute = static_cast<std::uint8_t>(bytes[at++]);
+    }
+  }
+  return screen;
 }
 
 std::string Screen::text_snapshot(int page) const {

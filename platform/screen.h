@@ -8,6 +8,7 @@
 #include <bitset>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -95,6 +96,15 @@ class Screen {
   // lines of 160 hexadecimal digits (two per cell), each line ending in "\n".
   std::string text_snapshot(int page) const;
   std::string attribute_snapshot(int page) const;
+
+  // The whole screen as bytes: both pages' cells, each page's cursor and
+  // pending wrap, the active page, the colours and the text window. This is
+  // how the screen is handed from one program to the next (see
+  // screen_state.h). from_bytes gives nothing for bytes that are not such a
+  // state (a broken, cut or foreign file); what it gives has no cell marked
+  // as written and no recent scrolls, as a model fresh at a program's start.
+  std::string to_bytes() const;
+  static std::optional<Screen> from_bytes(std::string_view bytes);
 
   // Change tracking for backends: bumped on every change of any cell,
   // cursor or page.

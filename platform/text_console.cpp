@@ -14,6 +14,7 @@
 #include "platform/cp437.h"
 #include "platform/fd_io.h"
 #include "platform/key_decoder.h"
+#include "platform/screen_state.h"
 #include "platform/terminal_mode.h"
 
 namespace platform {
@@ -119,9 +120,15 @@ std::optional<std::string> read_terminal_line() {
 
 }  // namespace
 
-void write_text(std::string_view cp437) { write_text_to(1, cp437); }
+void write_text(std::string_view cp437) {
+  write_text_to(1, cp437);
+  screen_state::text_written(1, cp437);
+}
 
-void write_error_text(std::string_view cp437) { write_text_to(2, cp437); }
+void write_error_text(std::string_view cp437) {
+  write_text_to(2, cp437);
+  screen_state::text_written(2, cp437);
+}
 
 std::optional<std::string> read_text_line() {
   const bool skip = g_skip_line_feed;

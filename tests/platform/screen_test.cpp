@@ -286,4 +286,81 @@ TEST(Screen, OutOfRangeArgumentsAreIllegalFunctionCalls) {
   }
 }
 
+// Everything a saved screen carries shows in what the copy does next: the
+// cells of both pages, each page's cursor and pending wrap, the active page,
+// the colours and the text window.
+TEST(Screen, SavedScreenGoesOnExactlyAsTheOriginal) {
+  Screen original;
+  original.locate(25, 75);
+  original.write(std::string("\x00\x0A\x0D\xFF\xDB\x1A", 6));  // every byte value is a character
+  original.set_page(1);
+  original.set_colors(20, 12);  // blinking red on light red (shown as red)
+  original.set_window(3, 20);
+  original.locate(20, 78);
+  original.write("end");  // column 80 written: the wrap is pending
+
+  auto copy = Screen::from_bytes(original.to_bytes());
+  ASSERT_TRUE(copy.has_value());
+  EXPECT_EQ(copy->to_bytes(), original.to_bytes());
+  for (Screen* s : {&original, &*copy}) {
+    s->write("next");  // wraps onto row 21 of the window: it scrolls, row 2 stays
+    s->set_page(0);
+    s->write("zz");  // page 0 goes on where its own cursor was
+  }
+  for (int page = 0; page < Screen::pages; ++page) {
+    SCOPED_TRACE(page);
+    EXPECT_EQ(copy->text_snapshot(page), original.text_snapshot(page));
+    EXPECT_EQ(copy->attribute_snapshot(page), original.attribute_snapshot(page));
+  }
+  EXPECT_EQ(copy->cursor_row(), original.cursor_row());
+  EXPECT_EQ(copy->cursor_column(), original.cursor_column());
+  EXPECT_EQ(copy->character_at(25, 75), 0x00);
+  EXPECT_EQ(copy->character_at(25, 80), 0x1A);
+  copy->set_page(1);
+  EXPECT_EQ(row(*copy, 19), "                                                                             end");
+  EXPECT_EQ(row(*copy, 20), "next");
+  EXPECT_EQ(copy->attribute_at(20, 1), 0xC4);
+}
+
+// Bytes that are not a whole saved screen give nothing, never a model with
+// the cursor or the window off the screen.
+TEST(Screen, BrokenSavedScreensAreRefused) {
+  const std::string good = Screen().to_bytes();
+  const auto header_end = good.find("\ncursor");
+  const std::string cells = good.substr(good.size() - 8000);
+  const std::string head = "KARVO SCREEN STATE 1\n";
+  auto with = [&](const std::string& general, const std::string& cursor0) {
+    return head + general + "\n" + cursor0 + "\ncursor 1 1 0\n" + cells;
+  };
+  const std::string ok_general = "page 0 colors 7 0 window 1 25";
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"nothing", ""},
+      {"another file", "@echo off\r\n"},
+      {"a later layout", "KARVO SCREEN STATE 2" + good.substr(head.size() - 1)},
+      {"cells cut short", good.substr(0, good.size() - 1)},
+      {"a byte after the cells", good + "x"},
+      {"header only", good.substr(0, header_end)},
+      {"page 2", with("page 2 colors 7 0 window 1 25", "cursor 1 1 0")},
+      {"foreground 32", with("page 0 colors 32 0 window 1 25", "cursor 1 1 0")},
+      {"background 16", with("page 0 colors 7 16 window 1 25", "cursor 1 1 0")},
+      {"window upside down", with("page 0 colors 7 0 window 9 8", "cursor 1 1 0")},
+      {"window below the screen", with("page 0 colors 7 0 window 1 26", "cursor 1 1 0")},
+      {"a word missing", with("page 0 colors 7 window 1 25", "cursor 1 1 0")},
+      {"not a number", with("page 0 colors 7 x window 1 25", "cursor 1 1 0")},
+      {"cursor row 0", with(ok_general, "cursor 0 1 0")},
+      {"cursor column 81", with(ok_general, "cursor 1 81 0")},
+      {"negative column", with(ok_general, "cursor 1 -1 0")},
+      {"wrap neither 0 nor 1", with(ok_general, "cursor 1 1 2")},
+      {"a blank too many", with(ok_general, "cursor 1 1  0")},
+  };
+  EXPECT_TRUE(Screen::from_bytes(with(ok_general, "cursor 25 80 1")).has_value()) << "the table's base is sound";
+  for (const auto& c : cases) {
+    EXPECT_FALSE(Screen::from_bytes(c.bytes).has_value()) << c.what;
+  }
+}
+
 }  // namespace
