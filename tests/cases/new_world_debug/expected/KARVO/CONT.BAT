@@ -1,0 +1,2 @@
+cls
+@echo Thank you for using KARVO!

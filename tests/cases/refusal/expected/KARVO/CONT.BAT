@@ -1,0 +1,5 @@
+@echo off
+cd C:\ZZT
+zzt
+cd C:\KARVO
+karvo

@@ -1,0 +1,3 @@
+@echo off
+karvoexe ÿ%1
+cont
