@@ -169,5 +169,30 @@ TEST(ScreenHandover, NestedTextProgramsWriteWhatReachesTheScreenAndOnlyTheOuterm
   EXPECT_EQ(test_support::read_file(root / "OUT.TXT"), "apple\r\npear\r\n");
 }
 
+// A state file that holds no screen (another file named by mistake, or one
+// cut short) is reported once and replaced by a screen that starts blank.
+TEST(ScreenHandover, AFileWithoutAScreenIsReportedAndStartsBlank) {
+  test_support::TempDir root;
+  test_support::make_drive(root.path());
+  const auto state = root / "screen.state";
+  test_support::write_file(state, "not a screen\r\n");
+  test_support::RunOptions options;
+  options.working_directory = root.path();
+  options.environment = {{"KARVO_DRIVE_C", root.path().string()},
+                         {"KARVO_CONSOLE", "headless"},
+                         {"KARVO_SCREEN_LOG", (root / "screen.log").string()},
+                         {"KARVO_SCREEN_STATE", state.string()}};
+  options.unset = {"COMSPEC", "KARVO_SCREEN_STATE_STREAMS"};
+  auto result = test_support::run(root / "COMMAND.COM", {"/C", "echo hello"}, options);
+  ASSERT_EQ(result.exit_status, 0) << result.output << result.errors;
+  EXPECT_EQ(result.output, "hello\r\n");
+  EXPECT_NE(result.errors.find(state.string()), std::string::npos) << result.errors;
+  EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << "reported more than once:\n" << result.errors;
+  const auto screens = test_support::read_screen_log(root / "screen.log");
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_EQ(trimmed(screens[0].text[0]), "hello");
+  EXPECT_EQ(trimmed(screens[0].text[1]), "");
+}
+
 }  // namespace
 }  // namespace scenarios
