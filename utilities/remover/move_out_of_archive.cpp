@@ -7,12 +7,6 @@
 
 namespace remover {
 
-void show(platform::Screen& screen, std::string_view text) {
-  screen.print_piece(text);
-  screen.new_line();
-}
-
-
 void move_out_of_archive(platform::Console& console, platform::FileSystem& fs,
                          std::string_view archiver_directory,
                          std::string_view archive_and_member) {

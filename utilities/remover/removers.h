@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/config.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 
@@ -18,6 +19,12 @@ namespace remover {
 void move_out_of_archive(platform::Console& console, platform::FileSystem& fs,
                          std::string_view archiver_directory,
                          std::string_view archive_and_member);
+
+// The start both utilities share: the screen cleared in 1 on 15, the
+// "Loading..." title bar, the first three items of karvo.cfg read, then the
+// utility's own title bar. Returns the configuration.
+common::Config start_utility(platform::Console& console, platform::FileSystem& fs,
+                             std::string_view title);
 
 // The whole of quintel and of brandove.
 void remove_saved_game(platform::Console& console, platform::FileSystem& fs);

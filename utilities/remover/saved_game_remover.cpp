@@ -133,17 +133,8 @@ void remove_by_id(platform::Console& console, platform::FileSystem& fs,
 }  // namespace
 
 void remove_saved_game(platform::Console& console, platform::FileSystem& fs) {
-  common::set_place("start");
   auto& screen = console.screen();
-  screen.set_colors(1, 15);
-  screen.clear_window();
-  screen.locate(1, 1);
-  screen.set_colors(15, 1);
-  common::show_title_bar(screen, "Loading...");
-  show(screen, "Configuration file loading...");
-  const common::Config config = common::read_config(fs, 3);
-
-  common::show_title_bar(screen, "Karvo savegame clearing utility");
+  const common::Config config = start_utility(console, fs, "Karvo savegame clearing utility");
   show(screen, "This will remove a saved game from karvo");
   show(screen, "Warning:don't remove all of the saved games. Always leave at least one.");
   show(screen, "Enter the filename of the world you want:Example: TOWN");

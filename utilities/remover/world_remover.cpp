@@ -16,17 +16,8 @@
 namespace remover {
 
 void remove_world(platform::Console& console, platform::FileSystem& fs) {
-  common::set_place("start");
   auto& screen = console.screen();
-  screen.set_colors(1, 15);
-  screen.clear_window();
-  screen.locate(1, 1);
-  screen.set_colors(15, 1);
-  common::show_title_bar(screen, "Loading...");
-  show(screen, "Configuration file loading...");
-  const common::Config config = common::read_config(fs, 3);
-
-  common::show_title_bar(screen, "Karvo world clearing utility");
+  const common::Config config = start_utility(console, fs, "Karvo world clearing utility");
   show(screen, "This program will remove worlds from karvo.");
   show(screen, "Enter the filename of the world");
   const std::string name = common::ask_question(console);

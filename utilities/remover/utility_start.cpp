@@ -1,0 +1,29 @@
+// What both removal utilities do first, and their way of showing a line.
+#include "common/config.h"
+#include "common/error_reports.h"
+#include "common/title_bar.h"
+#include "utilities/remover/removers.h"
+
+namespace remover {
+
+void show(platform::Screen& screen, std::string_view text) {
+  screen.print_piece(text);
+  screen.new_line();
+}
+
+common::Config start_utility(platform::Console& console, platform::FileSystem& fs,
+                             std::string_view title) {
+  common::set_place("start");
+  auto& screen = console.screen();
+  screen.set_colors(1, 15);
+  screen.clear_window();
+  screen.locate(1, 1);
+  screen.set_colors(15, 1);
+  common::show_title_bar(screen, "Loading...");
+  show(screen, "Configuration file loading...");
+  const common::Config config = common::read_config(fs, 3);
+  common::show_title_bar(screen, title);
+  return config;
+}
+
+}  // namespace remover
