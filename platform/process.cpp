@@ -229,12 +229,19 @@ Child start_host(const FileSystem& fs, const fs::path& host, std::string_view ta
   return child;
 }
 
-std::string quoted_for_dosbox(const std::string& s) { return "\"" + s + "\""; }
+// A mount command takes the folder in double quotes; a folder whose name
+// holds one could not be named safely, so it is refused.
+std::string quoted_for_dosbox(const std::string& s) {
+  if (s.find('"') != std::string::npos)
+    throw RunTimeError(error_code::bad_file_name, "the emulator cannot mount the folder " + s);
+  return "\"" + s + "\"";
+}
 
 // A DOS program runs in the emulator with every drive mounted and every
 // current directory set. Its screen is the emulator's window; what the
 // emulator itself prints about its start is of no use to the user.
 Child start_dos(const FileSystem& fs, std::string_view dos_path, std::string_view tail, int in) {
+  for (const auto& drive : fs.drives()) quoted_for_dosbox(drive.second.string());  // refused before anything is made
   Child child;
   child.conf_file = make_temporary("karvo-dosbox", ".conf");
   {

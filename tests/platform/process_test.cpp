@@ -220,4 +220,22 @@ TEST_F(ProcessTest, DosProgramRunsInTheEmulatorOnTheMappedDrive) {
   EXPECT_EQ(read_file(tmp / "KARVO" / "OUT.TXT"), "OK");
 }
 
+// The emulator takes each drive's folder in double quotes: a folder whose
+// name holds one is refused before anything starts.
+TEST_F(ProcessTest, DosProgramOnAFolderThatCannotBeMountedIsRefused) {
+  const fs::path odd = tmp.path() / "odd\"name";
+  fs::create_directories(odd / "BIN");
+  write_file(odd / "BIN" / "MKOUT.COM", make_file_com);
+  FileSystem quoted{{{'C', odd}}, 'C'};
+  auto program = platform::find_program(quoted, "\\BIN\\MKOUT");
+  ASSERT_TRUE(program);
+  try {
+    platform::run_program(quoted, *program, "");
+    FAIL() << "the program ran";
+  } catch (const platform::RunTimeError& e) {
+    EXPECT_EQ(e.code(), 64);
+  }
+  EXPECT_FALSE(fs::exists(odd / "OUT.TXT"));
+}
+
 }  // namespace
