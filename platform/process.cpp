@@ -28,13 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string upper_extension(const fs::path& p) {
-  std::string ext = p.extension().string();
-  for (char& c : ext)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return ext;
-}
-
 bool is_headless() {
   const char* mode = std::getenv("KARVO_CONSOLE");
   return (mode && std::string_view(mode) == "headless") || !::isatty(0);
@@ -237,6 +230,19 @@ std::string quoted_for_dosbox(const std::string& s) {
   return "\"" + s + "\"";
 }
 
+// The emulator at its usual place, else the first along PATH; the bare name
+// when there is none, so that starting it fails as a missing program.
+std::string dosbox_program() {
+  if (fs::exists("/usr/bin/dosbox")) return "/usr/bin/dosbox";
+  for (std::string_view path = std::getenv("PATH") ? std::getenv("PATH") : ""; !path.empty();) {
+    auto colon = path.find(':');
+    fs::path candidate = fs::path(std::string(path.substr(0, colon))) / "dosbox";
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    path = colon == std::string_view::npos ? std::string_view{} : path.substr(colon + 1);
+  }
+  return "dosbox";
+}
+
 // A DOS program runs in the emulator with every drive mounted and every
 // current directory set. Its screen is the emulator's window; what the
 // emulator itself prints about its start is of no use to the user.
@@ -263,8 +269,7 @@ Child start_dos(const FileSystem& fs, std::string_view dos_path, std::string_vie
       throw RunTimeError(error_code::disk_full, child.conf_file.string());
     }
   }
-  std::vector<std::string> argv{"/usr/bin/dosbox", "-conf", child.conf_file.string()};
-  if (!fs::exists(argv[0])) argv[0] = "dosbox";
+  std::vector<std::string> argv{dosbox_program(), "-conf", child.conf_file.string()};
   auto command = [&argv](std::string c) {
     argv.push_back("-c");
     argv.push_back(std::move(c));
@@ -284,18 +289,6 @@ Child start_dos(const FileSystem& fs, std::string_view dos_path, std::string_vie
     added["SDL_AUDIODRIVER"] = "dummy";
   }
   int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (argv[0] == "dosbox") {
-    // No such file at the usual place: look along PATH.
-    for (std::string_view path = std::getenv("PATH") ? std::getenv("PATH") : ""; !path.empty();) {
-      auto colon = path.find(':');
-      fs::path candidate = fs::path(std::string(path.substr(0, colon))) / "dosbox";
-      if (::access(candidate.c_str(), X_OK) == 0) {
-        argv[0] = candidate.string();
-        break;
-      }
-      path = colon == std::string_view::npos ? std::string_view{} : path.substr(colon + 1);
-    }
-  }
   try {
     child.pid = spawn(argv, environment_with(added), fs.host_working_directory(), in, null_fd, null_fd,
                       "emulator for " + std::string(dos_path));
@@ -303,8 +296,7 @@ Child start_dos(const FileSystem& fs, std::string_view dos_path, std::string_vie
     if (null_fd >= 0) ::close(null_fd);
     ::unlink(child.conf_file.c_str());
     // Without the emulator the DOS program cannot run at all.
-    throw RunTimeError(e.code() == error_code::file_not_found ? error_code::file_not_found : e.code(),
-                       "dosbox is needed to run " + std::string(dos_path) + " (" + e.detail() + ")");
+    throw RunTimeError(e.code(), "dosbox is needed to run " + std::string(dos_path) + " (" + e.detail() + ")");
   }
   if (null_fd >= 0) ::close(null_fd);
   return child;
@@ -369,7 +361,7 @@ ExecutableKind executable_kind(const fs::path& host_file) {
   if (n >= 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0) return ExecutableKind::host;
   if (n >= 2 && head[0] == '#' && head[1] == '!') return ExecutableKind::host;
   if (n >= 2 && ((head[0] == 'M' && head[1] == 'Z') || (head[0] == 'Z' && head[1] == 'M'))) return ExecutableKind::dos;
-  std::string ext = upper_extension(host_file);
+  std::string ext = to_upper(host_file.extension().string());
   if (ext == ".COM") return ExecutableKind::dos;
   if (ext == ".BAT") return ExecutableKind::batch;
   return ExecutableKind::unknown;
