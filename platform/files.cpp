@@ -38,6 +38,14 @@ int open_host(const fs::path& host, int flags, std::string_view dos_path, mode_t
   return fd;
 }
 
+// The code a failed write raises: a DOS program writing a file only ever
+// sees that the disk is full, that it may not write, or a device error.
+int write_error_code(int host_errno) {
+  int code = error_code_from_errno(host_errno);
+  if (code != error_code::permission_denied && code != error_code::device_io_error) code = error_code::disk_full;
+  return code;
+}
+
 // Writes all of `data`, or returns the errno of the failure (0 on success).
 int write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -99,12 +107,7 @@ class OutputBuffer {
     if (!pending_errno_) return;
     int err = pending_errno_;
     pending_errno_ = 0;
-    int code = error_code_from_errno(err);
-    // A write that fails for lack of room or rights: only these two make
-    // sense to a DOS program writing a file.
-    if (code != error_code::disk_full && code != error_code::permission_denied && code != error_code::device_io_error)
-      code = error_code::disk_full;
-    throw RunTimeError(code, dos_path_);
+    throw RunTimeError(write_error_code(err), dos_path_);
   }
 
   int fd_;
@@ -413,9 +416,7 @@ void ByteFile::write(std::uint64_t position, std::uint8_t byte) {
     n = ::pwrite(impl_->fd, &byte, 1, static_cast<off_t>(position - 1));
   } while (n < 0 && errno == EINTR);
   if (n != 1) {
-    int code = n < 0 ? error_code_from_errno(errno) : error_code::disk_full;
-    if (code != error_code::permission_denied && code != error_code::device_io_error) code = error_code::disk_full;
-    throw RunTimeError(code, impl_->dos_path);
+    throw RunTimeError(n < 0 ? write_error_code(errno) : error_code::disk_full, impl_->dos_path);
   }
   Impl& f = *impl_;
   const std::uint64_t offset = position - 1;
