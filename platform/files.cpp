@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/fd_io.h"
 #include "platform/file_system.h"
 #include "platform/run_time_error.h"
 
@@ -46,20 +47,6 @@ int write_error_code(int host_errno) {
   return code;
 }
 
-// Writes all of `data`, or returns the errno of the failure (0 on success).
-int write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
 // Buffered output to a host file. A write error is remembered and raised by
 // the next write or by close(), so a flush from outside (before a child
 // program starts, at the program's end) never throws.
@@ -79,7 +66,9 @@ class OutputBuffer {
   }
   void flush_quietly() {
     if (fd_ < 0 || buffer_.empty()) return;
-    int err = write_all(fd_, buffer_.data(), buffer_.size());
+    errno = 0;
+    // A write that takes no byte sets no errno: the disk has no room.
+    int err = fd_io::write_all(fd_, buffer_) ? 0 : (errno ? errno : ENOSPC);
     buffer_.clear();
     if (err && !pending_errno_) pending_errno_ = err;
   }
