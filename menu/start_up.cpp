@@ -9,6 +9,7 @@
 #include "common/error_reports.h"
 #include "common/number_forms.h"
 #include "common/readers.h"
+#include "common/show.h"
 #include "common/title_bar.h"
 #include "menu/menu_program.h"
 #include "platform/files.h"
@@ -57,10 +58,7 @@ void load_saved_game_counter(MenuProgram& program) {
 
 }  // namespace
 
-void MenuProgram::show(std::string_view text) {
-  screen().print_piece(text);
-  screen().new_line();
-}
+void MenuProgram::show(std::string_view text) { common::show(screen(), text); }
 
 void run_menu_program(MenuProgram& program) {
   platform::Screen& screen = program.screen();

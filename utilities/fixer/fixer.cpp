@@ -1,23 +1,16 @@
 #include "utilities/fixer/fixer.h"
 
 #include <string>
-#include <string_view>
 
 #include "common/error_reports.h"
 #include "common/question.h"
+#include "common/show.h"
 #include "common/world_name.h"
 #include "platform/files.h"
 
 namespace fixer {
 
-namespace {
-
-void show(platform::Screen& screen, std::string_view text) {
-  screen.print_piece(text);
-  screen.new_line();
-}
-
-}  // namespace
+using common::show;
 
 bool fix_saved_game(platform::Console& console, platform::FileSystem& fs) {
   common::set_place("fix_saved_game");

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/config.h"
+#include "common/show.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 
@@ -31,6 +32,6 @@ void remove_saved_game(platform::Console& console, platform::FileSystem& fs);
 void remove_world(platform::Console& console, platform::FileSystem& fs);
 
 // "Show": the text at the cursor as one print piece, then a line end.
-void show(platform::Screen& screen, std::string_view text);
+using common::show;
 
 }  // namespace remover

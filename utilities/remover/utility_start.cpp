@@ -1,15 +1,10 @@
-// What both removal utilities do first, and their way of showing a line.
+// What both removal utilities do first.
 #include "common/config.h"
 #include "common/error_reports.h"
 #include "common/title_bar.h"
 #include "utilities/remover/removers.h"
 
 namespace remover {
-
-void show(platform::Screen& screen, std::string_view text) {
-  screen.print_piece(text);
-  screen.new_line();
-}
 
 common::Config start_utility(platform::Console& console, platform::FileSystem& fs,
                              std::string_view title) {

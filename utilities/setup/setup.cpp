@@ -6,17 +6,15 @@
 #include "common/commands.h"
 #include "common/error_reports.h"
 #include "common/question.h"
+#include "common/show.h"
 #include "platform/files.h"
 #include "platform/process.h"
 
 namespace setup {
 
-namespace {
+using common::show;
 
-void show(platform::Screen& screen, std::string_view text) {
-  screen.print_piece(text);
-  screen.new_line();
-}
+namespace {
 
 // The middle line of karvo.bat: the byte 255 tells the menu program that it
 // was started through the batch file, which runs cont.bat after it.
