@@ -29,6 +29,8 @@ struct MenuProgram {
   platform::Screen& screen() { return console.screen(); }
   // "Show": the text at the cursor, then a line end.
   void show(std::string_view text);
+  // Whether a world's name is one of the exclusions, case ignored.
+  bool is_excluded(std::string_view name) const;
   // A key wait (not echoed).
   std::uint8_t wait_key() { return console.read_key(); }
 };

@@ -52,14 +52,6 @@ std::optional<std::string> recorded_world_name(platform::FileSystem& fs, const s
   return name;
 }
 
-bool is_excluded(const MenuProgram& program, const std::string& recorded) {
-  const std::string wanted = platform::to_upper(recorded);
-  for (const auto& entry : program.exclusions) {
-    if (platform::to_upper(entry) == wanted) return true;
-  }
-  return false;
-}
-
 // Both comparisons are exact, case included.
 bool is_indexed(platform::FileSystem& fs, const std::string& recorded, const std::string& savegame) {
   platform::TextInput saves(fs, "saves");
@@ -166,7 +158,7 @@ void detect_new_saved_games(MenuProgram& program) {
         end_program(program, "Error");
       }
       const std::string savegame = file_name.substr(0, file_name.size() - 4);
-      if (is_excluded(program, *recorded)) continue;
+      if (program.is_excluded(*recorded)) continue;
       if (is_indexed(fs, *recorded, savegame)) {
         program.show("Warning! Duplicate savegame file found:" + savegame);
         program.show("Push a key...");

@@ -12,6 +12,7 @@
 #include "common/show.h"
 #include "common/title_bar.h"
 #include "menu/menu_program.h"
+#include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/program.h"
 
@@ -59,6 +60,14 @@ void load_saved_game_counter(MenuProgram& program) {
 }  // namespace
 
 void MenuProgram::show(std::string_view text) { common::show(screen(), text); }
+
+bool MenuProgram::is_excluded(std::string_view name) const {
+  const std::string wanted = platform::to_upper(name);
+  for (const auto& entry : exclusions) {
+    if (platform::to_upper(entry) == wanted) return true;
+  }
+  return false;
+}
 
 void run_menu_program(MenuProgram& program) {
   platform::Screen& screen = program.screen();

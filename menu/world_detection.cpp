@@ -19,13 +19,6 @@
 namespace menu {
 namespace {
 
-bool is_excluded(const MenuProgram& program, const std::string& name) {
-  for (const auto& entry : program.exclusions) {
-    if (platform::to_upper(entry) == name) return true;
-  }
-  return false;
-}
-
 bool is_in_world_list(platform::FileSystem& fs, const std::string& name) {
   platform::TextInput worlds(fs, "worlds");
   do {
@@ -105,7 +98,7 @@ void detect_new_worlds(MenuProgram& program) {
       if (!line.ends_with(".ZZT")) continue;
       const std::string name = line.substr(0, line.size() - 4);
       program.screen().print_piece(".");
-      if (is_excluded(program, name)) continue;
+      if (program.is_excluded(name)) continue;
       if (is_in_world_list(fs, name)) {
         program.show("Warning! Duplicate file found" + name);
         program.show("Push a key...");
