@@ -52,30 +52,30 @@ std::optional<std::string> recorded_world_name(platform::FileSystem& fs, const s
   return name;
 }
 
-// Both comparisons are exact, case included.
-bool is_indexed(platform::FileSystem& fs, const std::string& recorded, const std::string& savegame) {
-  platform::TextInput saves(fs, "saves");
-  do {
-    const std::string world = common::read_item(saves);
-    common::read_item(saves);  // the id
-    const std::string name = common::read_item(saves);
-    if (name == savegame && world == recorded) return true;
-  } while (!saves.at_end());
-  return false;
-}
+enum class IndexEntry {
+  none,
+  // The index holds the file's name for the same world: a duplicate.
+  by_name,
+  // The file is named by an id that the index holds for the same world:
+  // indexed and renamed at an earlier start that stopped before packing it.
+  // It is packed now, not indexed a second time under a new id.
+  by_id,
+};
 
-// A file named by an id that the index holds for the same world: indexed
-// and renamed at an earlier start that stopped before packing it. It is
-// packed now, not indexed a second time under a new id.
-bool is_indexed_under_id(platform::FileSystem& fs, const std::string& recorded, const std::string& savegame) {
+// One pass over the index; a record by name wins over one by id wherever
+// the two stand. Both comparisons are exact, case included.
+IndexEntry index_entry(platform::FileSystem& fs, const std::string& recorded, const std::string& savegame) {
   platform::TextInput saves(fs, "saves");
+  bool by_id = false;
   do {
     const std::string world = common::read_item(saves);
     const std::string id = common::read_item(saves);
-    common::read_item(saves);  // the savegame name
-    if (id == savegame && world == recorded) return true;
+    const std::string name = common::read_item(saves);
+    if (world != recorded) continue;
+    if (name == savegame) return IndexEntry::by_name;
+    if (id == savegame) by_id = true;
   } while (!saves.at_end());
-  return false;
+  return by_id ? IndexEntry::by_id : IndexEntry::none;
 }
 
 std::string lower(std::string text) {
@@ -159,13 +159,14 @@ void detect_new_saved_games(MenuProgram& program) {
       }
       const std::string savegame = file_name.substr(0, file_name.size() - 4);
       if (program.is_excluded(*recorded)) continue;
-      if (is_indexed(fs, *recorded, savegame)) {
+      const IndexEntry entry = index_entry(fs, *recorded, savegame);
+      if (entry == IndexEntry::by_name) {
         program.show("Warning! Duplicate savegame file found:" + savegame);
         program.show("Push a key...");
         program.wait_key();
         continue;
       }
-      if (is_indexed_under_id(fs, *recorded, savegame)) {
+      if (entry == IndexEntry::by_id) {
         left_unpacked.push_back(savegame);
         continue;
       }
