@@ -11,6 +11,13 @@
 
 namespace menu {
 
+void debug_pause(MenuProgram& program) {
+  if (!program.debug) return;
+  program.screen().set_foreground(15);
+  program.show("Press a key...");
+  program.wait_key();
+}
+
 void run_archiver(MenuProgram& program, std::string_view arguments) {
   common::set_place("run_archiver");
   auto& screen = program.screen();
@@ -23,11 +30,7 @@ void run_archiver(MenuProgram& program, std::string_view arguments) {
   program.show(line);
   platform::run_shell_command(program.console, program.fs, line);
   program.fs.change_directory(config.menu_directory);
-  if (program.debug) {
-    screen.set_foreground(15);
-    program.show("Press a key...");
-    program.wait_key();
-  }
+  debug_pause(program);
   screen.set_colors(1, 15);
 }
 

@@ -15,13 +15,6 @@
 namespace menu {
 namespace {
 
-void debug_pause(MenuProgram& program) {
-  if (!program.debug) return;
-  program.screen().set_foreground(15);
-  program.show("Press a key...");
-  program.wait_key();
-}
-
 void run(MenuProgram& program, const std::string& line) {
   platform::run_shell_command(program.console, program.fs, line);
 }

@@ -76,6 +76,9 @@ void detect_new_worlds(MenuProgram& program);
 void detect_new_saved_games(MenuProgram& program);
 std::string saved_game_number(MenuProgram& program, long counter);
 // archive_commands.cpp
+// In debug mode, "Press a key..." in white and a key wait after an outside
+// program, so that its messages can be read; nothing otherwise.
+void debug_pause(MenuProgram& program);
 void run_archiver(MenuProgram& program, std::string_view arguments);
 void sort_world_list(MenuProgram& program);
 
