@@ -38,7 +38,6 @@ void restore_after_launch(MenuProgram& program) {
   }
 
   program.show("Recompressing...");
-  fs.change_directory(config.zzt_directory);
   run_archiver(program, common::archiver_list_arguments(menu, "saves", "cleanup", "-m -x*.zzt"));
   run_archiver(program, common::archiver_list_arguments(menu, "world", "cleanup", "-m -x*.sav"));
 
