@@ -214,26 +214,18 @@ FileSystem FileSystem::from_environment() {
   std::error_code ec;
   fs::path cwd = fs::current_path(ec);
   if (ec) return f;
-  cwd = normalised_folder(cwd);
-  char preferred = 0;
-  if (const char* v = std::getenv("KARVO_CURRENT_DRIVE"); v && is_drive_letter(v[0])) preferred = upper(v[0]);
-  std::optional<char> best;
-  std::vector<std::string> best_components;
-  std::size_t best_depth = 0;
-  for (const auto& [letter, root] : f.drives_) {
-    auto components = components_inside(root, cwd);
-    if (!components) continue;
-    std::size_t depth = root.string() == "/" ? 0 : root.string().size();
-    if (letter == preferred) depth = static_cast<std::size_t>(-1);
-    if (!best || depth > best_depth) {
-      best = letter;
-      best_depth = depth;
-      best_components = std::move(*components);
+  std::optional<DosPath> here;
+  if (const char* v = std::getenv("KARVO_CURRENT_DRIVE"); v && is_drive_letter(v[0])) {
+    auto named = f.drives_.find(upper(v[0]));
+    if (named != f.drives_.end()) {
+      if (auto components = components_inside(named->second, normalised_folder(cwd)))
+        here = DosPath{named->first, std::move(*components)};
     }
   }
-  if (best) {
-    f.current_drive_ = *best;
-    f.current_dirs_[*best] = dos_form(best_components);
+  if (!here) here = f.to_dos(cwd);
+  if (here) {
+    f.current_drive_ = here->drive;
+    f.current_dirs_[here->drive] = dos_form(here->components);
   }
   return f;
 }
