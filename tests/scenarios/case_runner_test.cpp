@@ -14,20 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/scenarios/scenario_drive.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using scenarios::find_entry;  // the entry named in any case, as DOS finds it
 using test_support::read_file;
 using test_support::write_file;
 
 const fs::path cases_root = KARVO_SOURCE_DIR "/tests/cases";
-
-std::string upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string trim(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r\n");
@@ -176,15 +173,6 @@ std::string hex_dump(const std::string& bytes) {
     out += "  |" + text + "|\n";
   }
   return out;
-}
-
-// The entry of `folder` named `name` in any case, as DOS finds it.
-fs::path find_entry(const fs::path& folder, const std::string& name) {
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    if (upper(entry.path().filename().string()) == upper(name)) return entry.path();
-  }
-  return {};
 }
 
 // A path below the drive root, each part found without regard to case;
