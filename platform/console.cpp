@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "platform/screen_state.h"
 
@@ -23,11 +24,15 @@ std::unique_ptr<Console>& instance_slot() {
 
 }  // namespace
 
+bool headless_console() {
+  const char* mode = std::getenv("KARVO_CONSOLE");
+  return (mode && std::string_view(mode) == "headless") || !::isatty(0);
+}
+
 Console& Console::instance() {
   auto& slot = instance_slot();
   if (!slot) {
-    const char* mode = std::getenv("KARVO_CONSOLE");
-    const bool headless = (mode && std::string(mode) == "headless") || !isatty(0);
+    const bool headless = headless_console();
     slot = std::make_unique<Console>(headless ? make_headless_backend() : make_terminal_backend());
     screen_state::take_over(slot->screen(), headless);
   }

@@ -105,4 +105,8 @@ std::string screen_log_entry(const Screen& screen);
 std::unique_ptr<ConsoleBackend> make_terminal_backend();
 std::unique_ptr<ConsoleBackend> make_headless_backend();
 
+// Whether screens go to the headless backend: KARVO_CONSOLE=headless, or
+// standard input is no terminal to draw on.
+bool headless_console();
+
 }  // namespace platform

@@ -28,11 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_headless() {
-  const char* mode = std::getenv("KARVO_CONSOLE");
-  return (mode && std::string_view(mode) == "headless") || !::isatty(0);
-}
-
 // Variables through which this layer hands the DOS state to a child; the
 // child gets fresh ones, never ours.
 bool is_state_variable(std::string_view name) {
@@ -284,7 +279,7 @@ Child start_dos(const FileSystem& fs, std::string_view dos_path, std::string_vie
   command("exit");
 
   std::map<std::string, std::string> added;
-  if (is_headless()) {
+  if (headless_console()) {
     added["SDL_VIDEODRIVER"] = "dummy";
     added["SDL_AUDIODRIVER"] = "dummy";
   }

@@ -36,11 +36,6 @@ std::string variable(const char* name) {
   return value ? std::string(value) : std::string();
 }
 
-bool headless() {
-  const char* mode = std::getenv("KARVO_CONSOLE");
-  return (mode && std::string_view(mode) == "headless") || !::isatty(0);
-}
-
 void warn(bool& warned, const std::string& message) {
   if (warned) return;
   warned = true;
@@ -184,14 +179,14 @@ void console_finished(const Screen& screen) {
 
 void text_written(int fd, std::string_view cp437) {
   const std::string file = variable(kStateVariable);
-  if (file.empty() || cp437.empty() || !headless() || !on_the_screen(fd)) return;
+  if (file.empty() || cp437.empty() || !headless_console() || !on_the_screen(fd)) return;
   Screen screen = load(file).value_or(Screen{});
   screen.write_program_output(cp437);
   save(file, screen);
 }
 
 void text_program_ending() {
-  if (!g_outermost || !g_console_file.empty() || !headless()) return;
+  if (!g_outermost || !g_console_file.empty() || !headless_console()) return;
   const std::string file = variable(kStateVariable);
   const std::string log = variable("KARVO_SCREEN_LOG");
   if (file.empty() || log.empty()) return;
