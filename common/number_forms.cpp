@@ -123,9 +123,8 @@ double numeric_value(std::string_view text) {
   double value = 0;
   const char* first = number.data();
   if (*first == '-') ++first;
-  auto [ptr, ec] = std::from_chars(first, number.data() + number.size(), value);
-  (void)ptr;
-  if (ec == std::errc::result_out_of_range) {
+  if (std::from_chars(first, number.data() + number.size(), value).ec ==
+      std::errc::result_out_of_range) {
     // Too large or too small for a double: the nearest value a double holds.
     value = number.find("e-") != std::string::npos ? 0.0 : HUGE_VAL;
   }
