@@ -2,12 +2,16 @@
 // and the keyboard read through the key decoder.
 #include "platform/console.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "platform/fd_io.h"
 #include "platform/screen_state.h"
 
 namespace platform {
@@ -124,6 +128,18 @@ std::string screen_log_entry(const Screen& screen) {
   entry += "--- attributes\n";
   entry += screen.attribute_snapshot(page);
   return entry;
+}
+
+void append_screen_log(const std::string& file, const Screen& screen) {
+  static bool warned = false;
+  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const bool ok = fd >= 0 && fd_io::write_all(fd, screen_log_entry(screen));
+  const int error = errno;
+  if (fd >= 0) ::close(fd);
+  if (ok || warned) return;
+  warned = true;
+  fd_io::write_all(2, "Cannot write the screen log " + file + ": " + std::strerror(error) +
+                          ". Check KARVO_SCREEN_LOG names a file that can be written.\n");
 }
 
 }  // namespace platform

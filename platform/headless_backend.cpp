@@ -2,12 +2,7 @@
 // that nothing after a program's last key is taken from the next program,
 // and the screen written as snapshots to KARVO_SCREEN_LOG. Nothing goes to
 // standard output.
-#include <errno.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "platform/console.h"
@@ -15,8 +10,6 @@
 
 namespace platform {
 namespace {
-
-using fd_io::write_all;
 
 class HeadlessBackend final : public ConsoleBackend {
  public:
@@ -40,21 +33,10 @@ class HeadlessBackend final : public ConsoleBackend {
 
  private:
   void log(const Screen& screen) {
-    if (log_path_.empty()) return;
-    const int fd = ::open(log_path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    const bool ok = fd >= 0 && write_all(fd, screen_log_entry(screen));
-    const int error = errno;
-    if (fd >= 0) ::close(fd);
-    if (!ok && !warned_) {
-      warned_ = true;
-      const std::string message = "Cannot write the screen log " + log_path_ + ": " + std::strerror(error) +
-                                  ". Check KARVO_SCREEN_LOG names a file that can be written.\n";
-      write_all(2, message);
-    }
+    if (!log_path_.empty()) append_screen_log(log_path_, screen);
   }
 
   std::string log_path_;
-  bool warned_ = false;
 };
 
 }  // namespace

@@ -29,7 +29,6 @@ std::string g_console_file;
 // Each kind of trouble is reported once, not at every write.
 bool g_read_warned = false;
 bool g_write_warned = false;
-bool g_log_warned = false;
 
 std::string variable(const char* name) {
   const char* value = std::getenv(name);
@@ -80,17 +79,6 @@ bool read_whole(const std::string& file, std::string& bytes, int& error) {
     error = n < 0 ? errno : 0;
     ::close(fd);
     return n == 0;
-  }
-}
-
-void append_to_log(const std::string& log, const Screen& screen) {
-  const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  const bool ok = fd >= 0 && fd_io::write_all(fd, screen_log_entry(screen));
-  const int error = errno;
-  if (fd >= 0) ::close(fd);
-  if (!ok) {
-    warn(g_log_warned, "Cannot write the screen log " + log + ": " + std::strerror(error) +
-                           ". Check KARVO_SCREEN_LOG names a file that can be written.");
   }
 }
 
@@ -190,7 +178,7 @@ void text_program_ending() {
   const std::string file = variable(kStateVariable);
   const std::string log = variable("KARVO_SCREEN_LOG");
   if (file.empty() || log.empty()) return;
-  append_to_log(log, load(file).value_or(Screen{}));
+  append_screen_log(log, load(file).value_or(Screen{}));
 }
 
 }  // namespace platform::screen_state
