@@ -212,6 +212,20 @@ TEST(HeadlessConsole, LogsASnapshotBeforeEveryKeyAndAtTheEndAndReadsNoFurther) {
   EXPECT_EQ(snapshots[2].cursor_column, 9);
 }
 
+TEST(HeadlessConsole, ALogThatCannotBeWrittenIsReportedOnceAndTheProgramGoesOn) {
+  test_support::TempDir dir;
+  const auto log = dir / "no-such-folder" / "screen.log";
+  testing::internal::CaptureStderr();
+  platform::append_screen_log(log.string(), Screen{});
+  platform::append_screen_log(log.string(), Screen{});
+  const std::string errors = testing::internal::GetCapturedStderr();
+  const std::string message = "Cannot write the screen log " + log.string();
+  ASSERT_NE(errors.find(message), std::string::npos) << errors;
+  EXPECT_NE(errors.find("Check KARVO_SCREEN_LOG names a file that can be written."), std::string::npos);
+  EXPECT_EQ(errors.find(message, errors.find(message) + 1), std::string::npos) << "reported twice: " << errors;
+  EXPECT_FALSE(std::filesystem::exists(log));
+}
+
 TEST(TextConsole, LinesEndAtCrLfOrCrLfAndNothingIsReadAhead) {
   {
     StdinPipe input("one\r\ntwo\nthree\r\r\nfour");
