@@ -3,8 +3,6 @@
 // byte per read(2), so whatever follows a line is left to the next program.
 #include "platform/text_console.h"
 
-#include "platform/fd_io.h"
-
 #include <errno.h>
 #include <poll.h>
 #include <unistd.h>
