@@ -110,13 +110,7 @@ class TerminalBackend final : public ConsoleBackend {
       typed_.pop_front();
       return b;
     }
-    unsigned char byte = 0;
-    for (;;) {
-      const ssize_t n = ::read(in_, &byte, 1);
-      if (n == 1) return byte;
-      if (n < 0 && errno == EINTR) continue;
-      return -1;
-    }
+    return fd_io::read_one_byte(in_);
   }
 
   int read_byte_within(int milliseconds) override {
