@@ -20,8 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Characters DOS refuses in a file name (the dot only separates name and
@@ -145,10 +143,19 @@ std::optional<std::vector<std::string>> components_inside(const fs::path& root,
 
 }  // namespace
 
+char to_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
 std::string to_upper(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = upper(c);
+  for (char& c : out) c = to_upper(c);
   return out;
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (to_upper(a[i]) != to_upper(b[i])) return false;
+  return true;
 }
 
 bool is_valid_dos_name(std::string_view name) {
@@ -173,9 +180,9 @@ std::string DosPath::to_string() const {
 }
 
 FileSystem::FileSystem(std::map<char, fs::path> drives, char current)
-    : current_drive_(upper(current)) {
+    : current_drive_(to_upper(current)) {
   for (auto& [letter, folder] : drives) {
-    char l = upper(letter);
+    char l = to_upper(letter);
     drives_[l] = normalised_folder(folder);
     current_dirs_[l] = std::string(1, '\\');
   }
@@ -216,7 +223,7 @@ FileSystem FileSystem::from_environment() {
   if (ec) return f;
   std::optional<DosPath> here;
   if (const char* v = std::getenv("KARVO_CURRENT_DRIVE"); v && is_drive_letter(v[0])) {
-    auto named = f.drives_.find(upper(v[0]));
+    auto named = f.drives_.find(to_upper(v[0]));
     if (named != f.drives_.end()) {
       if (auto components = components_inside(named->second, normalised_folder(cwd)))
         here = DosPath{named->first, std::move(*components)};
@@ -231,13 +238,13 @@ FileSystem FileSystem::from_environment() {
 }
 
 void FileSystem::set_current_drive(char drive) {
-  char d = upper(drive);
+  char d = to_upper(drive);
   if (!drives_.count(d)) throw RunTimeError(error_code::path_not_found, std::string(1, d) + ":");
   current_drive_ = d;
 }
 
 std::string FileSystem::current_directory(char drive) const {
-  auto it = current_dirs_.find(upper(drive));
+  auto it = current_dirs_.find(to_upper(drive));
   return it == current_dirs_.end() ? "\\" : it->second;
 }
 
@@ -248,7 +255,7 @@ DosPath FileSystem::parse(std::string_view dos_path) const {
   std::string_view rest = dos_path;
   if (dos_path.size() >= 2 && dos_path[1] == ':') {
     if (!is_drive_letter(dos_path[0])) throw RunTimeError(error_code::bad_file_name, std::string(dos_path));
-    result.drive = upper(dos_path[0]);
+    result.drive = to_upper(dos_path[0]);
     if (!drives_.count(result.drive))
       throw RunTimeError(error_code::path_not_found, std::string(dos_path));
     rest = dos_path.substr(2);
@@ -454,12 +461,12 @@ void FileSystem::read_state(const fs::path& file) {
   std::string line;
   while (std::getline(in, line)) {
     if (line.rfind("current=", 0) == 0 && line.size() > 8) {
-      char d = upper(line[8]);
+      char d = to_upper(line[8]);
       if (drives_.count(d)) current_drive_ = d;
       continue;
     }
     if (line.size() < 3 || line[1] != '=' || !is_drive_letter(line[0])) continue;
-    char d = upper(line[0]);
+    char d = to_upper(line[0]);
     auto it = drives_.find(d);
     if (it == drives_.end()) continue;
     try {

@@ -38,6 +38,9 @@ struct DirectoryListing {
 // DOS's upper case of a name or a text: a-z become A-Z, every other byte
 // stays (the file system's rule for names, and BASIC's UCASE$).
 std::string to_upper(std::string_view text);
+char to_upper(char c);
+// Equality of two names or texts under that upper case.
+bool equals_ignoring_case(std::string_view a, std::string_view b);
 
 // True for a valid DOS 8.3 file name (1-8 characters, an optional dot and
 // 1-3 characters, none of the characters DOS forbids, no blanks).

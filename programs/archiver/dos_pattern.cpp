@@ -5,15 +5,13 @@
 namespace archiver {
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Glob match of one field; iterative with one backtrack point, so long
 // names cannot make it slow.
 bool match_field(std::string_view pattern, std::string_view text) {
   std::size_t p = 0, t = 0;
   std::size_t star = std::string_view::npos, resume = 0;
   while (t < text.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || upper(pattern[p]) == upper(text[t]))) {
+    if (p < pattern.size() && (pattern[p] == '?' || to_upper(pattern[p]) == to_upper(text[t]))) {
       ++p;
       ++t;
     } else if (p < pattern.size() && pattern[p] == '*') {
@@ -55,12 +53,6 @@ bool matches_dos_pattern(std::string_view pattern, std::string_view name) {
   return match_field(pbase, nbase) && match_field(pext, next);
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
-}
-
+bool same_name(std::string_view a, std::string_view b) { return platform::equals_ignoring_case(a, b); }
 
 }  // namespace archiver

@@ -13,8 +13,6 @@ bool is_word_end(char c) {
 
 bool is_argument_separator(char c) { return is_blank(c) || c == ',' || c == ';' || c == '='; }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // The 8 + 3 layout of a name or pattern: blanks pad each field, "*" fills
 // the rest of its field with "?", characters beyond a field are dropped.
 using Layout = std::array<char, 11>;
@@ -27,7 +25,7 @@ void lay_out_field(std::string_view text, char* field, std::size_t width) {
       while (i < width) field[i++] = '?';
       break;
     }
-    field[i++] = upper(c);
+    field[i++] = to_upper(c);
   }
   while (i < width) field[i++] = ' ';
 }
@@ -108,15 +106,6 @@ std::vector<std::string> split_arguments(std::string_view tail) {
   }
   if (!current.empty()) arguments.push_back(std::move(current));
   return arguments;
-}
-
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
 }
 
 bool has_wildcards(std::string_view name) {

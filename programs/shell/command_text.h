@@ -41,9 +41,9 @@ CommandWord split_command(std::string_view line);  // leading blanks skipped
 // commas, semicolons and "=" separate, as in DOS).
 std::vector<std::string> split_arguments(std::string_view tail);
 
-// Upper case of the ASCII letters only (CP437 bytes above 127 unchanged).
-using platform::to_upper;  // DOS upper case: a-z only
-bool equals_ignoring_case(std::string_view a, std::string_view b);
+// DOS upper case: the ASCII letters only (CP437 bytes above 127 unchanged).
+using platform::to_upper;
+using platform::equals_ignoring_case;
 
 bool has_wildcards(std::string_view name);
 
