@@ -22,6 +22,9 @@ struct Console {
   std::function<std::optional<char>()> read_key;
 };
 
+// The console of the two programs: the text console's output and keys.
+Console text_console();
+
 // Exit statuses in PKWARE's manner; the suite never looks at them.
 namespace exit_status {
 inline constexpr int ok = 0;
