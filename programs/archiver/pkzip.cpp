@@ -115,14 +115,16 @@ int add_files(const ZipCommand& command, platform::FileSystem& fs, Console& cons
     }
     bool ok;
     if (index >= 0) {
-      ok = zip_file_replace(archive.get(), static_cast<zip_uint64_t>(index), source, 0) == 0 &&
-           zip_file_rename(archive.get(), static_cast<zip_uint64_t>(index), name.c_str(), ZIP_FL_ENC_CP437) == 0;
+      ok = zip_file_replace(archive.get(), static_cast<zip_uint64_t>(index), source, 0) == 0;
+      // libzip owns the source only once the replace is done.
+      if (!ok) zip_source_free(source);
+      ok = ok && zip_file_rename(archive.get(), static_cast<zip_uint64_t>(index), name.c_str(), ZIP_FL_ENC_CP437) == 0;
     } else {
       index = zip_file_add(archive.get(), name.c_str(), source, ZIP_FL_ENC_CP437);
       ok = index >= 0;
+      if (!ok) zip_source_free(source);
     }
     if (!ok) {
-      if (index < 0) zip_source_free(source);
       say(console, "PKZIP: (E) Cannot add " + name + ": " + archive.last_error() + ". Nothing was changed.");
       return exit_status::file_error;
     }
