@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/run_time_error.h"
+#include "tests/platform/error_of.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -15,18 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using platform::FileSystem;
 using platform::RunTimeError;
+using platform_tests::error_of;
 using test_support::write_file;
-
-// The code of the run-time error `f` raises, or 0 when it raises none.
-template <typename F>
-int error_of(F&& f) {
-  try {
-    f();
-  } catch (const RunTimeError& e) {
-    return e.code();
-  }
-  return 0;
-}
 
 class FileSystemTest : public ::testing::Test {
  protected:

@@ -8,6 +8,7 @@
 
 #include "platform/file_system.h"
 #include "platform/run_time_error.h"
+#include "tests/platform/error_of.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -16,21 +17,11 @@ namespace fs = std::filesystem;
 using platform::ByteFile;
 using platform::FileSystem;
 using platform::ReplacingTextOutput;
-using platform::RunTimeError;
+using platform_tests::error_of;
 using platform::TextInput;
 using platform::TextOutput;
 using test_support::read_file;
 using test_support::write_file;
-
-template <typename F>
-int error_of(F&& f) {
-  try {
-    f();
-  } catch (const RunTimeError& e) {
-    return e.code();
-  }
-  return 0;
-}
 
 std::string read_all(TextInput& in) {
   std::string s;

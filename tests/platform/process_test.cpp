@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/run_time_error.h"
+#include "tests/platform/error_of.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -15,19 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 using platform::ExecutableKind;
 using platform::FileSystem;
-using platform::RunTimeError;
+using platform_tests::error_of;
 using test_support::read_file;
 using test_support::write_file;
-
-template <typename F>
-int error_of(F&& f) {
-  try {
-    f();
-  } catch (const RunTimeError& e) {
-    return e.code();
-  }
-  return 0;
-}
 
 void write_script(const fs::path& file, const std::string& body) {
   write_file(file, "#!/bin/sh\n" + body);
