@@ -236,6 +236,15 @@ TEST_F(FileSystemTest, StartsInTheDeepestDriveHoldingTheWorkingDirectory) {
   ::setenv("KARVO_DRIVE_Z", (c / "ZZT").c_str(), 1);
   fs::current_path(c / "ZZT");
   FileSystem nested = FileSystem::from_environment();
+  // A parent that names the drive wins over the deeper one, as long as the
+  // named drive holds the working directory.
+  ::setenv("KARVO_CURRENT_DRIVE", "c", 1);
+  FileSystem named = FileSystem::from_environment();
+  ::setenv("KARVO_DRIVE_D", d.c_str(), 1);
+  ::setenv("KARVO_CURRENT_DRIVE", "D", 1);
+  FileSystem named_elsewhere = FileSystem::from_environment();
+  ::unsetenv("KARVO_CURRENT_DRIVE");
+  ::unsetenv("KARVO_DRIVE_D");
   fs::current_path(tmp.path());  // inside no drive
   FileSystem outside = FileSystem::from_environment();
   fs::current_path(saved_cwd);
@@ -244,6 +253,10 @@ TEST_F(FileSystemTest, StartsInTheDeepestDriveHoldingTheWorkingDirectory) {
 
   EXPECT_EQ(nested.current_drive(), 'Z');
   EXPECT_EQ(nested.current_directory(), "\\");
+  EXPECT_EQ(named.current_drive(), 'C');
+  EXPECT_EQ(named.current_directory(), "\\ZZT");
+  EXPECT_EQ(named_elsewhere.current_drive(), 'Z');
+  EXPECT_EQ(named_elsewhere.current_directory(), "\\");
   EXPECT_EQ(outside.current_drive(), 'C');
   EXPECT_EQ(outside.current_directory(), "\\");
 }
