@@ -1,6 +1,5 @@
 #include "programs/archiver/archiver_files.h"
 
-#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -53,18 +52,11 @@ std::vector<FoundFile> find_files(const std::string& name, platform::FileSystem&
   std::string pattern = name.substr(separator == std::string::npos ? 0 : separator + 1);
   std::string directory = separator == std::string::npos ? std::string() : name.substr(0, separator + 1);
   if (has_wildcards(directory)) return found;  // DOS takes wildcards in the last component only
-  // "" and "C:" name the current directory of a drive, "\" and "C:\" a root.
-  std::string listed = directory;
-  if (listed.empty()) {
-    listed = std::string(1, fs.current_drive()) + ":" + fs.current_directory();
-  } else if (listed.back() == ':') {
-    listed += fs.current_directory(static_cast<char>(std::toupper(static_cast<unsigned char>(listed[0]))));
-  } else if (listed.size() > 1 && listed[listed.size() - 2] != ':') {
-    listed.pop_back();  // "SUB\" -> "SUB"; a root keeps its separator
-  }
+  // The file system reads "C:" as that drive's current directory and a
+  // trailing separator as nothing; only the empty directory needs naming.
   platform::DirectoryListing listing;
   try {
-    listing = fs.list_directory(listed);
+    listing = fs.list_directory(directory.empty() ? "." : directory);
   } catch (const platform::RunTimeError&) {
     return found;
   }

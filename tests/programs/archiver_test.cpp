@@ -10,6 +10,7 @@
 
 #include "platform/file_system.h"
 #include "programs/archiver/archiver.h"
+#include "programs/archiver/archiver_files.h"
 #include "programs/archiver/archiver_options.h"
 #include "programs/archiver/dos_pattern.h"
 #include "tests/support/test_support.h"
@@ -129,6 +130,34 @@ class ArchiverDrive : public ::testing::Test {
   std::string output_;
   std::string keys_;
 };
+
+TEST_F(ArchiverDrive, PatternsFindFilesInEveryFormOfDirectory) {
+  write_file(zzt("town.zzt"), "t");
+  write_file(zzt("SUB/CAVE.ZZT"), "c");
+  write_file(root_ / "ROOT.ZZT", "r");
+  fs::create_directories(zzt("DIR.ZZT"));  // a directory is never taken
+  struct Case {
+    const char* name;
+    std::vector<std::string> stored;
+  };
+  const Case cases[] = {
+      {"*.ZZT", {"TOWN.ZZT"}},         // the current directory
+      {"C:*.zzt", {"TOWN.ZZT"}},       // the drive's current directory
+      {"SUB\\*.ZZT", {"CAVE.ZZT"}},    // relative
+      {"\\*.ZZT", {"ROOT.ZZT"}},       // the root
+      {"C:\\ZZT\\*.*", {"TOWN.ZZT"}},  // absolute, files only
+      {"NONE\\*.ZZT", {}},             // a missing directory takes nothing
+      {"S?B\\*.ZZT", {}},              // wildcards only in the last component
+  };
+  for (const auto& k : cases) {
+    std::vector<std::string> stored;
+    for (const auto& found : archiver::find_files(k.name, fs_)) {
+      stored.push_back(found.stored_name);
+      EXPECT_TRUE(fs::is_regular_file(found.host)) << k.name;
+    }
+    EXPECT_EQ(stored, k.stored) << k.name;
+  }
+}
 
 TEST_F(ArchiverDrive, PacksAListWithMoveAndStrongestCompression) {
   write_file(zzt("town.zzt"), world_content(1));
