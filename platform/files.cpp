@@ -300,14 +300,18 @@ void ReplacingTextOutput::write(std::string_view bytes) {
   impl_->out->write(bytes);
 }
 namespace {
-// Makes a rename or a new entry in `folder` durable.
-bool sync_directory(const std::filesystem::path& folder) {
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return false;
-  bool ok = ::fsync(dir) == 0 || errno == EINVAL;
-  ::close(dir);
+// fsync of a host file or folder; one whose file system cannot sync counts
+// as done.
+bool sync_host(const std::filesystem::path& path, int flags) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+  ::close(fd);
   return ok;
 }
+
+// Makes a rename or a new entry in `folder` durable.
+bool sync_directory(const std::filesystem::path& folder) { return sync_host(folder, O_RDONLY | O_DIRECTORY); }
 }  // namespace
 
 void ReplacingTextOutput::write_line(std::string_view text) {
@@ -325,11 +329,8 @@ void ReplacingTextOutput::commit() {
 }
 
 bool make_durable(const std::filesystem::path& host_file) {
-  int fd = ::open(host_file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = ::fsync(fd) == 0 || errno == EINVAL;
-  ::close(fd);
-  return sync_directory(host_file.parent_path()) && ok;
+  if (!sync_host(host_file, O_RDONLY)) return false;
+  return sync_directory(host_file.parent_path());
 }
 
 // ----------------------------------------------------------------- ByteFile
