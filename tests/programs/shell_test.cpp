@@ -174,7 +174,7 @@ TEST_F(ShellDrive, RenameByPatternOneFileAtATime) {
 TEST_F(ShellDrive, RenameRefusesAPathInTheNewName) {
   write_file(karvo() / "A.TXT", "a");
   auto result = line("ren a.txt C:\\b.txt");
-  EXPECT_NE(result.output.find("Invalid parameter"), std::string::npos) << result.output;
+  EXPECT_EQ(result.output, "Invalid parameter - C:\\b.txt\r\n");
   EXPECT_EQ(names(), Names{"A.TXT"});
 }
 
@@ -280,7 +280,7 @@ TEST_F(ShellDrive, BareListingOfTheSuitesForm) {
   EXPECT_EQ(line("dir C:\\ZZT\\*.zzt /b").output, "TOWN.ZZT\r\n");
   auto none = line("dir *.xyz /b");
   EXPECT_EQ(none.output, "");
-  EXPECT_NE(none.errors.find("File not found"), std::string::npos);
+  EXPECT_EQ(none.errors, "File not found\r\n");
 }
 
 TEST_F(ShellDrive, BatchFilesChainWithoutReturn) {
