@@ -15,6 +15,10 @@ namespace menu_test {
 // The command tail karvo.bat hands over: a blank, the byte 255, argument 1.
 inline const std::string karvo_tail = " \xff";
 
+// Row 1 of the menu as shown: the help line centred in its 80 columns.
+inline const std::string help_line =
+    "        ENTER-Play,Q-Quit,T-Change title,Numpad 8,2:Move 9,3:Page change        ";
+
 // Cell attributes as the screen log writes them, one cell.
 inline constexpr const char* highlight_cell = "1F";  // 15 on 1
 inline constexpr const char* normal_cell = "70";     // 0 on 7

@@ -15,8 +15,7 @@ using menu_test::padded;
 using menu_test::row_attributes;
 using menu_test::row_text;
 
-const std::string help_line =
-    "        ENTER-Play,Q-Quit,T-Change title,Numpad 8,2:Move 9,3:Page change        ";
+using menu_test::help_line;
 
 std::string repeated(const std::string& keys, int times) {
   std::string out;

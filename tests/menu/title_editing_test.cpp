@@ -16,8 +16,7 @@ using menu_test::padded;
 using menu_test::row_attributes;
 using menu_test::row_text;
 
-const std::string help_line =
-    "        ENTER-Play,Q-Quit,T-Change title,Numpad 8,2:Move 9,3:Page change        ";
+using menu_test::help_line;
 
 // The first logged screen of the dialog page.
 const test_support::ScreenSnapshot* first_dialog_screen(const menu_test::MenuRun& run) {
