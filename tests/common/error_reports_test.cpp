@@ -3,46 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <deque>
 #include <memory>
+
+#include "tests/common/scripted_keyboard.h"
 
 namespace {
 
-// A keyboard that types the given bytes and notes what the program asks of it.
-class Keyboard : public platform::ConsoleBackend {
- public:
-  Keyboard(std::string keys, std::string& log) : keys_(keys.begin(), keys.end()), log_(log) {}
-  void show(const platform::Screen&) override {}
-  int read_byte() override {
-    if (keys_.empty()) {
-      log_ += "[end]";
-      return -1;
-    }
-    int c = static_cast<unsigned char>(keys_.front());
-    keys_.pop_front();
-    log_ += "[key]";
-    return c;
-  }
-  void before_key_wait(const platform::Screen&) override {}
-  void discard_pending_input() override {
-    log_ += "[discard]";
-    keys_.clear();
-  }
-  void finish(const platform::Screen&) override {}
-
- private:
-  std::deque<char> keys_;
-  std::string& log_;
-};
-
-std::string row_text(const platform::Screen& screen, int row) {
-  std::string text;
-  for (int column = 1; column <= platform::Screen::columns; ++column) {
-    text += static_cast<char>(screen.character_at(row, column));
-  }
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
+using common_test::row_text;
+using common_test::ScriptedKeyboard;
 
 TEST(FatalErrorReport, FormOfEachProgram) {
   struct Case {
@@ -59,7 +27,7 @@ TEST(FatalErrorReport, FormOfEachProgram) {
   };
   for (const auto& c : cases) {
     std::string log;
-    platform::Console console(std::make_unique<Keyboard>("xy", log));
+    platform::Console console(std::make_unique<ScriptedKeyboard>("xy", &log));
     console.screen().write("Configuration file loading...");
     common::set_place(c.place);
     common::show_fatal_error_report(console, c.program, platform::RunTimeError(c.code));
@@ -77,7 +45,7 @@ TEST(FatalErrorReport, FormOfEachProgram) {
 
 TEST(FatalErrorReport, EndOfKeyboardInputDoesNotHang) {
   std::string log;
-  platform::Console console(std::make_unique<Keyboard>("", log));
+  platform::Console console(std::make_unique<ScriptedKeyboard>("", &log));
   common::show_fatal_error_report(console, {"BRANDOVE", false}, platform::RunTimeError(76));
   EXPECT_EQ(row_text(console.screen(), 3), "Hit any key to return to system");
 }

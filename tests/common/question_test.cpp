@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <memory>
 
+#include "tests/common/scripted_keyboard.h"
+
 namespace {
+
+using common_test::row_text;
+using common_test::ScriptedKeyboard;
 
 TEST(ParseAnswer, OneItemOrRedo) {
   struct Case {
@@ -34,36 +38,8 @@ TEST(ParseAnswer, OneItemOrRedo) {
   }
 }
 
-// A keyboard that types the given bytes and then ends.
-class TypedKeys : public platform::ConsoleBackend {
- public:
-  explicit TypedKeys(std::string keys) : keys_(keys.begin(), keys.end()) {}
-  void show(const platform::Screen&) override {}
-  int read_byte() override {
-    if (keys_.empty()) return -1;
-    int c = static_cast<unsigned char>(keys_.front());
-    keys_.pop_front();
-    return c;
-  }
-  void before_key_wait(const platform::Screen&) override {}
-  void discard_pending_input() override {}
-  void finish(const platform::Screen&) override {}
-
- private:
-  std::deque<char> keys_;
-};
-
-std::string row_text(const platform::Screen& screen, int row) {
-  std::string text;
-  for (int column = 1; column <= platform::Screen::columns; ++column) {
-    text += static_cast<char>(screen.character_at(row, column));
-  }
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 TEST(AskQuestion, RefusedAnswerIsAskedAgain) {
-  platform::Console console(std::make_unique<TypedKeys>("a,b\r\"a,b\"\r"));
+  platform::Console console(std::make_unique<ScriptedKeyboard>("a,b\r\"a,b\"\r"));
   console.screen().write("Enter it");
   console.screen().new_line();
   EXPECT_EQ(common::ask_question(console), "a,b");

@@ -15,6 +15,10 @@ namespace menu_test {
 // The command tail karvo.bat hands over: a blank, the byte 255, argument 1.
 inline const std::string karvo_tail = " \xff";
 
+// The guard form of cont.bat that start-up writes.
+inline const std::string guard_batch_file =
+    "@echo off\r\necho Karvo was not exited properly. Push Q\r\necho to exit it.\r\n\r\n";
+
 // Row 1 of the menu as shown: the help line centred in its 80 columns.
 inline const std::string help_line =
     "        ENTER-Play,Q-Quit,T-Change title,Numpad 8,2:Move 9,3:Page change        ";

@@ -14,8 +14,7 @@ using menu_test::padded;
 using menu_test::row_attributes;
 using menu_test::row_text;
 
-const std::string guard_batch_file =
-    "@echo off\r\necho Karvo was not exited properly. Push Q\r\necho to exit it.\r\n\r\n";
+using menu_test::guard_batch_file;
 
 class Refusal : public testing::TestWithParam<std::string> {};
 
