@@ -104,4 +104,12 @@ std::string read_line(platform::TextInput& in) {
   return line;
 }
 
+bool reads_back_as_one_item(std::string_view text) {
+  if (!text.empty() && text.front() == ' ') return false;
+  for (char c : text) {
+    if (c == ',' || c == '"' || c == '\r' || c == '\n' || c == '\0' || c == '\x1a') return false;
+  }
+  return true;
+}
+
 }  // namespace common

@@ -3,6 +3,7 @@
 // directory's text files (BASIC's INPUT # and LINE INPUT #). Reading when
 // nothing is left is run-time error 62.
 #include <string>
+#include <string_view>
 
 #include "platform/files.h"
 
@@ -13,6 +14,12 @@ namespace common {
 // otherwise up to the first comma or line end, trailing blanks kept. A line
 // end ending an item is consumed with it. NUL bytes are dropped.
 std::string read_item(platform::TextInput& in);
+
+// Whether a text written as a line reads back with read_item as that same
+// single item: not when it begins with a blank or holds a comma, a double
+// quote, a line end, a NUL or the end-of-file byte 26. A text that does not
+// would shift every later record of a list it goes into.
+bool reads_back_as_one_item(std::string_view text);
 
 // A number item: read like an item, except that a blank also ends it; its
 // numeric value (0 when it does not begin with a number).

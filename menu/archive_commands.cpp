@@ -6,6 +6,7 @@
 
 #include "common/commands.h"
 #include "common/error_reports.h"
+#include "common/menu_files.h"
 #include "menu/menu_program.h"
 #include "platform/process.h"
 
@@ -35,20 +36,21 @@ void run_archiver(MenuProgram& program, std::string_view arguments) {
 }
 
 void sort_world_list(MenuProgram& program) {
+  namespace menu_file = common::menu_file;
   common::set_place("sort_world_list");
   const auto& config = program.config;
   const std::string& menu = config.menu_directory_slash;
   program.show("Sorting...");
   platform::run_shell_command(program.console, program.fs,
-                              common::copy("worlds", "sorted", ">nul"));
+                              common::copy(menu_file::worlds, menu_file::sorted, ">nul"));
   // The bare name "sort" is found by the shell in the current directory, so
   // the sort program of the configured directory is the one that runs.
   program.fs.change_directory(config.sort_directory);
   platform::run_shell_command(program.console, program.fs,
-                              common::sort_file(menu + "worlds", menu + "sorted"));
+                              common::sort_file(menu + menu_file::worlds, menu + menu_file::sorted));
   program.fs.change_directory(config.menu_directory);
   platform::run_shell_command(program.console, program.fs,
-                              common::copy("sorted", "worlds", " /y>nul"));
+                              common::copy(menu_file::sorted, menu_file::worlds, " /y>nul"));
 }
 
 }  // namespace menu

@@ -7,6 +7,7 @@
 
 #include "common/commands.h"
 #include "common/error_reports.h"
+#include "common/menu_files.h"
 #include "common/readers.h"
 #include "menu/menu_program.h"
 #include "platform/files.h"
@@ -23,8 +24,8 @@ void restore_after_launch(MenuProgram& program) {
   program.show("Replacing uncompressed files...");
   program.show("Removing savegame names...");
   {
-    platform::TextInput forext(fs, "forext");
-    platform::TextInput realname(fs, "realname");
+    platform::TextInput forext(fs, common::menu_file::forext);
+    platform::TextInput realname(fs, common::menu_file::realname);
     fs.change_directory(config.zzt_directory);
     // Tested before each pair: a launch without saved games left both lists
     // empty, and then nothing is renamed.
@@ -38,12 +39,14 @@ void restore_after_launch(MenuProgram& program) {
   }
 
   program.show("Recompressing...");
-  run_archiver(program, common::archiver_list_arguments(menu, "saves", "cleanup", "-m -x*.zzt"));
-  run_archiver(program, common::archiver_list_arguments(menu, "world", "cleanup", "-m -x*.sav"));
+  run_archiver(program, common::archiver_list_arguments(menu, common::menu_file::saves_archive,
+                                                        common::menu_file::cleanup, "-m -x*.zzt"));
+  run_archiver(program, common::archiver_list_arguments(menu, common::menu_file::world_archive,
+                                                        common::menu_file::cleanup, "-m -x*.sav"));
 
   // Only after both packings: until then the marker must survive, so that an
   // interrupted clean-up is done again at the next start.
-  fs.remove(menu + "cleanup");
+  fs.remove(menu + common::menu_file::cleanup);
 
   program.show("Restoring excluded savegames...");
   fs.change_directory(config.zzt_directory);

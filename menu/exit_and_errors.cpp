@@ -3,6 +3,7 @@
 // scan has begun.
 #include <string>
 
+#include "common/batch_files.h"
 #include "common/error_reports.h"
 #include "common/number_forms.h"
 #include "menu/menu_program.h"
@@ -17,12 +18,9 @@ namespace menu {
 
 void quit_path(MenuProgram& program) {
   common::set_place("quit_path");
-  // The farewell form: karvo.bat runs it once the program has ended.
-  platform::TextOutput out(program.fs, program.config.menu_directory_slash + "cont.bat",
-                           platform::TextOutput::Mode::replace);
-  out.write_line("cls");
-  out.write_line("@echo Thank you for using KARVO!");
-  out.close();
+  // karvo.bat runs it once the program has ended.
+  common::write_cont_bat(program.fs, program.config.menu_directory_slash,
+                         common::farewell_cont_bat_lines());
   end_program(program, "Quitted");
 }
 

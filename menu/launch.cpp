@@ -4,9 +4,12 @@
 // cont.bat is written to start the game and afterwards the menu again.
 #include <string>
 
+#include "common/batch_files.h"
 #include "common/commands.h"
 #include "common/error_reports.h"
+#include "common/menu_files.h"
 #include "common/readers.h"
+#include "common/saves_index.h"
 #include "menu/menu_program.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
@@ -14,6 +17,8 @@
 
 namespace menu {
 namespace {
+
+namespace menu_file = common::menu_file;
 
 void run(MenuProgram& program, const std::string& line) {
   platform::run_shell_command(program.console, program.fs, line);
@@ -35,22 +40,22 @@ void launch_world(MenuProgram& program, const std::string& world_name) {
   // Both unpack lines depend only on the configuration and the world's
   // name: building them now means a name or directory the command builders
   // refuse stops the launch before anything at all has been written.
-  const std::string unpack_saves = common::pkunzip_list(config.archiver_directory, menu, "saves", "forext");
+  const std::string unpack_saves = common::pkunzip_list(config.archiver_directory, menu,
+                                                         menu_file::saves_archive, menu_file::forext);
   const std::string unpack_world =
-      common::pkunzip_member_from(config.archiver_directory, menu, "world", world_name + ".ZZT");
+      common::pkunzip_member_from(config.archiver_directory, menu,
+                                  menu_file::world_archive, world_name + ".ZZT");
 
   bool saved_games_found = false;
   {
-    platform::TextOutput cleanup(fs, "cleanup", platform::TextOutput::Mode::replace);
-    platform::TextInput saves(fs, "saves");
-    platform::TextOutput forext(fs, "forext", platform::TextOutput::Mode::replace);
-    platform::TextOutput realname(fs, "realname", platform::TextOutput::Mode::replace);
+    platform::TextOutput cleanup(fs, menu_file::cleanup, platform::TextOutput::Mode::replace);
+    platform::TextInput saves(fs, menu_file::saves);
+    platform::TextOutput forext(fs, menu_file::forext, platform::TextOutput::Mode::replace);
+    platform::TextOutput realname(fs, menu_file::realname, platform::TextOutput::Mode::replace);
     cleanup.write_line(world_name + ".ZZT");
     const std::string chosen = platform::to_upper(world_name);
     do {
-      const std::string world = common::read_item(saves);
-      const std::string id = common::read_item(saves);
-      const std::string savegame = common::read_item(saves);
+      const auto [world, id, savegame] = common::read_saves_record(saves);
       if (platform::to_upper(world) != chosen) continue;
       // The rename that gives this saved game its name back must be one the
       // builders accept; checked before the record holds it, so that a
@@ -86,8 +91,8 @@ void launch_world(MenuProgram& program, const std::string& world_name) {
 
   if (saved_games_found) {
     program.show("Restoring savegame names...");
-    platform::TextInput forext(fs, "forext");
-    platform::TextInput realname(fs, "realname");
+    platform::TextInput forext(fs, menu_file::forext);
+    platform::TextInput realname(fs, menu_file::realname);
     fs.change_directory(config.zzt_directory);
     do {
       const std::string id_name = common::read_line(forext);
@@ -101,21 +106,16 @@ void launch_world(MenuProgram& program, const std::string& world_name) {
   program.show("Files have been extracted!!!");
   program.show("Editing ZZT config file...");
   {
-    platform::TextOutput zzt_cfg(fs, config.zzt_directory + "\\zzt.cfg", platform::TextOutput::Mode::replace);
+    platform::TextOutput zzt_cfg(fs, config.zzt_directory + "\\" + common::zzt_file::zzt_cfg,
+                                 platform::TextOutput::Mode::replace);
     zzt_cfg.write_line(world_name);
     zzt_cfg.close();
   }
 
   program.show("Creating new batch file:");
-  {
-    platform::TextOutput cont(fs, menu + "cont.bat", platform::TextOutput::Mode::replace);
-    cont.write_line("@echo off");
-    cont.write_line("cd " + config.zzt_directory);
-    cont.write_line("zzt");
-    cont.write_line("cd " + config.menu_directory);
-    cont.write_line(program.debug ? "karvo d" : "karvo");
-    cont.close();
-  }
+  common::write_cont_bat(
+      fs, menu,
+      common::launch_cont_bat_lines(config.zzt_directory, config.menu_directory, program.debug));
 
   // karvo.bat goes on with the bare "cont", which must find cont.bat in the
   // directory that is current when the program ends.

@@ -74,7 +74,6 @@ void restore_after_launch(MenuProgram& program);
 void detect_new_worlds(MenuProgram& program);
 // saved_game_detection.cpp (ends the program on a bad saved game)
 void detect_new_saved_games(MenuProgram& program);
-std::string saved_game_number(MenuProgram& program, long counter);
 // archive_commands.cpp
 // In debug mode, "Press a key..." in white and a key wait after an outside
 // program, so that its messages can be read; nothing otherwise.

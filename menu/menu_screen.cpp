@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/error_reports.h"
+#include "common/menu_files.h"
 #include "common/number_forms.h"
 #include "common/readers.h"
 #include "common/title_bar.h"
@@ -34,7 +35,7 @@ void repaint_row(platform::Screen& screen, int row, int foreground, int backgrou
 
 WorldTables load_tables(MenuProgram& program) {
   WorldTables tables;
-  platform::TextInput worlds(program.fs, "worlds");
+  platform::TextInput worlds(program.fs, common::menu_file::worlds);
   // Read first, then test: an empty file is "Input past end of file", and an
   // empty last line gives a world with an empty name.
   do {
@@ -51,7 +52,7 @@ WorldTables load_tables(MenuProgram& program) {
   // that matching costs one look-up per record, not one pass over the list.
   std::unordered_map<std::string, std::vector<std::size_t>> numbers_of;
   for (std::size_t i = 0; i < count; ++i) numbers_of[tables.worlds[i]].push_back(i);
-  platform::TextInput desc(program.fs, "desc");
+  platform::TextInput desc(program.fs, common::menu_file::desc);
   // Test first: desc may be empty. A later record of the same name wins.
   while (!desc.at_end()) {
     const std::string name = common::read_item(desc);

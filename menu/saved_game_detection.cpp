@@ -11,8 +11,10 @@
 
 #include "common/commands.h"
 #include "common/error_reports.h"
+#include "common/menu_files.h"
 #include "common/number_forms.h"
 #include "common/readers.h"
+#include "common/saves_index.h"
 #include "common/world_name.h"
 #include "menu/menu_program.h"
 #include "platform/file_system.h"
@@ -21,20 +23,7 @@
 namespace menu {
 namespace {
 
-constexpr long highest_saved_game_number = 9999;  // ids have four digits
 constexpr std::size_t longest_recorded_world_name = 8;
-
-// The recorded world name goes into `temp` and `saves` as a line and is read
-// back with the item reader. A name that would not read back as that same
-// single item (a comma, a double quote, a leading blank, a line end, a NUL,
-// or the end-of-file byte 26) would shift every later record of the index.
-bool reads_back_as_one_item(const std::string& name) {
-  if (!name.empty() && name.front() == ' ') return false;
-  for (char c : name) {
-    if (c == ',' || c == '"' || c == '\r' || c == '\n' || c == '\0' || c == '\x1a') return false;
-  }
-  return true;
-}
 
 // The recorded world name of a saved game, or nothing when the file is a
 // bad saved game: a length above 8, a file too short to hold its length
@@ -48,7 +37,8 @@ std::optional<std::string> recorded_world_name(platform::FileSystem& fs, const s
   if (length > longest_recorded_world_name || size < length_position + length) return std::nullopt;
   std::string name = common::read_world_name(file);
   file.close();
-  if (!reads_back_as_one_item(name)) return std::nullopt;
+  // The name goes into `temp` and `saves` as a line and is read back as an item.
+  if (!common::reads_back_as_one_item(name)) return std::nullopt;
   return name;
 }
 
@@ -65,15 +55,13 @@ enum class IndexEntry {
 // One pass over the index; a record by name wins over one by id wherever
 // the two stand. Both comparisons are exact, case included.
 IndexEntry index_entry(platform::FileSystem& fs, const std::string& recorded, const std::string& savegame) {
-  platform::TextInput saves(fs, "saves");
+  platform::TextInput saves(fs, common::menu_file::saves);
   bool by_id = false;
   do {
-    const std::string world = common::read_item(saves);
-    const std::string id = common::read_item(saves);
-    const std::string name = common::read_item(saves);
-    if (world != recorded) continue;
-    if (name == savegame) return IndexEntry::by_name;
-    if (id == savegame) by_id = true;
+    const common::SavesRecord record = common::read_saves_record(saves);
+    if (record.world != recorded) continue;
+    if (record.savegame == savegame) return IndexEntry::by_name;
+    if (record.id == savegame) by_id = true;
   } while (!saves.at_end());
   return by_id ? IndexEntry::by_id : IndexEntry::none;
 }
@@ -105,33 +93,24 @@ void index_new_saved_games(MenuProgram& program) {
   auto& fs = program.fs;
   auto& screen = program.screen();
   const auto& zzt = program.config.zzt_directory;
-  platform::TextOutput saves(fs, "saves", platform::TextOutput::Mode::append);
-  platform::TextInput temp(fs, "temp");
+  platform::TextOutput saves(fs, common::menu_file::saves, platform::TextOutput::Mode::append);
+  platform::TextInput temp(fs, common::menu_file::temp);
   do {
-    const std::string world = common::read_item(temp);
-    saves.write_line(world);
-    screen.print_piece("World:" + world);
-    const std::string number = common::read_item(temp);
-    saves.write_line("SG" + number);
-    const std::string savegame = common::read_item(temp);
-    saves.write_line(savegame);
-    program.show("  Name:" + savegame);
+    // `temp` holds the index record with the id's four digits alone.
+    common::SavesRecord record = common::read_saves_record(temp);
+    record.id = "SG" + record.id;
+    common::write_saves_record(saves, record);
+    screen.print_piece("World:" + record.world);
+    program.show("  Name:" + record.savegame);
     // Direct rename, no shell: a target that exists already is an error
     // (58), not a silent skip. The record written above stays in the index.
-    fs.rename(zzt + "\\" + savegame + ".SAV", zzt + "\\SG" + number + ".SAV");
+    fs.rename(zzt + "\\" + record.savegame + ".SAV", zzt + "\\" + record.id + ".SAV");
   } while (!temp.at_end());
   saves.close();
   temp.close();
 }
 
 }  // namespace
-
-std::string saved_game_number(MenuProgram& program, long counter) {
-  std::string text = std::to_string(counter);
-  while (text.size() < 4) text.insert(0, "0");
-  program.show(text);
-  return text;
-}
 
 void detect_new_saved_games(MenuProgram& program) {
   common::set_place("detect_new_saved_games");
@@ -143,7 +122,7 @@ void detect_new_saved_games(MenuProgram& program) {
   bool found = false;
   std::vector<std::string> left_unpacked;  // ids indexed at an earlier start
   {
-    platform::TextInput listing(fs, "zztlist");
+    platform::TextInput listing(fs, common::menu_file::zztlist);
     std::optional<platform::TextOutput> savzip;
     std::optional<platform::TextOutput> temp;
     do {
@@ -170,18 +149,19 @@ void detect_new_saved_games(MenuProgram& program) {
         left_unpacked.push_back(savegame);
         continue;
       }
-      if (program.saved_game_counter < 0 || program.saved_game_counter > highest_saved_game_number) {
+      if (program.saved_game_counter < 0 || program.saved_game_counter > common::highest_saved_game_number) {
         // A fifth digit would make an id that no other step expects; the
         // file is left alone, as an excluded one is.
         show_out_of_numbers(program, file_name);
         continue;
       }
       if (!found) {
-        savzip.emplace(fs, "savzip", platform::TextOutput::Mode::replace);
-        temp.emplace(fs, "temp", platform::TextOutput::Mode::replace);
+        savzip.emplace(fs, common::menu_file::savzip, platform::TextOutput::Mode::replace);
+        temp.emplace(fs, common::menu_file::temp, platform::TextOutput::Mode::replace);
         found = true;
       }
-      const std::string number = saved_game_number(program, program.saved_game_counter);
+      const std::string number = common::saved_game_digits(program.saved_game_counter);
+      program.show(number);
       ++program.saved_game_counter;
       savzip->write_line("sg" + number + ".sav");
       temp->write_line(*recorded);
@@ -194,7 +174,7 @@ void detect_new_saved_games(MenuProgram& program) {
   }
 
   if (!left_unpacked.empty()) {
-    platform::TextOutput savzip(fs, "savzip",
+    platform::TextOutput savzip(fs, common::menu_file::savzip,
                                 found ? platform::TextOutput::Mode::append : platform::TextOutput::Mode::replace);
     for (const auto& id : left_unpacked) savzip.write_line(lower(id) + ".sav");
     savzip.close();
@@ -209,7 +189,7 @@ void detect_new_saved_games(MenuProgram& program) {
       // here on, every id given is below the counter, so none is given
       // twice. Put in place only when complete: a failed write leaves the
       // old counter, and nothing is indexed.
-      platform::ReplacingTextOutput lastsg(fs, "lastsg");
+      platform::ReplacingTextOutput lastsg(fs, common::menu_file::lastsg);
       lastsg.write_line(common::number_form(static_cast<double>(program.saved_game_counter)));
       lastsg.commit();
     }
@@ -219,7 +199,8 @@ void detect_new_saved_games(MenuProgram& program) {
   }
   if (found || !left_unpacked.empty()) {
     program.show("Compressing save games...");
-    run_archiver(program, common::archiver_list_arguments(menu, "saves", "savzip", "-m"));
+    run_archiver(program, common::archiver_list_arguments(menu, common::menu_file::saves_archive,
+                                                         common::menu_file::savzip, "-m"));
   }
   program.screen().clear_window();
 }

@@ -5,8 +5,10 @@
 #include <new>
 #include <string>
 
+#include "common/batch_files.h"
 #include "common/config.h"
 #include "common/error_reports.h"
+#include "common/menu_files.h"
 #include "common/number_forms.h"
 #include "common/readers.h"
 #include "common/show.h"
@@ -31,18 +33,8 @@ bool has_debug_letter(const std::string& tail) {
   return false;
 }
 
-void write_guard_batch_file(MenuProgram& program) {
-  platform::TextOutput out(program.fs, program.config.menu_directory_slash + "cont.bat",
-                           platform::TextOutput::Mode::replace);
-  out.write_line("@echo off");
-  out.write_line("echo Karvo was not exited properly. Push Q");
-  out.write_line("echo to exit it.");
-  out.write_line("");
-  out.close();
-}
-
 void load_exclusions(MenuProgram& program) {
-  platform::TextInput in(program.fs, "exclude");
+  platform::TextInput in(program.fs, common::menu_file::exclude);
   // Read first, then test: a file of one empty line still gives one (empty)
   // entry, and an empty file is "Input past end of file".
   do {
@@ -52,7 +44,7 @@ void load_exclusions(MenuProgram& program) {
 }
 
 void load_saved_game_counter(MenuProgram& program) {
-  platform::TextInput in(program.fs, "lastsg");
+  platform::TextInput in(program.fs, common::menu_file::lastsg);
   program.saved_game_counter = common::round_half_even(common::read_number_item(in));
   in.close();
 }
@@ -92,7 +84,8 @@ void run_menu_program(MenuProgram& program) {
   program.fs.change_directory(program.config.menu_directory);
 
   program.show("Writing spawning batch file...");
-  write_guard_batch_file(program);
+  common::write_cont_bat(program.fs, program.config.menu_directory_slash,
+                         common::guard_cont_bat_lines());
 
   program.show("Loading exclusion file...");
   load_exclusions(program);
@@ -101,7 +94,7 @@ void run_menu_program(MenuProgram& program) {
 
   load_saved_game_counter(program);
 
-  if (program.fs.exists("cleanup")) restore_after_launch(program);
+  if (program.fs.exists(common::menu_file::cleanup)) restore_after_launch(program);
 
   common::set_place("start_up");
   program.show("Welcome to Karvo!");

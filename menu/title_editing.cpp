@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/error_reports.h"
+#include "common/menu_files.h"
 #include "common/number_forms.h"
 #include "common/readers.h"
 #include "common/title_bar.h"
@@ -29,7 +30,7 @@ std::string read_new_title(MenuProgram& program) {
 }
 
 void append_record(MenuProgram& program, const std::string& name, const std::string& title) {
-  platform::TextOutput out(program.fs, "desc", platform::TextOutput::Mode::append);
+  platform::TextOutput out(program.fs, common::menu_file::desc, platform::TextOutput::Mode::append);
   out.write_line(name);
   out.write_line(title);
   out.close();
@@ -41,7 +42,7 @@ void append_record(MenuProgram& program, const std::string& name, const std::str
 void rewrite_record(MenuProgram& program, const std::string& name, const std::string& title) {
   std::vector<std::string> lines;
   {
-    platform::TextInput in(program.fs, "desc");
+    platform::TextInput in(program.fs, common::menu_file::desc);
     do {
       lines.push_back(common::read_line(in));
     } while (!in.at_end());
@@ -69,7 +70,7 @@ void rewrite_record(MenuProgram& program, const std::string& name, const std::st
     lines.push_back(title);
   }
 
-  platform::ReplacingTextOutput out(program.fs, "desc");
+  platform::ReplacingTextOutput out(program.fs, common::menu_file::desc);
   for (const std::string& line : lines) out.write_line(line);
   out.commit();
 }

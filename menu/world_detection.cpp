@@ -8,6 +8,7 @@
 
 #include "common/commands.h"
 #include "common/error_reports.h"
+#include "common/menu_files.h"
 #include "common/number_forms.h"
 #include "common/readers.h"
 #include "common/world_name.h"
@@ -20,7 +21,7 @@ namespace menu {
 namespace {
 
 bool is_in_world_list(platform::FileSystem& fs, const std::string& name) {
-  platform::TextInput worlds(fs, "worlds");
+  platform::TextInput worlds(fs, common::menu_file::worlds);
   do {
     if (common::read_item(worlds) == name) return true;
   } while (!worlds.at_end());
@@ -33,8 +34,8 @@ void index_new_worlds(MenuProgram& program) {
   auto& fs = program.fs;
   auto& screen = program.screen();
   const auto& config = program.config;
-  platform::TextOutput worlds(fs, "worlds", platform::TextOutput::Mode::append);
-  platform::TextInput temp(fs, "temp");
+  platform::TextOutput worlds(fs, common::menu_file::worlds, platform::TextOutput::Mode::append);
+  platform::TextInput temp(fs, common::menu_file::temp);
   do {
     const std::string name = common::read_item(temp);
     worlds.write_line(name);
@@ -56,7 +57,7 @@ void index_new_worlds(MenuProgram& program) {
     screen.new_line();
     if (platform::to_upper(stored) == platform::to_upper(name)) continue;
     {
-      platform::TextOutput modnames(fs, config.menu_directory_slash + "modnames",
+      platform::TextOutput modnames(fs, config.menu_directory_slash + common::menu_file::modnames,
                                     platform::TextOutput::Mode::append);
       modnames.write_line(stored);
       modnames.write_line(name);
@@ -82,13 +83,13 @@ void detect_new_worlds(MenuProgram& program) {
   program.show("Reading ZZT directory...");
   program.error_report_armed = true;
   platform::run_shell_command(program.console, fs,
-                              common::dir_listing(config.zzt_directory, menu + "zztlist"));
+                              common::dir_listing(config.zzt_directory, menu + common::menu_file::zztlist));
   program.show("Auto-detecting new files...");
   program.show("Looking for new ZZT games...");
 
   bool found = false;
   {
-    platform::TextInput listing(fs, "zztlist");
+    platform::TextInput listing(fs, common::menu_file::zztlist);
     // Created at the first new world only: a run without one leaves the
     // work files of an earlier run as they were.
     std::optional<platform::TextOutput> zztzip;
@@ -106,8 +107,8 @@ void detect_new_worlds(MenuProgram& program) {
         continue;
       }
       if (!found) {
-        zztzip.emplace(fs, "zztzip", platform::TextOutput::Mode::replace);
-        temp.emplace(fs, "temp", platform::TextOutput::Mode::replace);
+        zztzip.emplace(fs, common::menu_file::zztzip, platform::TextOutput::Mode::replace);
+        temp.emplace(fs, common::menu_file::temp, platform::TextOutput::Mode::replace);
         found = true;
       }
       zztzip->write_line(name + ".ZZT");
@@ -132,7 +133,8 @@ void detect_new_worlds(MenuProgram& program) {
   // Compared with case: only the word in capitals switches sorting off.
   if (config.sort_directory != "NONE") sort_world_list(program);
   program.show("Compressing games...");
-  run_archiver(program, common::archiver_list_arguments(menu, "world", "zztzip", "-m"));
+  run_archiver(program, common::archiver_list_arguments(menu, common::menu_file::world_archive,
+                                                       common::menu_file::zztzip, "-m"));
 }
 
 }  // namespace menu

@@ -153,4 +153,23 @@ TEST_F(MenuDirectoryFiles, Configuration) {
   EXPECT_EQ(config.sort_directory, "NONE");
 }
 
+// The check holds exactly when a text written as a line reads back as that
+// same single item, followed by the next line.
+TEST_F(MenuDirectoryFiles, OneItemCheckAgreesWithTheItemReader) {
+  const std::vector<std::string> texts = {
+      "TOWN", "", "Town 2 ", "a,b", "\"Q\"", " TOWN", "A\rB", "A\nB", std::string("A\0B", 3),
+      "A\x1a" "B"};
+  for (const auto& text : texts) {
+    {
+      platform::TextOutput out(fs, "one", platform::TextOutput::Mode::replace);
+      out.write_line(text);
+      out.write_line("NEXT");
+      out.close();
+    }
+    platform::TextInput in(fs, "one");
+    const bool same = common::read_item(in) == text && !in.at_end() && common::read_item(in) == "NEXT";
+    EXPECT_EQ(common::reads_back_as_one_item(text), same) << text;
+  }
+}
+
 }  // namespace

@@ -6,9 +6,11 @@
 #include "common/commands.h"
 #include "common/config.h"
 #include "common/error_reports.h"
+#include "common/menu_files.h"
 #include "common/number_forms.h"
 #include "common/question.h"
 #include "common/readers.h"
+#include "common/saves_index.h"
 #include "common/title_bar.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
@@ -19,45 +21,21 @@ namespace remover {
 
 namespace {
 
-struct SavesRecord {
-  std::string world;
-  std::string id;
-  std::string savegame;
-};
-
-SavesRecord read_record(platform::TextInput& in) {
-  SavesRecord record;
-  record.world = common::read_item(in);
-  record.id = common::read_item(in);
-  record.savegame = common::read_item(in);
-  return record;
-}
-
-// The numeric value of the id's last four characters: SG0012 gives 12.
-double id_number(const std::string& id) {
-  return common::numeric_value(id.size() > 4 ? std::string_view(id).substr(id.size() - 4) : id);
-}
+using common::SavesRecord;
 
 // Only whole numbers from 1 to 9999 have a four-digit id; any other value
 // would build an id that names no saved game of its own (-12 would give
 // SG0012, someone else's). Savegame 0 never reaches this test.
 bool fits_four_digit_id(double value) {
-  return value >= 1 && value <= 9999 && std::floor(value) == value;
-}
-
-// "SG" and the number text without its sign place, padded to four digits.
-std::string saved_game_id(double value) {
-  std::string digits = common::number_text(value).substr(1);
-  if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
-  return "SG" + digits;
+  return value >= 1 && value <= common::highest_saved_game_number && std::floor(value) == value;
 }
 
 void list_all_worlds(platform::Screen& screen, platform::FileSystem& fs) {
   common::set_place("list_all_worlds");
-  platform::TextInput in(fs, "saves");
+  platform::TextInput in(fs, common::menu_file::saves);
   do {
     if (screen.cursor_column() == 80) screen.new_line();
-    const SavesRecord record = read_record(in);
+    const SavesRecord record = common::read_saves_record(in);
     screen.print_piece(record.world);
     screen.print_piece("  ");
   } while (!in.at_end());
@@ -70,14 +48,14 @@ void list_one_world(platform::Screen& screen, platform::FileSystem& fs,
                     const std::string& answer) {
   common::set_place("list_one_world");
   const std::string wanted = platform::to_upper(answer);
-  platform::TextInput in(fs, "saves");
+  platform::TextInput in(fs, common::menu_file::saves);
   do {
-    const SavesRecord record = read_record(in);
+    const SavesRecord record = common::read_saves_record(in);
     if (platform::to_upper(record.world) == wanted) {
       screen.print_piece("Name:");
       screen.print_piece(record.savegame);
       screen.print_piece("    Id:");
-      screen.print_piece(common::number_form(id_number(record.id)));
+      screen.print_piece(common::number_form(common::saved_game_id_number(record.id)));
       screen.new_line();
     }
   } while (!in.at_end());
@@ -90,12 +68,12 @@ void remove_by_id(platform::Console& console, platform::FileSystem& fs,
                   const common::Config& config, double wanted) {
   common::set_place("remove_by_id");
   auto& screen = console.screen();
-  platform::TextInput in(fs, "saves");
-  platform::TextOutput temp(fs, "temp", platform::TextOutput::Mode::replace);
+  platform::TextInput in(fs, common::menu_file::saves);
+  platform::TextOutput temp(fs, common::menu_file::temp, platform::TextOutput::Mode::replace);
   bool removed = false;
   do {
-    const SavesRecord record = read_record(in);
-    if (!removed && id_number(record.id) == wanted) {
+    const SavesRecord record = common::read_saves_record(in);
+    if (!removed && common::saved_game_id_number(record.id) == wanted) {
       screen.print_piece("World:");
       screen.print_piece(record.world);
       screen.print_piece("   Name:");
@@ -107,26 +85,24 @@ void remove_by_id(platform::Console& console, platform::FileSystem& fs,
         return;  // the files close; saves and the archive are as they were
       }
       common::set_place("remove_by_id");
-      const std::string id = saved_game_id(wanted);
+      const std::string id = common::saved_game_id(static_cast<long>(wanted));
       show(screen, id);
       // Checked before the archive changes: a savegame name that cannot go
       // on a command line stops the program with the member still packed.
       const std::string rename = common::ren(id + ".sav", record.savegame + ".sav");
-      move_out_of_archive(console, fs, config.archiver_directory, "saves " + id + ".sav");
+      move_out_of_archive(console, fs, config.archiver_directory, std::string(common::menu_file::saves_archive) + " " + id + ".sav");
       common::set_place("remove_by_id");
       platform::run_shell_command(console, fs, rename);
       for (int i = 0; i < 4; ++i) screen.new_line();
       show(screen, "Your save game file is in the " + config.menu_directory + " directory.");
       removed = true;
     } else {
-      temp.write_line(record.world);
-      temp.write_line(record.id);
-      temp.write_line(record.savegame);
+      common::write_saves_record(temp, record);
     }
   } while (!in.at_end());
   in.close();
   temp.close();
-  platform::run_shell_command(console, fs, common::copy("temp", "saves", " /y"));
+  platform::run_shell_command(console, fs, common::copy(common::menu_file::temp, common::menu_file::saves, " /y"));
   screen.set_colors(7, 0);
 }
 

@@ -5,6 +5,7 @@
 #include "common/commands.h"
 #include "common/config.h"
 #include "common/error_reports.h"
+#include "common/menu_files.h"
 #include "common/question.h"
 #include "common/readers.h"
 #include "common/title_bar.h"
@@ -28,14 +29,14 @@ void remove_world(platform::Console& console, platform::FileSystem& fs) {
   }
 
   common::set_place("remove_world");
-  platform::TextInput in(fs, "worlds");
-  platform::TextOutput temp(fs, "temp", platform::TextOutput::Mode::replace);
+  platform::TextInput in(fs, common::menu_file::worlds);
+  platform::TextOutput temp(fs, common::menu_file::temp, platform::TextOutput::Mode::replace);
   do {
     const std::string entry = common::read_item(in);
     if (platform::to_upper(entry) == wanted) {
       // The member is named as typed; the archiver matches names without
       // regard to case.
-      move_out_of_archive(console, fs, config.archiver_directory, "world " + name + ".zzt");
+      move_out_of_archive(console, fs, config.archiver_directory, std::string(common::menu_file::world_archive) + " " + name + ".zzt");
       common::set_place("remove_world");
       for (int i = 0; i < 3; ++i) screen.new_line();
       show(screen, "Your world is in the " + config.menu_directory + " directory");
@@ -45,7 +46,7 @@ void remove_world(platform::Console& console, platform::FileSystem& fs) {
   } while (!in.at_end());
   in.close();
   temp.close();
-  platform::run_shell_command(console, fs, common::copy("temp", "worlds"));
+  platform::run_shell_command(console, fs, common::copy(common::menu_file::temp, common::menu_file::worlds));
 }
 
 }  // namespace remover

@@ -3,8 +3,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/batch_files.h"
 #include "common/commands.h"
 #include "common/error_reports.h"
+#include "common/menu_files.h"
 #include "common/question.h"
 #include "common/show.h"
 #include "platform/files.h"
@@ -13,14 +15,6 @@
 namespace setup {
 
 using common::show;
-
-namespace {
-
-// The middle line of karvo.bat: the byte 255 tells the menu program that it
-// was started through the batch file, which runs cont.bat after it.
-constexpr std::string_view menu_start_line = "karvoexe \xff%1";
-
-}  // namespace
 
 void run_setup(platform::Console& console, platform::FileSystem& fs) {
   common::set_place("setup");
@@ -51,7 +45,7 @@ void run_setup(platform::Console& console, platform::FileSystem& fs) {
   const char drive = fs.parse(menu_directory).drive;
   if (drive != fs.current_drive()) fs.set_current_drive(drive);
 
-  platform::TextOutput config(fs, "karvo.cfg", platform::TextOutput::Mode::replace);
+  platform::TextOutput config(fs, common::menu_file::karvo_cfg, platform::TextOutput::Mode::replace);
   config.write_line(zzt_directory);
   config.write_line(menu_directory);
   config.write_line(archiver_directory);
@@ -59,13 +53,11 @@ void run_setup(platform::Console& console, platform::FileSystem& fs) {
   config.close();
 
   show(screen, "Creating batch files...");
-  platform::TextOutput batch(fs, "karvo.bat", platform::TextOutput::Mode::replace);
-  batch.write_line("@echo off");
-  batch.write_line(menu_start_line);
-  batch.write_line("cont");
+  platform::TextOutput batch(fs, common::menu_file::karvo_bat, platform::TextOutput::Mode::replace);
+  for (const auto& line : common::karvo_bat_lines()) batch.write_line(line);
 
   show(screen, "Preparing world archives...");
-  platform::run_shell_command(console, fs, common::ren("*.war", "*.zip"));
+  platform::run_shell_command(console, fs, common::ren(common::menu_file::delivered_archives, common::menu_file::archives));
   // Closed before the closing lines, so that a failure to complete the file
   // is reported instead of "Setup complete".
   batch.close();
