@@ -85,6 +85,48 @@ struct Walk {
   bool stopped_in_directory = false;  // the unmatched component's folder exists
 };
 
+// True when `host`, a path inside the drive folder `root` (itself without
+// links, see normalised_folder), really lies in that folder.
+bool lies_inside(const fs::path& root, const fs::path& host) {
+  std::string r = root.string();
+  std::string h = host.string();
+  return r == "/" || h == r || h.rfind(r + "/", 0) == 0;
+}
+
+// Where the symlink `link` really leads, links resolved to the end, even
+// when its target does not exist yet (a file created through a dangling
+// link lands at its target).
+fs::path link_destination(fs::path link) {
+  std::error_code ec;
+  for (int hops = 0; hops < 40; ++hops) {
+    fs::path target = fs::read_symlink(link, ec);
+    if (ec) return link;
+    if (target.is_relative()) target = link.parent_path() / target;
+    fs::path resolved = fs::weakly_canonical(target, ec);
+    if (ec) return target.lexically_normal();
+    struct stat st;
+    if (::lstat(resolved.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return resolved;
+    link = resolved;  // a dangling link at the end of the chain
+  }
+  return link;  // a loop: the caller's open fails on it anyway
+}
+
+// DOS has no links, and a drive is the folder it is mapped onto: every DOS
+// path stays inside it. A host entry that is a symlink whose real location
+// (links resolved) lies outside the drive's folder is refused with
+// "Permission denied", DOS's access denied, for every operation that names
+// it: reading, writing, creating over it, renaming, deleting, changing into
+// it. Listings still show its name, as DOS shows a file it cannot open.
+// Links that stay inside the drive work as the entries they lead to. This
+// walk is where every DOS path becomes a host path, so the rule holds for
+// the whole stand-in.
+void refuse_if_outside(const fs::path& root, const fs::path& entry) {
+  struct stat st;
+  if (::lstat(entry.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return;
+  if (!lies_inside(root, link_destination(entry)))
+    throw RunTimeError(error_code::permission_denied, entry.string() + " leads outside its drive");
+}
+
 Walk walk(const fs::path& root, const std::vector<std::string>& components) {
   Walk w;
   w.host = root;
@@ -98,6 +140,7 @@ Walk walk(const fs::path& root, const std::vector<std::string>& components) {
     }
     w.host /= *found;
     w.names.push_back(*found);
+    refuse_if_outside(root, w.host);
   }
   w.complete = true;
   return w;
@@ -126,11 +169,7 @@ fs::path normalised_folder(const fs::path& folder) {
 // component is a DOS name.
 std::optional<std::vector<std::string>> components_inside(const fs::path& root,
                                                           const fs::path& host) {
-  std::string r = root.string();
-  std::string h = host.string();
-  if (r != "/") {
-    if (h != r && h.rfind(r + "/", 0) != 0) return std::nullopt;
-  }
+  if (!lies_inside(root, host)) return std::nullopt;
   std::vector<std::string> components;
   for (const auto& part : host.lexically_relative(root)) {
     std::string s = part.string();
@@ -328,7 +367,10 @@ fs::path FileSystem::resolve_for_create(std::string_view dos_path) const {
   Walk w = walk(drives_.at(p.drive), p.components);
   if (!w.complete || !host_is_directory(w.host))
     throw RunTimeError(error_code::path_not_found, std::string(dos_path));
-  if (auto existing = find_entry(w.host, name)) return w.host / *existing;
+  if (auto existing = find_entry(w.host, name)) {
+    refuse_if_outside(drives_.at(p.drive), w.host / *existing);
+    return w.host / *existing;
+  }
   if (!is_valid_dos_name(name)) throw RunTimeError(error_code::bad_file_name, std::string(dos_path));
   return w.host / to_upper(name);
 }

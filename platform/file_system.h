@@ -2,7 +2,9 @@
 // The DOS file system stand-in: drive letters mapped onto host folders, DOS
 // paths, a current directory per drive, case-insensitive lookup of every
 // path component and 8.3 names. Nothing above platform/ touches host paths
-// except through this class.
+// except through this class. A DOS path never leaves its drive's folder: an
+// entry that is a symlink leading outside it is refused with "Permission
+// denied" (DOS's access denied) by every operation but the listing.
 #include <array>
 #include <filesystem>
 #include <map>

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/run_time_error.h"
@@ -187,6 +188,47 @@ TEST_F(FileSystemTest, PermissionDeniedInAReadOnlyFolder) {
   int code = error_of([&] { f.rename("\\KARVO\\WORLDS", "\\KARVO\\W2"); });
   fs::permissions(c / "KARVO", fs::perms::owner_all);
   EXPECT_EQ(code, 70);
+}
+
+TEST_F(FileSystemTest, LinksLeavingTheDriveAreRefusedAndTheirTargetsStayUntouched) {
+  // Outside C:'s folder: a file elsewhere, a folder of drive D:, a missing
+  // file (a dangling link would create it), and a directory.
+  write_file(tmp.path() / "outside" / "out.zzt", "outside bytes");
+  fs::create_symlink(tmp.path() / "outside" / "out.zzt", c / "ZZT" / "OUT.ZZT");
+  fs::create_symlink("../../d/GAMES", c / "ZZT" / "GAMES");
+  fs::create_symlink(tmp.path() / "outside" / "new.zzt", c / "ZZT" / "NEW.ZZT");
+  fs::create_symlink(tmp.path() / "outside", c / "OUTDIR");
+  // Inside: links that stay on the drive keep working.
+  fs::create_symlink("../KARVO/worlds", c / "ZZT" / "IN.TXT");
+  fs::create_symlink(c / "KARVO", c / "INDIR");
+  FileSystem f = make();
+
+  for (const char* path : {"\\ZZT\\OUT.ZZT", "\\ZZT\\GAMES", "\\ZZT\\NEW.ZZT", "\\OUTDIR\\OUT.ZZT"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(error_of([&] { f.resolve_existing(path); }), 70);
+    EXPECT_EQ(error_of([&] { f.resolve_for_create(path); }), 70);
+    EXPECT_EQ(error_of([&] { f.rename(path, "\\ZZT\\MOVED"); }), 70);
+    EXPECT_EQ(error_of([&] { f.remove(path); }), 70);
+    EXPECT_FALSE(f.exists(path));
+  }
+  EXPECT_EQ(error_of([&] { f.change_directory("\\OUTDIR"); }), 70);
+  EXPECT_EQ(error_of([&] { f.resolve_for_create("\\OUTDIR\\X"); }), 70);
+  EXPECT_EQ(error_of([&] { f.rename("\\KARVO\\DESC", "\\OUTDIR\\DESC"); }), 70);
+  // The listing shows the name, as DOS shows a file it cannot open.
+  auto listing = f.list_directory("\\ZZT");
+  EXPECT_TRUE(std::any_of(listing.entries.begin(), listing.entries.end(),
+                          [](const auto& e) { return e.name == "OUT.ZZT"; }));
+
+  EXPECT_EQ(test_support::read_file(tmp.path() / "outside" / "out.zzt"), "outside bytes");
+  EXPECT_FALSE(fs::exists(tmp.path() / "outside" / "new.zzt"));
+  EXPECT_TRUE(fs::is_symlink(c / "ZZT" / "OUT.ZZT"));
+
+  EXPECT_EQ(f.resolve_existing("\\ZZT\\IN.TXT"), c / "ZZT" / "IN.TXT");
+  EXPECT_EQ(f.resolve_existing("\\INDIR\\WORLDS"), c / "INDIR" / "worlds");
+  f.change_directory("\\INDIR");
+  f.rename("\\ZZT\\IN.TXT", "\\ZZT\\IN2.TXT");
+  f.remove("\\ZZT\\IN2.TXT");
+  EXPECT_TRUE(fs::exists(c / "KARVO" / "worlds"));
 }
 
 TEST_F(FileSystemTest, MapsHostPathsBackToDosPaths) {

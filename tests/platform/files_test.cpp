@@ -110,8 +110,9 @@ TEST_F(FilesTest, OpenOutputIsOnDiskAfterAFlushOfAllFiles) {
 
 TEST_F(FilesTest, WriteFailureIsDiskFull) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  fs::create_symlink("/dev/full", tmp / "FULL");
-  TextOutput out(f, "FULL", TextOutput::Mode::append);
+  // A drive on /dev: a link to it from C: would lead outside C:'s folder.
+  FileSystem with_devices{{{'C', tmp.path()}, {'D', "/dev"}}, 'C'};
+  TextOutput out(with_devices, "D:\\FULL", TextOutput::Mode::append);
   out.write_line("x");
   EXPECT_EQ(error_of([&] { out.close(); }), 61);
 }

@@ -187,14 +187,16 @@ TEST_F(ArchiverDrive, PacksAListWithMoveAndStrongestCompression) {
 
 TEST_F(ArchiverDrive, MoveKeepsFilesWhenTheArchiveCannotBeWritten) {
   // The archive's folder lies on procfs, where no file can be created, not
-  // even by root: writing the archive fails at its very end.
+  // even by root: writing the archive fails at its very end. (A drive of
+  // its own: a link to it from C: would lead outside C:'s folder.)
   if (!fs::is_directory("/proc/self")) GTEST_SKIP() << "no procfs";
-  fs::create_directory_symlink("/proc", root_ / "NOWRITE");
+  fs_ = platform::FileSystem({{'C', root_.path()}, {'P', "/proc"}}, 'C');
+  fs_.change_directory("C:\\ZZT");
   write_file(zzt("TOWN.ZZT"), world_content(1));
   write_file(karvo("zztzip"), "TOWN.ZZT\r\n");
-  EXPECT_EQ(pkzip(" C:\\NOWRITE\\world @C:\\KARVO\\zztzip -m -ex"), archiver::exit_status::write_failed)
+  EXPECT_EQ(pkzip(" P:\\world @C:\\KARVO\\zztzip -m -ex"), archiver::exit_status::write_failed)
       << output_;
-  EXPECT_NE(output_.find("Could not write C:\\NOWRITE\\WORLD.ZIP"), std::string::npos) << output_;
+  EXPECT_NE(output_.find("Could not write P:\\WORLD.ZIP"), std::string::npos) << output_;
   EXPECT_EQ(read_file(zzt("TOWN.ZZT")), world_content(1));
 }
 
