@@ -1,9 +1,11 @@
 #include "common/error_reports.h"
 
 #include <chrono>
+#include <exception>
 #include <iostream>
 #include <new>
 #include <thread>
+#include <utility>
 
 #include "platform/program.h"
 
@@ -22,7 +24,15 @@ std::string& place() {
 
 }  // namespace
 
-void set_place(std::string_view step_name) { place() = std::string(step_name); }
+Place::Place(std::string_view step_name)
+    : caller_(std::exchange(place(), std::string(step_name))),
+      errors_in_flight_(std::uncaught_exceptions()) {}
+
+Place::~Place() {
+  // Left by an exception: the report that follows must name this step.
+  if (std::uncaught_exceptions() > errors_in_flight_) return;
+  place() = std::move(caller_);
+}
 
 const std::string& current_place() { return place(); }
 

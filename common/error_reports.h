@@ -10,9 +10,22 @@
 
 namespace common {
 
-// The step a program is in, shown as the place of a failing statement. Set
-// by each step as it begins; kept until the next one.
-void set_place(std::string_view step_name);
+// The step a program is in, shown as the place of a failing statement.
+// Each step holds a Place for as long as it runs: when the step returns, the
+// caller's place is back; when an error leaves it, the step's place stays,
+// so that the report names the step where the error happened.
+class Place {
+ public:
+  explicit Place(std::string_view step_name);
+  ~Place();
+  Place(const Place&) = delete;
+  Place& operator=(const Place&) = delete;
+
+ private:
+  std::string caller_;
+  int errors_in_flight_;
+};
+// "start" before a program names its first step.
 const std::string& current_place();
 
 struct ProgramIdentity {

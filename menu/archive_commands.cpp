@@ -20,7 +20,7 @@ void debug_pause(MenuProgram& program) {
 }
 
 void run_archiver(MenuProgram& program, std::string_view arguments) {
-  common::set_place("run_archiver");
+  const common::Place place("run_archiver");
   auto& screen = program.screen();
   const auto& config = program.config;
   screen.set_colors(7, 0);
@@ -37,7 +37,7 @@ void run_archiver(MenuProgram& program, std::string_view arguments) {
 
 void sort_world_list(MenuProgram& program) {
   namespace menu_file = common::menu_file;
-  common::set_place("sort_world_list");
+  const common::Place place("sort_world_list");
   const auto& config = program.config;
   const std::string& menu = config.menu_directory_slash;
   program.show("Sorting...");

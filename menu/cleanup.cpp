@@ -16,7 +16,7 @@
 namespace menu {
 
 void restore_after_launch(MenuProgram& program) {
-  common::set_place("restore_after_launch");
+  const common::Place place("restore_after_launch");
   auto& fs = program.fs;
   const auto& config = program.config;
   const std::string& menu = config.menu_directory_slash;

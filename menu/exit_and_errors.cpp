@@ -17,25 +17,25 @@
 namespace menu {
 
 void quit_path(MenuProgram& program) {
-  common::set_place("quit_path");
+  const common::Place place("quit_path");
   // karvo.bat runs it once the program has ended.
   common::write_cont_bat(program.fs, program.config.menu_directory_slash,
                          common::farewell_cont_bat_lines());
-  end_program(program, "Quitted");
+  end_program(program, ExitCondition::quitted);
 }
 
-void end_program(MenuProgram& program, std::string_view exit_condition) {
-  common::set_place("end_program");
+void end_program(MenuProgram& program, ExitCondition exit_condition) {
+  const common::Place place("end_program");
   platform::Screen& screen = program.screen();
   screen.set_colors(7, 0);
   // Only quitting clears the screen: after a launch or a bad saved game its
   // messages stay visible above these lines.
-  if (exit_condition == "Quitted") {
+  if (exit_condition == ExitCondition::quitted) {
     screen.set_window(1, platform::Screen::rows);
     screen.clear_window();
   }
   program.show("End of program!");
-  program.show("Exit condition:" + std::string(exit_condition));
+  program.show("Exit condition:" + std::string(exit_condition_text(exit_condition)));
   screen.write(std::string(platform::Screen::columns, ' '));
   platform::exit_program(0);
 }

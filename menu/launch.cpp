@@ -27,7 +27,7 @@ void run(MenuProgram& program, const std::string& line) {
 }  // namespace
 
 void launch_world(MenuProgram& program, const std::string& world_name) {
-  common::set_place("launch_world");
+  const common::Place place("launch_world");
   auto& screen = program.screen();
   auto& fs = program.fs;
   const auto& config = program.config;
@@ -120,7 +120,7 @@ void launch_world(MenuProgram& program, const std::string& world_name) {
   // karvo.bat goes on with the bare "cont", which must find cont.bat in the
   // directory that is current when the program ends.
   fs.change_directory(config.menu_directory);
-  end_program(program, "Success.");
+  end_program(program, ExitCondition::success);
 }
 
 }  // namespace menu

@@ -40,7 +40,17 @@ struct MenuProgram {
 void run_menu_program(MenuProgram& program);
 
 // exit_and_errors.cpp
-[[noreturn]] void end_program(MenuProgram& program, std::string_view exit_condition);
+// How a regular end came about; shown after "Exit condition:".
+enum class ExitCondition { success, quitted, error };
+constexpr std::string_view exit_condition_text(ExitCondition condition) {
+  switch (condition) {
+    case ExitCondition::success: return "Success.";
+    case ExitCondition::quitted: return "Quitted";
+    case ExitCondition::error: return "Error";
+  }
+  return {};
+}
+[[noreturn]] void end_program(MenuProgram& program, ExitCondition exit_condition);
 [[noreturn]] void quit_path(MenuProgram& program);
 // Shows "--ERROR--", "Report to " + contact, "Line: 0 ", "Code: N " and
 // rethrows the error (the caller's frame then gives the fatal error report).

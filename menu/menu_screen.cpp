@@ -78,7 +78,7 @@ void write_menu_entry(platform::Screen& screen, std::string_view name, std::stri
 }
 
 void menu_loop(MenuProgram& program) {
-  common::set_place("menu_loop");
+  const common::Place place("menu_loop");
   platform::Screen& screen = program.screen();
 
   common::show_title_bar(screen, "Loading master world list...");
@@ -144,7 +144,6 @@ void menu_loop(MenuProgram& program) {
       }
       if (key == 't' || key == 'T') {
         change_title(program, tables, page_rows * (page - 1) + row, row);
-        common::set_place("menu_loop");
       }
       if (key == 'q' || key == 'Q') {
         redraw = true;

@@ -113,7 +113,7 @@ void index_new_saved_games(MenuProgram& program) {
 }  // namespace
 
 void detect_new_saved_games(MenuProgram& program) {
-  common::set_place("detect_new_saved_games");
+  const common::Place place("detect_new_saved_games");
   auto& fs = program.fs;
   const auto& config = program.config;
   const std::string& menu = config.menu_directory_slash;
@@ -134,7 +134,7 @@ void detect_new_saved_games(MenuProgram& program) {
         listing.close();
         if (savzip) savzip->close();
         if (temp) temp->close();
-        end_program(program, "Error");
+        end_program(program, ExitCondition::error);
       }
       const std::string savegame = file_name.substr(0, file_name.size() - 4);
       if (program.is_excluded(*recorded)) continue;

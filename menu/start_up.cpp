@@ -65,7 +65,7 @@ void run_menu_program(MenuProgram& program) {
   platform::Screen& screen = program.screen();
   const std::string& tail = platform::command_tail();
 
-  common::set_place("start_up");
+  const common::Place place("start_up");
   if (tail.find(start_marker) == std::string::npos) {
     // In the colours the screen already has; nothing else is touched.
     program.show("Type KARVO to start the program!");
@@ -96,7 +96,6 @@ void run_menu_program(MenuProgram& program) {
 
   if (program.fs.exists(common::menu_file::cleanup)) restore_after_launch(program);
 
-  common::set_place("start_up");
   program.show("Welcome to Karvo!");
   program.show("");
 

@@ -78,7 +78,7 @@ void rewrite_record(MenuProgram& program, const std::string& name, const std::st
 }  // namespace
 
 void change_title(MenuProgram& program, WorldTables& tables, int world_number, int row) {
-  common::set_place("change_title");
+  const common::Place place("change_title");
   platform::Screen& screen = program.screen();
   const std::size_t index = static_cast<std::size_t>(world_number - 1);
 

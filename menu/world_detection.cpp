@@ -75,7 +75,7 @@ void index_new_worlds(MenuProgram& program) {
 }  // namespace
 
 void detect_new_worlds(MenuProgram& program) {
-  common::set_place("detect_new_worlds");
+  const common::Place place("detect_new_worlds");
   auto& fs = program.fs;
   const auto& config = program.config;
   const std::string& menu = config.menu_directory_slash;

@@ -29,7 +29,7 @@ TEST(FatalErrorReport, FormOfEachProgram) {
     std::string log;
     platform::Console console(std::make_unique<ScriptedKeyboard>("xy", &log));
     console.screen().write("Configuration file loading...");
-    common::set_place(c.place);
+    const common::Place place(c.place);
     common::show_fatal_error_report(console, c.program, platform::RunTimeError(c.code));
     const auto& screen = console.screen();
     EXPECT_EQ(row_text(screen, 1), "Configuration file loading...");
@@ -40,6 +40,23 @@ TEST(FatalErrorReport, FormOfEachProgram) {
     // Keys typed ahead are thrown away before the one key is awaited.
     EXPECT_EQ(log.substr(0, 9), "[discard]") << log;
     EXPECT_NE(log.find("[end]"), std::string::npos) << "waited for a key after the discard";
+  }
+}
+
+// A step's place lasts while it runs: its caller's place is back when it
+// returns, and an error that leaves it keeps it for the report.
+TEST(FatalErrorReport, PlaceOfTheRunningStep) {
+  const common::Place outer("outer_step");
+  {
+    const common::Place inner("inner_step");
+    EXPECT_EQ(common::current_place(), "inner_step");
+  }
+  EXPECT_EQ(common::current_place(), "outer_step");
+  try {
+    const common::Place failing("failing_step");
+    throw platform::RunTimeError(53);
+  } catch (const platform::RunTimeError&) {
+    EXPECT_EQ(common::current_place(), "failing_step");
   }
 }
 

@@ -13,7 +13,7 @@ namespace fixer {
 using common::show;
 
 bool fix_saved_game(platform::Console& console, platform::FileSystem& fs) {
-  common::set_place("fix_saved_game");
+  const common::Place place("fix_saved_game");
   auto& screen = console.screen();
   screen.clear_window();
   show(screen, "Save game fixer");

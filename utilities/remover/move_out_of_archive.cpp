@@ -10,7 +10,7 @@ namespace remover {
 void move_out_of_archive(platform::Console& console, platform::FileSystem& fs,
                          std::string_view archiver_directory,
                          std::string_view archive_and_member) {
-  common::set_place("move_out_of_archive");
+  const common::Place place("move_out_of_archive");
   auto& screen = console.screen();
   // Both lines are built (and their names checked) before either runs, so a
   // name that cannot go on a command line stops the program before the

@@ -31,7 +31,7 @@ bool fits_four_digit_id(double value) {
 }
 
 void list_all_worlds(platform::Screen& screen, platform::FileSystem& fs) {
-  common::set_place("list_all_worlds");
+  const common::Place place("list_all_worlds");
   platform::TextInput in(fs, common::menu_file::saves);
   do {
     if (screen.cursor_column() == 80) screen.new_line();
@@ -46,7 +46,7 @@ void list_all_worlds(platform::Screen& screen, platform::FileSystem& fs) {
 
 void list_one_world(platform::Screen& screen, platform::FileSystem& fs,
                     const std::string& answer) {
-  common::set_place("list_one_world");
+  const common::Place place("list_one_world");
   const std::string wanted = platform::to_upper(answer);
   platform::TextInput in(fs, common::menu_file::saves);
   do {
@@ -66,7 +66,7 @@ void list_one_world(platform::Screen& screen, platform::FileSystem& fs,
 
 void remove_by_id(platform::Console& console, platform::FileSystem& fs,
                   const common::Config& config, double wanted) {
-  common::set_place("remove_by_id");
+  const common::Place place("remove_by_id");
   auto& screen = console.screen();
   platform::TextInput in(fs, common::menu_file::saves);
   platform::TextOutput temp(fs, common::menu_file::temp, platform::TextOutput::Mode::replace);
@@ -84,14 +84,13 @@ void remove_by_id(platform::Console& console, platform::FileSystem& fs,
         show(screen, "Terminated");
         return;  // the files close; saves and the archive are as they were
       }
-      common::set_place("remove_by_id");
       const std::string id = common::saved_game_id(static_cast<long>(wanted));
       show(screen, id);
       // Checked before the archive changes: a savegame name that cannot go
       // on a command line stops the program with the member still packed.
       const std::string rename = common::ren(id + ".sav", record.savegame + ".sav");
-      move_out_of_archive(console, fs, config.archiver_directory, std::string(common::menu_file::saves_archive) + " " + id + ".sav");
-      common::set_place("remove_by_id");
+      move_out_of_archive(console, fs, config.archiver_directory,
+                          std::string(common::menu_file::saves_archive) + " " + id + ".sav");
       platform::run_shell_command(console, fs, rename);
       for (int i = 0; i < 4; ++i) screen.new_line();
       show(screen, "Your save game file is in the " + config.menu_directory + " directory.");

@@ -8,7 +8,7 @@ namespace remover {
 
 common::Config start_utility(platform::Console& console, platform::FileSystem& fs,
                              std::string_view title) {
-  common::set_place("start");
+  const common::Place place("start");
   auto& screen = console.screen();
   screen.set_colors(1, 15);
   screen.clear_window();

@@ -28,7 +28,7 @@ void remove_world(platform::Console& console, platform::FileSystem& fs) {
     return;
   }
 
-  common::set_place("remove_world");
+  const common::Place place("remove_world");
   platform::TextInput in(fs, common::menu_file::worlds);
   platform::TextOutput temp(fs, common::menu_file::temp, platform::TextOutput::Mode::replace);
   do {
@@ -37,7 +37,6 @@ void remove_world(platform::Console& console, platform::FileSystem& fs) {
       // The member is named as typed; the archiver matches names without
       // regard to case.
       move_out_of_archive(console, fs, config.archiver_directory, std::string(common::menu_file::world_archive) + " " + name + ".zzt");
-      common::set_place("remove_world");
       for (int i = 0; i < 3; ++i) screen.new_line();
       show(screen, "Your world is in the " + config.menu_directory + " directory");
     } else {

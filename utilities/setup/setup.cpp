@@ -17,7 +17,7 @@ namespace setup {
 using common::show;
 
 void run_setup(platform::Console& console, platform::FileSystem& fs) {
-  common::set_place("setup");
+  const common::Place place("setup");
   auto& screen = console.screen();
   screen.clear_window();
   show(screen, "KARVO");
