@@ -22,20 +22,6 @@ namespace {
 
 bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// Characters DOS refuses in a file name (the dot only separates name and
-// extension). Bytes from 128 up are code page characters and allowed.
-bool forbidden_in_name(unsigned char c) {
-  if (c < 0x20 || c == 0x7F) return true;
-  switch (c) {
-    case ' ': case '"': case '*': case '+': case ',': case '.': case '/': case ':':
-    case ';': case '<': case '=': case '>': case '?': case '[': case '\\': case ']':
-    case '|':
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool host_is_directory(const fs::path& p) {
   struct stat st;
   return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -46,13 +32,28 @@ bool host_exists(const fs::path& p) {
   return ::lstat(p.c_str(), &st) == 0;
 }
 
-// Of several host names that differ only in case, the one that DOS sees:
-// the name in capitals, else the first in byte order.
-bool preferred_over(const std::string& a, const std::string& b) {
-  bool a_caps = a == to_upper(a);
-  bool b_caps = b == to_upper(b);
-  if (a_caps != b_caps) return a_caps;
-  return a < b;
+// The entry names of a host folder, or nothing (errno set) when it cannot
+// be read.
+std::optional<std::vector<std::string>> host_entries(const fs::path& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return std::nullopt;
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
+  ::closedir(d);
+  return names;
+}
+
+// The DOS names of a host folder's entries. The short names given to long
+// host names are remembered per folder for the rest of the process (see
+// dos_names_of).
+FolderNames folder_names(const fs::path& dir, const std::vector<std::string>& entries) {
+  static std::map<std::string, std::map<std::string, std::string>> handed_out_per_folder;
+  auto& handed_out = handed_out_per_folder[dir.string()];
+  FolderNames names = dos_names_of(entries, handed_out);
+  handed_out.clear();
+  for (const auto& [dos, host] : names.host_by_dos)
+    if (dos != to_upper(host)) handed_out[host] = dos;
+  return names;
 }
 
 // The host entry of folder `dir` that DOS knows as `name`, if any. This is
@@ -61,26 +62,33 @@ std::optional<std::string> find_entry(const fs::path& dir, std::string_view name
   if (!is_valid_dos_name(name)) return std::nullopt;
   std::string caps = to_upper(name);
   if (host_exists(dir / caps)) return caps;  // the capitals form wins anyway
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) {
+  auto entries = host_entries(dir);
+  if (!entries) {
     if (errno == EACCES || errno == EPERM)
       throw RunTimeError(error_code::permission_denied, dir.string());
     return std::nullopt;
   }
-  std::optional<std::string> best;
-  while (dirent* e = ::readdir(d)) {
-    std::string host = e->d_name;
-    if (host.size() != caps.size() || to_upper(host) != caps) continue;
-    if (!best || preferred_over(host, *best)) best = host;
-  }
-  ::closedir(d);
-  return best;
+  FolderNames names = folder_names(dir, *entries);
+  auto found = names.host_by_dos.find(caps);
+  if (found == names.host_by_dos.end()) return std::nullopt;
+  return found->second;
+}
+
+// The DOS name of the host entry `host` of folder `dir`, if DOS sees it.
+std::optional<std::string> dos_name_of(const fs::path& dir, const std::string& host) {
+  if (shows_as_itself(host)) return to_upper(host);
+  auto entries = host_entries(dir);
+  if (!entries) return std::nullopt;
+  for (const auto& [dos, entry] : folder_names(dir, *entries).host_by_dos)
+    if (entry == host) return dos;
+  return std::nullopt;
 }
 
 // How far a DOS path leads into the host folders.
 struct Walk {
   fs::path host;                    // host path of the matched part
   std::vector<std::string> names;   // host names of the matched components
+  std::vector<std::string> dos_names;  // their DOS names
   bool complete = false;            // every component matched
   bool stopped_in_directory = false;  // the unmatched component's folder exists
 };
@@ -140,6 +148,7 @@ Walk walk(const fs::path& root, const std::vector<std::string>& components) {
     }
     w.host /= *found;
     w.names.push_back(*found);
+    w.dos_names.push_back(to_upper(component));
     refuse_if_outside(root, w.host);
   }
   w.complete = true;
@@ -151,7 +160,7 @@ std::string dos_form(const std::vector<std::string>& names) {
   std::string out;
   for (const auto& n : names) {
     out += '\\';
-    out += to_upper(n);
+    out += n;
   }
   return out;
 }
@@ -165,17 +174,20 @@ fs::path normalised_folder(const fs::path& folder) {
   return s.empty() ? fs::path("/") : fs::path(s);
 }
 
-// The DOS components of `host` inside the drive folder `root`, if every
-// component is a DOS name.
+// The DOS components of `host` inside the drive folder `root`, if DOS sees
+// every component.
 std::optional<std::vector<std::string>> components_inside(const fs::path& root,
                                                           const fs::path& host) {
   if (!lies_inside(root, host)) return std::nullopt;
   std::vector<std::string> components;
+  fs::path folder = root;
   for (const auto& part : host.lexically_relative(root)) {
     std::string s = part.string();
     if (s.empty() || s == ".") continue;
-    if (!is_valid_dos_name(s)) return std::nullopt;
-    components.push_back(to_upper(s));
+    auto name = dos_name_of(folder, s);
+    if (!name) return std::nullopt;
+    components.push_back(*name);
+    folder /= s;
   }
   return components;
 }
@@ -194,19 +206,6 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (to_upper(a[i]) != to_upper(b[i])) return false;
-  return true;
-}
-
-bool is_valid_dos_name(std::string_view name) {
-  auto dot = name.find('.');
-  std::string_view base = name.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
-  if (base.empty() || base.size() > 8) return false;
-  if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
-  for (char c : base)
-    if (forbidden_in_name(static_cast<unsigned char>(c))) return false;
-  for (char c : ext)
-    if (forbidden_in_name(static_cast<unsigned char>(c))) return false;
   return true;
 }
 
@@ -248,7 +247,7 @@ FileSystem FileSystem::from_environment() {
       if (dir[0] != '\\' && dir[0] != '/') dir = "\\" + dir;
       DosPath p = f.parse(std::string(1, letter) + ":" + dir);
       Walk w = walk(root, p.components);
-      if (w.complete && host_is_directory(w.host)) f.current_dirs_[letter] = dos_form(w.names);
+      if (w.complete && host_is_directory(w.host)) f.current_dirs_[letter] = dos_form(w.dos_names);
     } catch (const RunTimeError&) {
     }
   }
@@ -343,7 +342,7 @@ void FileSystem::change_directory(std::string_view dos_path) {
   Walk w = walk(drives_.at(p.drive), p.components);
   if (!w.complete || !host_is_directory(w.host))
     throw RunTimeError(error_code::path_not_found, std::string(dos_path));
-  current_dirs_[p.drive] = dos_form(w.names);
+  current_dirs_[p.drive] = dos_form(w.dos_names);
 }
 
 fs::path FileSystem::resolve_existing(std::string_view dos_path) const {
@@ -426,29 +425,13 @@ DirectoryListing FileSystem::list_directory(std::string_view dos_path) const {
   Walk w = walk(drives_.at(p.drive), p.components);
   if (!w.complete || !host_is_directory(w.host))
     throw RunTimeError(error_code::path_not_found, std::string(dos_path));
-  DIR* d = ::opendir(w.host.c_str());
-  if (!d) throw RunTimeError(error_code_from_errno(errno, true), std::string(dos_path));
-  std::map<std::string, std::string> visible;  // DOS name -> host name
+  auto entries = host_entries(w.host);
+  if (!entries) throw RunTimeError(error_code_from_errno(errno, true), std::string(dos_path));
+  FolderNames names = folder_names(w.host, *entries);
   DirectoryListing listing;
-  while (dirent* e = ::readdir(d)) {
-    std::string host = e->d_name;
-    if (host == "." || host == "..") continue;
-    if (!is_valid_dos_name(host)) {
-      listing.skipped.push_back(host);
-      continue;
-    }
-    std::string name = to_upper(host);
-    auto [it, inserted] = visible.emplace(name, host);
-    if (inserted) continue;
-    // Two host names for one DOS name: only one is reachable; the other is
-    // reported like a name DOS cannot show.
-    if (preferred_over(host, it->second)) std::swap(host, it->second);
-    listing.skipped.push_back(host);
-  }
-  ::closedir(d);
-  for (const auto& [name, host] : visible)
+  for (const auto& [name, host] : names.host_by_dos)
     listing.entries.push_back({name, host_is_directory(w.host / host)});
-  std::sort(listing.skipped.begin(), listing.skipped.end());
+  listing.skipped = std::move(names.shadowed);
   return listing;
 }
 
@@ -514,7 +497,7 @@ void FileSystem::read_state(const fs::path& file) {
     try {
       DosPath p = parse(std::string(1, d) + ":" + line.substr(2));
       Walk w = walk(it->second, p.components);
-      if (w.complete && host_is_directory(w.host)) current_dirs_[d] = dos_form(w.names);
+      if (w.complete && host_is_directory(w.host)) current_dirs_[d] = dos_form(w.dos_names);
     } catch (const RunTimeError&) {
     }
   }

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_names.h"
+
 namespace platform {
 
 // A path on a DOS drive, normalised: drive letter in capitals, components
@@ -28,13 +30,13 @@ struct DosPath {
 
 // An entry of a DOS directory listing.
 struct DirectoryEntry {
-  std::string name;  // the host name in capitals, NAME.EXT
+  std::string name;  // the DOS name, NAME.EXT (see dos_names_of)
   bool is_directory = false;
 };
 
 struct DirectoryListing {
-  std::vector<DirectoryEntry> entries;   // DOS-visible, in alphabetical order
-  std::vector<std::string> skipped;      // host names that are no DOS 8.3 names
+  std::vector<DirectoryEntry> entries;   // in alphabetical order of the DOS names
+  std::vector<std::string> skipped;      // host names another entry's DOS name hides
 };
 
 // DOS's upper case of a name or a text: a-z become A-Z, every other byte
@@ -43,10 +45,6 @@ std::string to_upper(std::string_view text);
 char to_upper(char c);
 // Equality of two names or texts under that upper case.
 bool equals_ignoring_case(std::string_view a, std::string_view b);
-
-// True for a valid DOS 8.3 file name (1-8 characters, an optional dot and
-// 1-3 characters, none of the characters DOS forbids, no blanks).
-bool is_valid_dos_name(std::string_view name);
 
 class FileSystem {
  public:
@@ -79,7 +77,7 @@ class FileSystem {
   // The host path of an existing file or directory, every component matched
   // without regard to case. When several host entries differ only in case,
   // the one whose name is all capitals wins, else the first in byte order.
-  // Names that are not valid DOS names are never matched.
+  // A host entry whose name is no 8.3 name is reached by its short name.
   // Missing: 53 when only the last component is missing, 76 when a directory
   // on the way is missing.
   std::filesystem::path resolve_existing(std::string_view dos_path) const;

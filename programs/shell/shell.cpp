@@ -480,7 +480,7 @@ int Shell::builtin_dir(std::string_view tail) {
   // Messages go to standard error so that a redirected listing holds names only.
   for (const std::string& skipped : listing.skipped) {
     platform::write_error_text("Not listed: \"" + skipped +
-                               "\" is not a DOS 8.3 file name; rename it to use it here\r\n");
+                               "\" has the DOS name of another file here; rename it to use it here\r\n");
   }
   std::vector<platform::DirectoryEntry> shown;
   for (const platform::DirectoryEntry& entry : listing.entries) {

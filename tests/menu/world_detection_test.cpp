@@ -82,6 +82,26 @@ TEST(WorldDetectionTest, NewWorldIsIndexedAndItsHeaderNameRepairedWhenItDiffers)
   }
 }
 
+// Worlds downloaded today carry long host names; they are found under their
+// short names, indexed, repaired and packed like any world.
+TEST(WorldDetectionTest, LongHostNamesAreIndexedUnderTheirShortNames) {
+  Drive drive;
+  const std::string castle = world_file("Castle Weavia");
+  drive.put("ZZT/castleweavia21.zzt", castle);
+  drive.put("ZZT/my world.zzt", world_file("MYWORL~1"));
+  auto run = drive.start("xq");
+  ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+
+  EXPECT_EQ(drive.get("KARVO/WORLDS"), "CASTLE~1\r\nMYWORL~1\r\nWELCOME\r\n");
+  EXPECT_EQ(drive.files("ZZT"), (std::vector<std::string>{"ZZT.EXE"}));
+  EXPECT_EQ(drive.members("WORLD.ZIP"), (std::vector<std::string>{"CASTLE~1.ZZT", "MYWORL~1.ZZT", "WELCOME.ZZT"}));
+  std::string repaired = castle;
+  repaired[29] = 8;
+  repaired.replace(30, 8, "CASTLE~1");
+  EXPECT_EQ(drive.member("WORLD.ZIP", "CASTLE~1.ZZT"), repaired);
+  EXPECT_EQ(drive.get("KARVO/MODNAMES"), "Castle Weavia\r\nCASTLE~1\r\n");
+}
+
 TEST(WorldDetectionTest, ExcludedWorldsAndDuplicatesStayInTheZztDirectory) {
   struct Case {
     const char* what;

@@ -62,7 +62,9 @@ TEST_F(FileSystemTest, ResolvesExistingPathsWithoutRegardToCase) {
       {"C:\\", "c", 0},                                       // the root
       {"C:\\DUP\\readme.txt", "c/DUP/README.TXT", 0},         // the name in capitals wins
       {"C:\\DUP\\ABC", "c/DUP/Abc", 0},                       // else the first in byte order
-      {"C:\\DUP\\toolongname.txt", nullptr, 53},              // no 8.3 name: invisible
+      {"C:\\DUP\\toolongname.txt", nullptr, 53},              // a long name is no DOS name
+      {"C:\\DUP\\toolon~1.txt", "c/DUP/toolongname.txt", 0},  // its short name reaches it
+      {"C:\\DUP\\LONGFI~1.TXT", "c/DUP/long file name.txt", 0},
       {"C:\\KARVO\\MISSING", nullptr, 53},                    // last component missing
       {"C:\\NODIR\\WORLDS", nullptr, 76},                     // directory on the way missing
       {"C:\\KARVO\\WORLDS\\X", nullptr, 76},                  // a file on the way
@@ -140,10 +142,9 @@ TEST_F(FileSystemTest, ListsDosNamesInOrderAndReportsTheRest) {
   auto listing = f.list_directory("C:\\dup");
   std::vector<std::string> names;
   for (const auto& e : listing.entries) names.push_back(e.name + (e.is_directory ? "/" : ""));
-  EXPECT_EQ(names, (std::vector<std::string>{"ABC", "README.TXT", "SUB/"}));
-  // Names DOS cannot show, and the losers of the case rule, are reported.
-  EXPECT_EQ(listing.skipped,
-            (std::vector<std::string>{"ReadMe.txt", "abc", "long file name.txt", "readme.txt", "toolongname.txt"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"ABC", "LONGFI~1.TXT", "README.TXT", "SUB/", "TOOLON~1.TXT"}));
+  // The losers of the case rule are reported.
+  EXPECT_EQ(listing.skipped, (std::vector<std::string>{"ReadMe.txt", "abc", "readme.txt"}));
   EXPECT_EQ(error_of([&] { f.list_directory("\\NOPE"); }), 76);
   EXPECT_EQ(error_of([&] { f.list_directory("\\KARVO\\WORLDS"); }), 76);
 }
@@ -237,7 +238,7 @@ TEST_F(FileSystemTest, MapsHostPathsBackToDosPaths) {
   ASSERT_TRUE(p);
   EXPECT_EQ(p->to_string(), "C:\\KARVO\\WORLDS");
   EXPECT_FALSE(f.to_dos(tmp.path()));                      // outside every drive
-  EXPECT_FALSE(f.to_dos(c / "DUP" / "long file name.txt"));  // no DOS name
+  EXPECT_EQ(f.to_dos(c / "DUP" / "long file name.txt")->to_string(), "C:\\DUP\\LONGFI~1.TXT");
   // A path that need not exist keeps the host names of the part that does.
   EXPECT_EQ(f.host_path(f.parse("\\karvo\\desc\\new")), c / "KARVO" / "Desc" / "NEW");
 }

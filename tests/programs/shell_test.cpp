@@ -267,17 +267,19 @@ TEST_F(ShellDrive, ProgramStreamsFollowTheRedirections) {
 
 TEST_F(ShellDrive, BareListingOfTheSuitesForm) {
   fs::create_directories(drive_.path() / "ZZT" / "saves");
-  for (const char* name : {"town.zzt", "ZZT.EXE", "A.SAV", "long file name.zzt"}) {
+  for (const char* name : {"town.zzt", "ZZT.EXE", "A.SAV", "long file name.zzt", "a.sav"}) {
     write_file(drive_.path() / "ZZT" / name, "x");
   }
   auto result = line("dir C:\\ZZT /b /-p >C:\\KARVO\\zztlist");
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.output, "");
-  EXPECT_EQ(read_file(karvo() / "ZZTLIST"), "A.SAV\r\nSAVES\r\nTOWN.ZZT\r\nZZT.EXE\r\n");
-  EXPECT_NE(result.errors.find("long file name.zzt"), std::string::npos) << result.errors;
+  // A long host name is listed under its short name; a host name hidden by
+  // another of the same DOS name is reported, never silently left out.
+  EXPECT_EQ(read_file(karvo() / "ZZTLIST"), "A.SAV\r\nLONGFI~1.ZZT\r\nSAVES\r\nTOWN.ZZT\r\nZZT.EXE\r\n");
+  EXPECT_NE(result.errors.find("\"a.sav\""), std::string::npos) << result.errors;
 
   // Patterns list the matching entries only; nothing matching is said on the screen.
-  EXPECT_EQ(line("dir C:\\ZZT\\*.zzt /b").output, "TOWN.ZZT\r\n");
+  EXPECT_EQ(line("dir C:\\ZZT\\*.zzt /b").output, "LONGFI~1.ZZT\r\nTOWN.ZZT\r\n");
   auto none = line("dir *.xyz /b");
   EXPECT_EQ(none.output, "");
   EXPECT_EQ(none.errors, "File not found\r\n");

@@ -1,0 +1,50 @@
+#pragma once
+// Which names DOS sees in a host folder. A host name that is a valid 8.3
+// name is shown as itself in capitals; any other gets a generated short
+// name, the way an emulator shows a mounted folder (CASTLE~1.ZZT for
+// castleweavia21.zzt), so that no file of a folder is out of DOS's reach.
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// True for a valid DOS 8.3 file name (1-8 characters, an optional dot and
+// 1-3 characters, none of the characters DOS forbids, no blanks). Bytes
+// from 128 up are code page characters and allowed in a name DOS gives.
+bool is_valid_dos_name(std::string_view name);
+
+// True when a host name is shown to DOS as itself (in capitals): a valid
+// 8.3 name in ASCII.
+bool shows_as_itself(std::string_view host_name);
+
+struct FolderNames {
+  std::map<std::string, std::string> host_by_dos;  // DOS name -> host name
+  // Host names of valid 8.3 form that another entry's name hides: of several
+  // host names that differ only in case DOS reaches one (see
+  // preferred_host_name), like a case-blind file system.
+  std::vector<std::string> shadowed;
+};
+
+// Of two host names that differ only in case, whether `a` is the one DOS
+// reaches: the name in capitals, else the first in byte order.
+bool preferred_host_name(const std::string& a, const std::string& b);
+
+// The DOS names of the entries of one host folder. A host name shows as
+// itself when it is a valid 8.3 name in ASCII. Every other name gets a short
+// name: upper case, blanks dropped, characters DOS does not allow (a UTF-8
+// character counts as one) made "_", then the first characters of the part
+// before the last dot, as many as leave room for "~N" within eight, "~N",
+// and the last dot with the first three characters after it. N counts 1, 2,
+// 3 ... among the long names that share the same short form, in sorted
+// order of the long names, and skips names already in use; so a file keeps
+// its short name while its folder does not change. `handed_out` (host name
+// -> DOS name) holds short names given earlier in this process: a long name
+// keeps its short name even when a sibling leaves the folder, as an
+// emulator's directory cache keeps it, so a loop that renames or deletes
+// files one by one reaches each of them under the name it was listed with.
+FolderNames dos_names_of(const std::vector<std::string>& host_names,
+                         const std::map<std::string, std::string>& handed_out = {});
+
+}  // namespace platform

@@ -1,0 +1,108 @@
+// The DOS names of host folders: 8.3 names as themselves, every other name
+// under a generated short name that every DOS operation accepts.
+#include "platform/dos_names.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/file_system.h"
+#include "tests/platform/error_of.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::dos_names_of;
+using platform_tests::error_of;
+using test_support::read_file;
+using test_support::write_file;
+
+// The DOS name each host name of one folder gets.
+std::map<std::string, std::string> dos_name_by_host(const std::vector<std::string>& hosts) {
+  std::map<std::string, std::string> out;
+  for (const auto& [dos, host] : dos_names_of(hosts).host_by_dos) out[host] = dos;
+  return out;
+}
+
+TEST(DosNames, LongAndOddHostNamesGetShortNames) {
+  const std::vector<std::string> hosts = {
+      "castleweavia21.zzt",    // long base
+      "castleweavia22.zzt",    // the same stem: numbered in sorted order
+      "CastleWorld.zzt",       // ... capitals sort first
+      "castleweavia21.sav",    // another extension is another stem
+      "my world.zzt",          // blanks dropped
+      "readme",                // an 8.3 name without a dot stays itself
+      "longreadmefile",        // no dot, long
+      "town.html",             // extension over three characters
+      "caf\xc3\xa9 cr\xc3\xa8me.zzt",  // UTF-8: one "_" a character
+      "lat\xe9.zzt",           // a byte of another charset: "_"
+      "a<b>|\"c.zzt",          // characters DOS refuses
+      "v1.2.zzt",              // dots before the last one
+      ".hidden",               // nothing before the dot
+      "TOWN.ZZT",              // a DOS name
+      "Forest.zzt",            // a DOS name in any case
+  };
+  const std::map<std::string, std::string> expected = {
+      {"castleweavia21.zzt", "CASTLE~2.ZZT"},
+      {"castleweavia22.zzt", "CASTLE~3.ZZT"},
+      {"CastleWorld.zzt", "CASTLE~1.ZZT"},
+      {"castleweavia21.sav", "CASTLE~1.SAV"},
+      {"my world.zzt", "MYWORL~1.ZZT"},
+      {"readme", "README"},
+      {"longreadmefile", "LONGRE~1"},
+      {"town.html", "TOWN~1.HTM"},
+      {"caf\xc3\xa9 cr\xc3\xa8me.zzt", "CAF_CR~1.ZZT"},
+      {"lat\xe9.zzt", "LAT_~1.ZZT"},
+      {"a<b>|\"c.zzt", "A_B___~1.ZZT"},
+      {"v1.2.zzt", "V1_2~1.ZZT"},
+      {".hidden", "~1.HID"},
+      {"TOWN.ZZT", "TOWN.ZZT"},
+      {"Forest.zzt", "FOREST.ZZT"},
+  };
+  EXPECT_EQ(dos_name_by_host(hosts), expected);
+}
+
+TEST(DosNames, NumbersSkipNamesInUseAndKeepNamesHandedOut) {
+  // A real file already holds the first number; past nine the base gives way.
+  std::vector<std::string> hosts = {"CASTLE~1.ZZT"};
+  for (int i = 0; i < 10; ++i) hosts.push_back("castleweavia" + std::to_string(i) + ".zzt");
+  auto names = dos_name_by_host(hosts);
+  EXPECT_EQ(names["CASTLE~1.ZZT"], "CASTLE~1.ZZT");
+  EXPECT_EQ(names["castleweavia0.zzt"], "CASTLE~2.ZZT");
+  EXPECT_EQ(names["castleweavia8.zzt"], "CASTL~10.ZZT");
+  EXPECT_EQ(names["castleweavia9.zzt"], "CASTL~11.ZZT");
+
+  // Once the first of a stem has gone, the later ones keep the names they
+  // were given, and a newcomer takes the free number.
+  auto kept = dos_names_of({"castleweavia22.zzt", "castleweavia20.zzt"}, {{"castleweavia22.zzt", "CASTLE~2.ZZT"}});
+  EXPECT_EQ(kept.host_by_dos, (std::map<std::string, std::string>{{"CASTLE~1.ZZT", "castleweavia20.zzt"},
+                                                                   {"CASTLE~2.ZZT", "castleweavia22.zzt"}}));
+}
+
+// Every DOS operation reaches a long-named file by its short name; what DOS
+// creates keeps its 8.3 name.
+TEST(DosNames, EveryFileOperationReachesTheLongNamedFile) {
+  test_support::TempDir tmp;
+  const fs::path c = tmp.path() / "c";
+  write_file(c / "My Games" / "castleweavia21.zzt", "world 1");
+  write_file(c / "My Games" / "castleweavia22.zzt", "world 2");
+  write_file(c / "My Games" / "castleweavia23.zzt", "world 3");
+  platform::FileSystem f({{'C', c}}, 'C');
+
+  f.change_directory("\\mygame~1");
+  EXPECT_EQ(f.current_directory(), "\\MYGAME~1");
+  EXPECT_EQ(f.to_dos(c / "My Games" / "castleweavia23.zzt")->to_string(), "C:\\MYGAME~1\\CASTLE~3.ZZT");
+  EXPECT_EQ(f.resolve_existing("castle~1.zzt"), c / "My Games" / "castleweavia21.zzt");
+  EXPECT_EQ(f.resolve_for_create("CASTLE~2.ZZT"), c / "My Games" / "castleweavia22.zzt");
+
+  // Renamed and deleted one by one, as a shell loop over a listing does:
+  // each keeps the name it was listed with while its siblings leave.
+  f.rename("CASTLE~1.ZZT", "FIRST.ZZT");
+  f.remove("CASTLE~2.ZZT");
+  EXPECT_EQ(read_file(f.resolve_existing("CASTLE~3.ZZT")), "world 3");
+  EXPECT_EQ(read_file(c / "My Games" / "FIRST.ZZT"), "world 1");
+  EXPECT_FALSE(fs::exists(c / "My Games" / "castleweavia22.zzt"));
+  // Names DOS gives stay 8.3: a long one is refused, not stored.
+  EXPECT_EQ(error_of([&] { f.rename("CASTLE~3.ZZT", "castleweavia.zzt"); }), 64);
+}
+
+}  // namespace
