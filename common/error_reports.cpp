@@ -65,6 +65,8 @@ void run_screen_program(const ProgramIdentity& program,
   } catch (const platform::RunTimeError& error) {
     show_fatal_error_report(platform::Console::instance(), program, error);
     platform::exit_program(1);
+  } catch (const Refusal&) {
+    platform::exit_program(1);
   } catch (const std::bad_alloc&) {
     show_fatal_error_report(platform::Console::instance(), program,
                             platform::RunTimeError(platform::error_code::out_of_memory));

@@ -1,6 +1,7 @@
 #pragma once
 // The fatal error report that ends a program on a run-time error, the place
 // of the failing statement, and the frame every program's main runs in.
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -39,8 +40,17 @@ struct ProgramIdentity {
 void show_fatal_error_report(platform::Console& console, const ProgramIdentity& program,
                              const platform::RunTimeError& error);
 
+// Thrown by a step that will not go on because going on could lose the
+// user's data, after it has told the user why and what to do: the program
+// ends at once with exit status 1, with nothing further changed.
+class Refusal : public std::exception {
+ public:
+  const char* what() const noexcept override { return "refused"; }
+};
+
 // Runs a screen program's body: a RunTimeError ends it with the fatal error
-// report and exit status 1; the end of keyboard input ends it with a message
+// report and exit status 1, a Refusal with exit status 1; the end of
+// keyboard input ends it with a message
 // on standard error and exit status 2; a normal return exits with 0.
 [[noreturn]] void run_screen_program(const ProgramIdentity& program,
                                      const std::function<void(platform::Console&)>& body);

@@ -154,6 +154,21 @@ TEST(SavedGameRemover, RemovesTheChosenSavedGameAfterYes) {
   }
 }
 
+TEST(SavedGameRemover, RefusesWhenAFileOfTheIdIsAlreadyHere) {
+  Drive drive;
+  drive.write("SG0012.SAV", "older twelve");
+  // "n" would answer an overwrite question; "k" a key wait.
+  auto run = drive.quintel("12\rYES\rnk");
+  EXPECT_EQ(run.result.exit_status, 1) << run.result.errors;
+  EXPECT_TRUE(run.shows("SG0012.SAV is already here; the archive's copy would not replace it."));
+  EXPECT_TRUE(run.shows("Nothing was removed."));
+  EXPECT_EQ(drive.read("SAVES"), index);
+  EXPECT_EQ(drive.members("SAVES.ZIP"), all_members);
+  EXPECT_EQ(drive.member("SAVES.ZIP", "SG0012.SAV"), "saved game twelve");
+  EXPECT_EQ(drive.read("SG0012.SAV"), "older twelve");
+  EXPECT_FALSE(drive.exists("MYGAME.SAV"));
+}
+
 TEST(SavedGameRemover, AnyOtherReplyEndsWithTerminated) {
   struct Case {
     const char* answer;

@@ -1,6 +1,7 @@
 // brandove on a set-up drive: the WELCOME refusal, every matching entry
-// removed with the member named as typed, names that match nothing, and the
-// colours it leaves.
+// removed with the member named as typed, the refusal when the world's file
+// is not surely unpacked, names that match nothing, and the colours it
+// leaves.
 #include <gtest/gtest.h>
 
 #include "tests/utilities/utility_drive.h"
@@ -45,17 +46,17 @@ TEST(WorldRemover, RefusesTheWelcomeWorldBeforeOpeningAnything) {
 
 TEST(WorldRemover, RemovesEveryMatchingEntryWithTheMemberNamedAsTyped) {
   Drive drive;
-  // The name, then one key for each "Press a key...".
-  auto run = drive.brandove("town\rkk");
+  // The name, then one key for "Press a key...".
+  auto run = drive.brandove("town\rk");
   EXPECT_EQ(run.result.exit_status, 0) << run.result.errors;
   EXPECT_EQ(drive.read("WORLDS"), "WELCOME\r\nCITY\r\n");
   EXPECT_EQ(drive.read("TEMP"), "WELCOME\r\nCITY\r\n");
   EXPECT_EQ(drive.members("WORLD.ZIP"), (std::vector<std::string>{"CITY.ZZT", "WELCOME.ZZT"}));
   EXPECT_EQ(drive.read("TOWN.ZZT"), "town world");
-  // Once per match, each time with the name as typed.
-  EXPECT_EQ(run.count_rows("C:\\PKWARE\\pkunzip world town.zzt"), 2);
-  EXPECT_EQ(run.count_rows("Press a key..."), 2);
-  EXPECT_EQ(run.count_rows("Your world is in the C:\\KARVO directory"), 2);
+  // Moved out once, with the name as typed.
+  EXPECT_EQ(run.count_rows("C:\\PKWARE\\pkunzip world town.zzt"), 1);
+  EXPECT_EQ(run.count_rows("Press a key..."), 1);
+  EXPECT_EQ(run.count_rows("Your world is in the C:\\KARVO directory"), 1);
   // Left in 1 on 15 by the archive step: the closing message and what follows.
   const int closing = run.row_of("Your world is in the C:\\KARVO directory");
   EXPECT_EQ(run.attributes(closing, 10), cells("71", 10));
@@ -63,6 +64,41 @@ TEST(WorldRemover, RemovesEveryMatchingEntryWithTheMemberNamedAsTyped) {
   EXPECT_EQ(run.attributes(press, 14), cells("0F", 14));
   const auto rows = run.rows();
   for (int i = closing - 4; i < closing - 1; ++i) EXPECT_EQ(rows[static_cast<std::size_t>(i)], "");
+}
+
+TEST(WorldRemover, RefusesWhenTheUnpackDoesNotSurelyGiveTheArchivedWorld) {
+  struct Case {
+    const char* why;
+    bool older_copy_here;  // an older TOWN.ZZT lies in the menu directory
+    bool in_archive;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"an older copy is here", true, true,
+       "TOWN.ZZT is already here; the archive's copy would not replace it."},
+      {"the archive lacks it", false, false, "TOWN.ZZT could not be unpacked, so the archive keeps it."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    Drive drive;
+    if (c.older_copy_here) drive.write("town.zzt", "older town");
+    if (!c.in_archive) drive.make_archive("WORLD.ZIP", {{"CITY.ZZT", "city world"}});
+    const auto members = drive.members("WORLD.ZIP");
+    // "n" would answer an overwrite question; "k" a key wait.
+    auto run = drive.brandove("town\rnk");
+    EXPECT_EQ(run.result.exit_status, 1) << run.result.errors;
+    EXPECT_TRUE(run.shows(c.message));
+    EXPECT_TRUE(run.shows("Nothing was removed."));
+    EXPECT_FALSE(run.shows("Your world is in"));
+    EXPECT_EQ(drive.read("WORLDS"), worlds);
+    EXPECT_EQ(drive.members("WORLD.ZIP"), members);
+    if (c.in_archive) {
+      EXPECT_EQ(drive.member("WORLD.ZIP", "TOWN.ZZT"), "town world");
+    }
+    if (c.older_copy_here) {
+      EXPECT_EQ(drive.read("town.zzt"), "older town");
+    }
+  }
 }
 
 TEST(WorldRemover, ANameMatchingNoEntryOnlyRewritesTheList) {

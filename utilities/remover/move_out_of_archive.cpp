@@ -1,3 +1,4 @@
+#include <initializer_list>
 #include <string>
 
 #include "common/commands.h"
@@ -6,6 +7,18 @@
 #include "utilities/remover/removers.h"
 
 namespace remover {
+
+namespace {
+
+// Ends the program before the archive changes, saying why and what to do.
+[[noreturn]] void refuse(platform::Screen& screen, std::initializer_list<std::string> lines) {
+  screen.set_colors(7, 0);
+  for (const auto& line : lines) show(screen, line);
+  show(screen, "Nothing was removed.");
+  throw common::Refusal();
+}
+
+}  // namespace
 
 void move_out_of_archive(platform::Console& console, platform::FileSystem& fs,
                          std::string_view archiver_directory,
@@ -17,9 +30,21 @@ void move_out_of_archive(platform::Console& console, platform::FileSystem& fs,
   // archive changes.
   const std::string unpack = common::pkunzip_member(archiver_directory, archive_and_member);
   const std::string remove = common::pkzip_delete(archiver_directory, archive_and_member);
+  // The member is deleted from the archive only once the unpacking has
+  // surely put its bytes here. A file of its name already here would be
+  // kept (a "n" to the overwrite question) or be taken for the unpacked
+  // one, so it stops the removal before anything changes.
+  const std::string member = platform::to_upper(archive_and_member.substr(archive_and_member.find(' ') + 1));
+  if (fs.exists(member)) {
+    refuse(screen, {member + " is already here; the archive's copy would not replace it.",
+                    "Move or rename that file, then run this program again."});
+  }
   screen.set_colors(7, 0);
   show(screen, unpack);
   platform::run_shell_command(console, fs, unpack);
+  if (!fs.exists(member)) {
+    refuse(screen, {member + " could not be unpacked, so the archive keeps it."});
+  }
   platform::run_shell_command(console, fs, remove);
   screen.set_foreground(15);
   show(screen, "Press a key...");

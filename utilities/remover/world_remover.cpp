@@ -31,14 +31,20 @@ void remove_world(platform::Console& console, platform::FileSystem& fs) {
   const common::Place place("remove_world");
   platform::TextInput in(fs, common::menu_file::worlds);
   platform::TextOutput temp(fs, common::menu_file::temp, platform::TextOutput::Mode::replace);
+  bool moved_out = false;
   do {
     const std::string entry = common::read_item(in);
     if (platform::to_upper(entry) == wanted) {
-      // The member is named as typed; the archiver matches names without
-      // regard to case.
-      move_out_of_archive(console, fs, config.archiver_directory, std::string(common::menu_file::world_archive) + " " + name + ".zzt");
-      for (int i = 0; i < 3; ++i) screen.new_line();
-      show(screen, "Your world is in the " + config.menu_directory + " directory");
+      // Every matching entry leaves the list, but the world is moved out
+      // once: a second move would find the first one's file here and stop.
+      if (!moved_out) {
+        // The member is named as typed; the archiver matches names without
+        // regard to case.
+        move_out_of_archive(console, fs, config.archiver_directory, std::string(common::menu_file::world_archive) + " " + name + ".zzt");
+        for (int i = 0; i < 3; ++i) screen.new_line();
+        show(screen, "Your world is in the " + config.menu_directory + " directory");
+        moved_out = true;
+      }
     } else {
       temp.write_line(entry);
     }
