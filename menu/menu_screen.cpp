@@ -22,6 +22,20 @@ constexpr int title_column = 20;
 constexpr int number_column = 70;
 constexpr char enter_key = 13;
 
+// The keypad's 8, 2, 9 and 3 with NumLock off send Up, Down, PgUp and PgDn,
+// as the cursor keys do: the menu takes those keys as the digits its help
+// line names, whichever way the keypad sends them.
+char menu_key(const platform::Key& key) {
+  switch (key.extended) {
+    case platform::ExtendedKey::up: return '8';
+    case platform::ExtendedKey::down: return '2';
+    case platform::ExtendedKey::page_up: return '9';
+    case platform::ExtendedKey::page_down: return '3';
+    case platform::ExtendedKey::none: break;
+  }
+  return static_cast<char>(key.character);
+}
+
 // Rewrites every cell of a screen row in the current colours, keeping the
 // characters shown there.
 void repaint_row(platform::Screen& screen, int row, int foreground, int background) {
@@ -117,7 +131,7 @@ void menu_loop(MenuProgram& program) {
 
       char key = 0;
       for (;;) {
-        key = static_cast<char>(program.wait_key());
+        key = menu_key(program.console.read_pc_key());
         if (key == '2' || key == '8' || key == '9' || key == '3' || key == 't' || key == 'T' ||
             key == 'q' || key == 'Q' || key == enter_key) {
           break;

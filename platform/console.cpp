@@ -57,20 +57,22 @@ void Console::refresh() {
   shown_version_ = screen_.version();
 }
 
-std::uint8_t Console::next_key() {
+Key Console::next_key() {
   for (;;) {
-    if (auto key = decoder_.take_ready()) return key->character;
+    if (auto key = decoder_.take_ready()) return *key;
     const int byte = decoder_.pending() ? backend_->read_byte_within(kEscapeTimeoutMs) : backend_->read_byte();
     if (byte == ConsoleBackend::no_byte_yet || byte < 0) {
-      if (auto key = decoder_.flush()) return key->character;
+      if (auto key = decoder_.flush()) return *key;
       if (byte == ConsoleBackend::no_byte_yet) continue;
       throw EndOfInput{};
     }
-    if (auto key = decoder_.feed(static_cast<std::uint8_t>(byte))) return key->character;
+    if (auto key = decoder_.feed(static_cast<std::uint8_t>(byte))) return *key;
   }
 }
 
-std::uint8_t Console::read_key() {
+std::uint8_t Console::read_key() { return read_pc_key().character; }
+
+Key Console::read_pc_key() {
   refresh();
   backend_->before_key_wait(screen_);
   return next_key();
@@ -81,7 +83,7 @@ std::string Console::read_line() {
   backend_->before_key_wait(screen_);
   std::string line;
   for (;;) {
-    const std::uint8_t c = next_key();
+    const std::uint8_t c = next_key().character;
     if (c == 13) {
       screen_.new_line();
       refresh();

@@ -38,6 +38,8 @@ class Console {
   // for a key without a character of its own. Keys the reader does not know
   // are skipped. Refreshes first; headless logs a snapshot first.
   std::uint8_t read_key();
+  // The same, with the extended code of a key without a character.
+  Key read_pc_key();
 
   // One line typed at the cursor with echo and backspace, ended by ENTER
   // (not part of the result); CP437. The line end is echoed as new_line().
@@ -56,7 +58,7 @@ class Console {
   ConsoleBackend& backend() { return *backend_; }
 
  private:
-  std::uint8_t next_key();
+  Key next_key();
 
   Screen screen_;
   std::unique_ptr<ConsoleBackend> backend_;

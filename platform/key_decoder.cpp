@@ -17,7 +17,11 @@ constexpr std::size_t kMaxSequence = 32;  // longer sequences are consumed, not 
 // is also the terminal's cursor position report.
 std::optional<Key> csi_key(const std::string& parameters, std::uint8_t final_byte) {
   switch (final_byte) {
-    case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G': case 'H':
+    case 'A':
+      return Key{0, ExtendedKey::up};
+    case 'B':
+      return Key{0, ExtendedKey::down};
+    case 'C': case 'D': case 'E': case 'F': case 'G': case 'H':
     case 'Z': case 'P': case 'Q': case 'S':
       return Key{0};
     case '~': {
@@ -27,6 +31,8 @@ std::optional<Key> csi_key(const std::string& parameters, std::uint8_t final_byt
         n = n * 10 + (parameters[i] - '0');
       }
       if (i == 0) return std::nullopt;
+      if (n == 5) return Key{0, ExtendedKey::page_up};
+      if (n == 6) return Key{0, ExtendedKey::page_down};
       // Home Ins Del End PgUp PgDn Home End, F1-F5, F6-F10, F11-F12, shifted F-keys.
       const bool known = (n >= 1 && n <= 8) || (n >= 11 && n <= 15) || (n >= 17 && n <= 21) ||
                          (n >= 23 && n <= 26) || n == 28 || n == 29 || (n >= 31 && n <= 34);
@@ -49,7 +55,9 @@ std::optional<Key> ss3_key(std::uint8_t b) {
     case 'l': return Key{','};
     case 'n': return Key{'.'};
     case 'X': return Key{'='};
-    case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'H':
+    case 'A': return Key{0, ExtendedKey::up};
+    case 'B': return Key{0, ExtendedKey::down};
+    case 'C': case 'D': case 'E': case 'F': case 'H':
     case 'P': case 'Q': case 'R': case 'S':
       return Key{0};
     default:

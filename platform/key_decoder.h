@@ -7,11 +7,24 @@
 
 namespace platform {
 
+// The PC keyboard's extended codes (the byte after 0 that DOS gives for a
+// key without a character) of the keys a program may tell apart.
+enum class ExtendedKey : std::uint8_t {
+  none = 0,  // any other key without a character
+  up = 72,
+  page_up = 73,
+  down = 80,
+  page_down = 81,
+};
+
 struct Key {
   // The CP437 character of the key, 13 for ENTER, 8 for backspace, or 0 for
   // a key without a character of its own (cursor keys, PgUp, PgDn, function
   // keys, Home, End, Insert, Delete).
   std::uint8_t character = 0;
+  // For a key without a character: which one, when it is one of those above.
+  // The keypad with NumLock off sends the same as these keys.
+  ExtendedKey extended = ExtendedKey::none;
   bool operator==(const Key&) const = default;
 };
 

@@ -80,8 +80,12 @@ INSTANTIATE_TEST_SUITE_P(
         PagingCase{30, repeated("2", 22) + "3", 24, 7, 8},
         // "9" and "8" on page 1, row 1 are refused.
         PagingCase{46, "98", 1, 23, 2},
-        // Keys outside the key set: letters, "0", cursor keys, PgUp, PgDn, F1.
-        PagingCase{24, "x0 \x1b[A\x1b[B\x1b[5~\x1b[6~\x1bOP", 1, 23, 2},
+        // Keys outside the key set: letters, "0", Left, Right, Home, F1.
+        PagingCase{24, "x0 \x1b[C\x1b[D\x1b[1~\x1bOP", 1, 23, 2},
+        // Down, Up, PgDn and PgUp (the keypad with NumLock off) act as 2, 8, 3, 9.
+        PagingCase{24, "\x1b[B\x1b[B\x1b[A", 1, 23, 3},
+        PagingCase{24, "\x1bOB\x1b[6~", 24, 1, 2},
+        PagingCase{24, "\x1b[6~\x1b[5~\x1b[B", 1, 23, 3},
         // More than 1000 worlds: the table grows; page 44 holds 990 to 1001.
         PagingCase{1001, repeated("3", 43) + "2", 990, 12, 3},
         // The numeric keypad in application mode moves like the digits.

@@ -29,11 +29,9 @@ TEST(KeyDecoder, BytesToKeys) {
       {"plain digits and letters", "28tQ", {'2', '8', 't', 'Q'}},
       {"application keypad digits", "\x1bOx\x1bOr\x1bOy\x1bOs", {'8', '2', '9', '3'}},
       {"application keypad enter and operators", "\x1bOM\x1bOk\x1bOm\x1bOj\x1bOo\x1bOn", {13, '+', '-', '*', '/', '.'}},
-      {"cursor keys", "\x1b[A\x1b[B\x1b[C\x1b[D", {0, 0, 0, 0}},
-      {"cursor keys in application mode", "\x1bOA\x1bOD", {0, 0}},
-      {"ctrl and cursor key", "\x1b[1;5A", {0}},
+      {"cursor keys", "\x1b[C\x1b[D", {0, 0}},
+      {"cursor keys in application mode", "\x1bOD", {0}},
       {"Home and End", "\x1b[H\x1b[F\x1b[1~\x1b[4~", {0, 0, 0, 0}},
-      {"PgUp and PgDn", "\x1b[5~\x1b[6~", {0, 0}},
       {"Insert and Delete", "\x1b[2~\x1b[3~", {0, 0}},
       {"F1 as SS3 and as CSI", "\x1bOP\x1b[11~", {0, 0}},
       {"F5", "\x1b[15~", {0}},
@@ -57,13 +55,43 @@ TEST(KeyDecoder, BytesToKeys) {
   for (const auto& c : cases) EXPECT_EQ(keys_of(c.bytes), c.keys) << c.name;
 }
 
+// Up, Down, PgUp and PgDn (the keypad's 8, 2, 9, 3 with NumLock off) are
+// told apart by their extended code; other keys without a character are not.
+TEST(KeyDecoder, ExtendedCodesOfTheKeypadsMovingKeys) {
+  using platform::ExtendedKey;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    ExtendedKey extended;
+  };
+  const Case cases[] = {
+      {"Up", "\x1b[A", ExtendedKey::up},
+      {"Down", "\x1b[B", ExtendedKey::down},
+      {"Up in application-cursor mode", "\x1bOA", ExtendedKey::up},
+      {"Down in application-cursor mode", "\x1bOB", ExtendedKey::down},
+      {"Ctrl and Up", "\x1b[1;5A", ExtendedKey::up},
+      {"PgUp", "\x1b[5~", ExtendedKey::page_up},
+      {"PgDn", "\x1b[6~", ExtendedKey::page_down},
+      {"PgDn with Shift", "\x1b[6;2~", ExtendedKey::page_down},
+      {"Right", "\x1b[C", ExtendedKey::none},
+      {"Home", "\x1b[1~", ExtendedKey::none},
+      {"F5", "\x1b[15~", ExtendedKey::none},
+  };
+  for (const auto& c : cases) {
+    platform::KeyDecoder decoder;
+    std::optional<platform::Key> key;
+    for (char b : c.bytes) key = decoder.feed(static_cast<std::uint8_t>(b));
+    EXPECT_EQ(key, (platform::Key{0, c.extended})) << c.name;
+  }
+}
+
 TEST(KeyDecoder, PendingWhileASequenceIsIncomplete) {
   platform::KeyDecoder decoder;
   EXPECT_FALSE(decoder.feed(0x1B).has_value());
   EXPECT_TRUE(decoder.pending());
   EXPECT_FALSE(decoder.feed('[').has_value());
   EXPECT_TRUE(decoder.pending());
-  EXPECT_EQ(decoder.feed('A'), platform::Key{0});
+  EXPECT_EQ(decoder.feed('A'), (platform::Key{0, platform::ExtendedKey::up}));
   EXPECT_FALSE(decoder.pending());
 }
 
