@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -458,6 +460,74 @@ int run_shell_command(Console& console, FileSystem& fs, std::string_view command
   }
   ::close(reader);
   return finish(fs, child);
+}
+
+namespace {
+
+std::vector<std::string> argv_of(const HostCommand& command) {
+  std::vector<std::string> argv{command.program.string()};
+  argv.insert(argv.end(), command.arguments.begin(), command.arguments.end());
+  return argv;
+}
+
+}  // namespace
+
+int run_host_command(const HostCommand& command) {
+  fs::path output_file;
+  int out = -1;
+  if (command.captured_output) {
+    output_file = make_temporary("karvo-output", "");
+    out = ::open(output_file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (out < 0) {
+      int e = errno;
+      ::unlink(output_file.c_str());
+      throw RunTimeError(error_code_from_errno(e), output_file.string());
+    }
+  }
+  auto forget_output = [&] {
+    if (out >= 0) ::close(out);
+    out = -1;
+    if (!output_file.empty()) ::unlink(output_file.c_str());
+  };
+  SignalsToChild signals;
+  Child child;
+  try {
+    child.pid = spawn(argv_of(command), environment_with(command.environment), command.working_directory, -1, out,
+                      out, command.program.string());
+  } catch (...) {
+    forget_output();
+    throw;
+  }
+  int status = wait_for(child);
+  if (command.captured_output) {
+    std::ifstream in(output_file, std::ios::binary);
+    command.captured_output->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  forget_output();
+  return status;
+}
+
+[[noreturn]] void replace_with_host_command(const HostCommand& command) {
+  std::vector<std::string> argv = argv_of(command), env = environment_with(command.environment);
+  std::vector<char*> args, envp;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (::chdir(command.working_directory.c_str()) != 0)
+    throw RunTimeError(error_code::path_not_found, command.working_directory.string());
+  ::execve(args[0], args.data(), envp.data());
+  int code = errno == ENOEXEC ? error_code::path_file_access_error : error_code_from_errno(errno);
+  throw RunTimeError(code, command.program.string());
+}
+
+fs::path running_program_file() {
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) throw RunTimeError(error_code_from_errno(ec.value()), "/proc/self/exe");
+  return self;
 }
 
 }  // namespace platform

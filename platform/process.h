@@ -3,9 +3,11 @@
 // executable natively, a DOS executable through the dosbox emulator), with
 // the DOS state handed on and taken back.
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -42,5 +44,28 @@ int run_program(FileSystem& fs, std::string_view dos_path, std::string_view tail
 // characters is run-time error 5; a shell that cannot be started is 53.
 // Returns the shell's exit status (results are never examined by callers).
 int run_shell_command(Console& console, FileSystem& fs, std::string_view command_line);
+
+// A host program started by a host tool (the karvo command) rather than by
+// DOS: it gets our environment less the DOS state variables, plus
+// `environment`, and starts in `working_directory`.
+struct HostCommand {
+  std::filesystem::path program;
+  std::vector<std::string> arguments;
+  std::map<std::string, std::string> environment;
+  std::filesystem::path working_directory;
+  std::string* captured_output = nullptr;  // set: standard output and error are caught into it
+};
+
+// Runs it and waits; Ctrl-C belongs to it meanwhile. Returns its exit
+// status. A program that cannot be started is a RunTimeError.
+int run_host_command(const HostCommand& command);
+
+// Puts it in this process's place, terminal and all; returns only by
+// throwing a RunTimeError when it cannot be started. (Nothing is captured.)
+[[noreturn]] void replace_with_host_command(const HostCommand& command);
+
+// The host file of the running program (the folders of an installed
+// program are found from it).
+std::filesystem::path running_program_file();
 
 }  // namespace platform

@@ -1,0 +1,62 @@
+# The installed Karvo: `bin/karvo`, the programs it lays onto a drive in
+# libexec/karvo (with make-drive, which lays them out), the installation's
+# files in share/karvo/kit, the manual page; and a Debian package of the same
+# (cpack -G DEB). Included after every layer, so that the targets exist.
+include(GNUInstallDirs)
+
+set(KARVO_INSTALL_PROGRAMS_DIR ${CMAKE_INSTALL_LIBEXECDIR}/karvo)
+set(KARVO_INSTALL_KIT_DIR ${CMAKE_INSTALL_DATADIR}/karvo/kit)
+
+# The installation's files (worlds, lists and the two archives of a fresh
+# kit), made once at build time by the same script that lays out drives.
+set(KARVO_KIT_BUILD_DIR ${PROJECT_BINARY_DIR}/kit)
+set(karvo_kit_files EXCLUDE LASTSG WORLDS DESC SAVES WORLD.WAR SAVES.WAR)
+list(TRANSFORM karvo_kit_files PREPEND ${KARVO_KIT_BUILD_DIR}/ OUTPUT_VARIABLE karvo_kit_outputs)
+add_custom_command(
+  OUTPUT ${karvo_kit_outputs}
+  COMMAND ${CMAKE_COMMAND} -E env KARVO_BUILD_DIR=${PROJECT_BINARY_DIR}
+          bash ${PROJECT_SOURCE_DIR}/scripts/make-drive --kit ${KARVO_KIT_BUILD_DIR}
+  DEPENDS makeworld pkzip ${PROJECT_SOURCE_DIR}/scripts/make-drive
+  COMMENT "Making the installation's files in ${KARVO_KIT_BUILD_DIR}"
+  VERBATIM)
+add_custom_target(karvo_kit ALL DEPENDS ${karvo_kit_outputs})
+
+# The programs that go onto a drive; make-drive finds them by these names.
+set(karvo_drive_programs karvo_shell pkzip pkunzip dos_sort zzt
+    karvoexe karvoset quintel brandove tormeld)
+foreach(target ${karvo_drive_programs})
+  if(TARGET ${target})
+    install(TARGETS ${target} RUNTIME DESTINATION ${KARVO_INSTALL_PROGRAMS_DIR})
+  endif()
+endforeach()
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/make-drive DESTINATION ${KARVO_INSTALL_PROGRAMS_DIR})
+install(FILES ${karvo_kit_outputs} DESTINATION ${KARVO_INSTALL_KIT_DIR})
+if(TARGET karvo)
+  # The command finds the programs and the kit from where it lies itself, so
+  # that any --prefix given at install time works.
+  file(RELATIVE_PATH programs_from_bin ${CMAKE_INSTALL_FULL_BINDIR}
+       ${CMAKE_INSTALL_PREFIX}/${KARVO_INSTALL_PROGRAMS_DIR})
+  file(RELATIVE_PATH kit_from_bin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_PREFIX}/${KARVO_INSTALL_KIT_DIR})
+  target_compile_definitions(karvo PRIVATE KARVO_PROGRAMS_FROM_BIN="${programs_from_bin}"
+                                           KARVO_KIT_FROM_BIN="${kit_from_bin}")
+  install(TARGETS karvo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/launcher/karvo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The Debian package. Its dependencies are the shared libraries the programs
+# link (found by dpkg-shlibdeps); dosbox runs a real game's ZZT.EXE.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME karvo)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${KARVO_MAINTAINER_CONTACT})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "text-mode menu front-end for the DOS game ZZT")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Karvo keeps a player's ZZT worlds and saved games packed in two ZIP archives,\n shows a paged colour list of the worlds with titles the player edits, and\n starts the chosen world in the game. It comes with a stand-in for DOS that\n runs it in a Linux terminal.")
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS bash)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS dosbox)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+include(CPack)

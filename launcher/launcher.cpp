@@ -1,0 +1,178 @@
+#include "launcher/launcher.h"
+
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "launcher/dosbox_mount.h"
+#include "launcher/remembered_drive.h"
+#include "platform/file_system.h"
+#include "platform/process.h"
+#include "platform/run_time_error.h"
+#include "platform/text_console.h"
+
+namespace launcher {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kNameADrive =
+    "Name the folder that is your C: drive (a new or empty folder becomes one): karvo DRIVE";
+
+int refuse(const std::string& message) {
+  std::cerr << "karvo: " << message << "\n";
+  return 1;
+}
+
+// The entry of `folder` called `name` in any case, as DOS finds it.
+std::optional<fs::path> entry_in_any_case(const fs::path& folder, std::string_view name) {
+  std::error_code ec;
+  const std::string wanted = platform::to_upper(name);
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (platform::to_upper(entry.path().filename().string()) == wanted) return entry.path();
+  }
+  return std::nullopt;
+}
+
+// A drive is set up once its KARVO directory holds the start batch file
+// that the setup program writes.
+bool is_set_up(const fs::path& drive) {
+  auto menu = entry_in_any_case(drive, "KARVO");
+  return menu && entry_in_any_case(*menu, "KARVO.BAT").has_value();
+}
+
+bool yes(const std::optional<std::string>& answer) {
+  if (!answer) return false;  // no answer at all
+  std::string_view a = *answer;
+  while (!a.empty() && a.front() == ' ') a.remove_prefix(1);
+  return a.empty() || a.front() == 'y' || a.front() == 'Y';
+}
+
+// The drive to use, or nothing after telling the player why there is none.
+std::optional<fs::path> choose_drive(const LauncherOptions& options, const Player& player) {
+  if (options.drive) return fs::absolute(*options.drive);
+  if (auto remembered = read_remembered_drive(player.config_file)) {
+    std::error_code ec;
+    if (fs::is_directory(*remembered, ec)) return remembered;
+    refuse("the remembered drive " + remembered->string() + " is not there any more (it was remembered in " +
+           player.config_file.string() + ").\n" + std::string(kNameADrive));
+    return std::nullopt;
+  }
+  if (auto dosbox = find_dosbox_drive(player.home)) {
+    std::cout << "Your dosbox configuration " << dosbox->conf_file.string() << " mounts " << dosbox->folder.string()
+              << " as drive C:.\nLay Karvo onto that folder and set it up there? [Y/n] " << std::flush;
+    if (yes(platform::read_text_line())) return dosbox->folder;
+    refuse("no drive chosen. " + std::string(kNameADrive));
+    return std::nullopt;
+  }
+  refuse("no drive named, none remembered, and no dosbox configuration (~/.dosbox/dosbox-*.conf) mounts one as C:.\n" +
+         std::string(kNameADrive));
+  return std::nullopt;
+}
+
+// Brings the drive's programs up to the installed ones, keeping every file
+// of the player's there (make-drive's rules). Its messages are shown when
+// `verbose` or when it fails.
+bool lay_out(const fs::path& drive, const Installation& installation, bool verbose) {
+  std::string messages;
+  platform::HostCommand command{installation.programs / "make-drive",
+                                {drive.string()},
+                                {{"KARVO_PROGRAMS_DIR", installation.programs.string()},
+                                 {"KARVO_KIT_DIR", installation.kit.string()}},
+                                installation.programs,
+                                &messages};
+  int status = platform::run_host_command(command);
+  if (verbose || status != 0) std::cerr << messages;
+  if (status != 0) {
+    refuse("laying Karvo onto " + drive.string() + " failed (see the messages above); nothing of yours there was removed.");
+    return false;
+  }
+  return true;
+}
+
+// The drive's command shell with the drive as C: and the KARVO directory
+// current, as at a DOS prompt there.
+platform::HostCommand shell_command(const fs::path& shell, const fs::path& drive, const fs::path& menu,
+                                    std::vector<std::string> arguments) {
+  return {shell, std::move(arguments), {{"KARVO_DRIVE_C", drive.string()}, {"COMSPEC", "C:\\COMMAND.COM"}}, menu,
+          nullptr};
+}
+
+int launch(const LauncherOptions& options, const Installation& installation, const Player& player) {
+  std::optional<fs::path> chosen = choose_drive(options, player);
+  if (!chosen) return 1;
+  std::error_code ec;
+  if (fs::exists(*chosen, ec) && !fs::is_directory(*chosen, ec))
+    return refuse(chosen->string() + " is a file, not a folder. " + std::string(kNameADrive));
+  if (!fs::exists(installation.programs / "make-drive") || !fs::is_directory(installation.kit))
+    return refuse("the programs that go onto a drive are missing (looked in " + installation.programs.string() +
+                  " and " + installation.kit.string() + "): install Karvo again (cmake --install, or its package).");
+
+  const bool first_time = !fs::exists(*chosen, ec) || !is_set_up(*chosen);
+  if (first_time) std::cout << "Laying Karvo onto " << chosen->string() << " ...\n" << std::flush;
+  if (!lay_out(*chosen, installation, first_time)) return 1;
+  const fs::path drive = fs::canonical(*chosen);  // make-drive has made it; the settings keep one plain name
+
+  auto shell = entry_in_any_case(drive, "COMMAND.COM");
+  auto menu = entry_in_any_case(drive, "KARVO");
+  if (!shell || !menu) return refuse(drive.string() + " has no COMMAND.COM or KARVO directory after laying Karvo onto it.");
+  if (platform::executable_kind(*shell) != platform::ExecutableKind::host)
+    return refuse(shell->string() + " is a DOS command shell, which karvo cannot start in this terminal: " +
+                  "move it aside and start karvo again to have Karvo's own put there.");
+
+  if (first_time) {
+    std::cout << "Now the setup program: answer its four questions (usually C:\\KARVO, C:\\ZZT, C:\\PKWARE and C:\\DOS).\n"
+              << std::flush;
+    platform::run_host_command(shell_command(*shell, drive, *menu, {"/C", "karvoset"}));
+    if (!is_set_up(drive))
+      return refuse("the setup did not finish, so Karvo is not set up on " + drive.string() +
+                    " yet. Start karvo " + drive.string() + " again and answer C:\\KARVO to its first question.");
+  }
+
+  const bool named = options.drive.has_value() || read_remembered_drive(player.config_file) != drive;
+  if (named) {
+    if (std::string failure = remember_drive(player.config_file, drive); !failure.empty()) {
+      refuse("Karvo is set up on " + drive.string() + ", but it could not be remembered: " + failure +
+             ". Name it each time: karvo " + drive.string());
+      if (first_time) return 1;
+    }
+  }
+  if (first_time && options.action == Action::menu) {
+    std::cout << "Karvo is set up on " << drive.string() << ". Type karvo to start the menu.\n";
+    return 0;
+  }
+  if (options.action == Action::shell) {
+    std::cout << "The DOS prompt of " << drive.string()
+              << ": QUINTEL, BRANDOVE, TORMELD and KARVO run here; EXIT returns.\n" << std::flush;
+    platform::replace_with_host_command(shell_command(*shell, drive, *menu, {}));
+  }
+  platform::replace_with_host_command(shell_command(*shell, drive, *menu, {"/C", "karvo"}));
+}
+
+}  // namespace
+
+int run_launcher(const LauncherOptions& options, const Installation& installation, const Player& player) {
+  switch (options.action) {
+    case Action::help:
+      std::cout << usage_text();
+      return 0;
+    case Action::version:
+      std::cout << "karvo " << KARVO_VERSION << "\n";
+      return 0;
+    case Action::menu:
+    case Action::shell:
+      break;
+  }
+  try {
+    return launch(options, installation, player);
+  } catch (const platform::RunTimeError& error) {
+    return refuse("cannot start " + error.detail() + ": " + platform::error_message(error.code()));
+  } catch (const fs::filesystem_error& error) {
+    return refuse(error.what());
+  }
+}
+
+}  // namespace launcher

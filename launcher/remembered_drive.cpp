@@ -1,0 +1,87 @@
+#include "launcher/remembered_drive.h"
+
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace launcher {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kDriveKey = "drive=";
+
+std::vector<std::string> lines_of(const fs::path& file) {
+  std::vector<std::string> lines;
+  std::ifstream in(file, std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace
+
+fs::path config_file(const fs::path& home, const char* xdg_config_home) {
+  fs::path base;
+  if (xdg_config_home && *xdg_config_home && fs::path(xdg_config_home).is_absolute()) {
+    base = xdg_config_home;
+  } else {
+    base = home / ".config";
+  }
+  return base / "karvo" / "config";
+}
+
+std::optional<fs::path> read_remembered_drive(const fs::path& file) {
+  std::optional<fs::path> drive;
+  for (const std::string& line : lines_of(file)) {
+    if (line.rfind(kDriveKey, 0) == 0 && line.size() > kDriveKey.size()) drive = line.substr(kDriveKey.size());
+  }
+  return drive;
+}
+
+std::string remember_drive(const fs::path& file, const fs::path& drive) {
+  const std::string folder = drive.string();
+  if (folder.find('\n') != std::string::npos || folder.find('\r') != std::string::npos)
+    return "the folder name " + folder + " holds a line break, which the settings file " + file.string() +
+           " cannot hold";
+  std::ostringstream text;
+  text << kDriveKey << folder << '\n';
+  for (const std::string& line : lines_of(file)) {
+    if (line.rfind(kDriveKey, 0) != 0) text << line << '\n';
+  }
+
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  if (ec) return "cannot create the folder " + file.parent_path().string() + ": " + ec.message();
+  fs::path fresh = file;
+  fresh += ".new";
+  {
+    std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
+    out << text.str();
+    out.close();
+    if (!out) {
+      fs::remove(fresh, ec);
+      return "cannot write " + fresh.string();
+    }
+  }
+  if (!platform::make_durable(fresh)) {
+    fs::remove(fresh, ec);
+    return "cannot put " + fresh.string() + " on disk";
+  }
+  fs::rename(fresh, file, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(fresh, ignored);
+    return "cannot replace " + file.string() + ": " + ec.message();
+  }
+  platform::make_durable(file);  // the rename itself, in the folder's entry
+  return "";
+}
+
+}  // namespace launcher
