@@ -20,6 +20,11 @@ std::string& tail_storage() {
 }  // namespace
 
 void start_program(int argc, char** argv) {
+  // While TZ is unset, the C library looks at the zone file again (a stat
+  // of /etc/localtime) at every local-time conversion, and the archiver
+  // converts two or three times per member: thousands of calls for a large
+  // archive. Naming the same zone file lets it be read once per program.
+  if (!std::getenv("TZ")) ::setenv("TZ", ":/etc/localtime", 0);
   screen_state::program_started();
   std::string& tail = tail_storage();
   if (const char* handed = std::getenv("KARVO_COMMAND_TAIL")) {

@@ -138,7 +138,7 @@ int extract(const UnzipCommand& command, platform::FileSystem& fs, Console& cons
     }
     ZipArchive archive;
     std::string error;
-    if (!archive.open(fs.resolve_existing(command.archive), ZIP_RDONLY | ZIP_CHECKCONS, error)) {
+    if (!archive.open(fs.resolve_existing(command.archive), ZIP_RDONLY, error)) {
       say(console, "PKUNZIP: (E) " + shown_archive + " is not a usable ZIP file: " + error +
                        ". Nothing was extracted.");
       return exit_status::damaged_archive;
