@@ -30,10 +30,12 @@ void write_world_name(platform::ByteFile& file, std::string_view name) {
     throw platform::RunTimeError(platform::error_code::illegal_function_call,
                                  "world name longer than 20 characters");
   }
-  file.write(world_name_length_position, static_cast<std::uint8_t>(name.size()));
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    file.write(world_name_length_position + 1 + i, static_cast<std::uint8_t>(name[i]));
-  }
+  // The length byte and the name in one write, then on disk: a kill or a
+  // power cut leaves the old field or the new one, never a mix of both.
+  std::string field(1, static_cast<char>(name.size()));
+  field += name;
+  file.write(world_name_length_position, field);
+  file.sync();
 }
 
 }  // namespace common

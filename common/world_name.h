@@ -15,8 +15,8 @@ inline constexpr int world_name_field_size = 20;
 // short for the name it declares is run-time error 62; nothing is guessed.
 std::string read_world_name(platform::ByteFile& file);
 
-// Writes the length byte at position 30 and the characters from 31 on;
-// nothing else in the file changes.
+// Writes the length byte at position 30 and the characters from 31 on in
+// one write and syncs the file; nothing else in the file changes.
 void write_world_name(platform::ByteFile& file, std::string_view name);
 
 }  // namespace common

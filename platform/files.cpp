@@ -398,23 +398,40 @@ std::uint8_t ByteFile::read(std::uint64_t position) {
 }
 
 void ByteFile::write(std::uint64_t position, std::uint8_t byte) {
+  const char c = static_cast<char>(byte);
+  write(position, std::string_view(&c, 1));
+}
+
+void ByteFile::write(std::uint64_t position, std::string_view bytes) {
   if (!impl_) throw RunTimeError(error_code::bad_file_name_or_number, "closed file");
   if (position == 0) throw RunTimeError(bad_record_number, impl_->dos_path);
   if (impl_->read_only) throw RunTimeError(error_code::permission_denied, impl_->dos_path);
-  ssize_t n;
-  do {
-    n = ::pwrite(impl_->fd, &byte, 1, static_cast<off_t>(position - 1));
-  } while (n < 0 && errno == EINTR);
-  if (n != 1) {
-    throw RunTimeError(n < 0 ? write_error_code(errno) : error_code::disk_full, impl_->dos_path);
-  }
   Impl& f = *impl_;
   const std::uint64_t offset = position - 1;
-  if (offset >= f.block_start && offset < f.block_start + f.block_length) {
-    f.block[offset - f.block_start] = byte;
-  } else if (offset == f.block_start + f.block_length && f.block_length < Impl::block_size) {
-    f.block[f.block_length++] = byte;  // the file grew inside the cached block
+  // A regular file takes a short write whole; a partial one (a full disk)
+  // is reported, never resumed into a second write.
+  ssize_t n;
+  do {
+    n = ::pwrite(f.fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0 || static_cast<std::size_t>(n) != bytes.size()) {
+    throw RunTimeError(n < 0 ? write_error_code(errno) : error_code::disk_full, f.dos_path);
   }
+  // Keep the cached block in step: bytes inside it are replaced, bytes that
+  // grow the file inside it are added.
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const std::uint64_t at = offset + i;
+    if (at >= f.block_start && at < f.block_start + f.block_length) {
+      f.block[at - f.block_start] = static_cast<unsigned char>(bytes[i]);
+    } else if (at == f.block_start + f.block_length && f.block_length < Impl::block_size) {
+      f.block[f.block_length++] = static_cast<unsigned char>(bytes[i]);
+    }
+  }
+}
+
+void ByteFile::sync() {
+  if (!impl_) throw RunTimeError(error_code::bad_file_name_or_number, "closed file");
+  if (::fsync(impl_->fd) != 0 && errno != EINVAL) throw RunTimeError(write_error_code(errno), impl_->dos_path);
 }
 
 void ByteFile::close() { impl_.reset(); }

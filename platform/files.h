@@ -95,6 +95,11 @@ class ByteFile {
   // ("Input past end of file").
   std::uint8_t read(std::uint64_t position);
   void write(std::uint64_t position, std::uint8_t byte);
+  // Writes `bytes` from `position` on in one system call, so that a process
+  // killed meanwhile leaves all of them or none.
+  void write(std::uint64_t position, std::string_view bytes);
+  // Puts what was written on disk; a refusal is reported like a failed write.
+  void sync();
   void close();
 
  private:

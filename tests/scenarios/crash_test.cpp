@@ -12,6 +12,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include "tests/scenarios/kill_points.h"
 #include "tests/scenarios/scenario_drive.h"
 
 namespace scenarios {
@@ -39,30 +40,6 @@ std::vector<SavedGame> saves_index(const Drive& drive) {
 long id_number(const std::string& id) {
   if (id.size() != 6 || id.rfind("SG", 0) != 0) return -1;
   return std::stol(id.substr(2));
-}
-
-// The counting shell. Its count and the command lines it saw go to
-// `log_dir`, outside the drive.
-void write_counting_shell(const Drive& drive, const fs::path& log_dir) {
-  const auto script = drive.root() / "COUNTER.SH";
-  std::ofstream(script) << "#!/bin/bash\n"
-                           "log='" << log_dir.string() << "'\n"
-                           "n=$(( $(cat \"$log/count\" 2>/dev/null || echo 0) + 1 ))\n"
-                           "echo \"$n\" > \"$log/count\"\n"
-                           "printf '%s\\n' \"$KARVO_COMMAND_TAIL\" >> \"$log/commands\"\n"
-                           "if [ \"$n\" = \"$KILL_AT\" ] && [ \"$KILL_WHEN\" = before ]; then kill -KILL 0; fi\n"
-                           "'" << (drive.root() / "COMMAND.COM").string() << "' \"$@\"\n"
-                           "status=$?\n"
-                           "if [ \"$n\" = \"$KILL_AT\" ] && [ \"$KILL_WHEN\" = after ]; then kill -KILL 0; fi\n"
-                           "exit $status\n";
-  ::chmod(script.c_str(), 0755);
-}
-
-std::vector<std::string> logged_commands(const fs::path& log_dir) {
-  std::vector<std::string> commands;
-  std::ifstream in(log_dir / "commands");
-  for (std::string line; std::getline(in, line);) commands.push_back(line);
-  return commands;
 }
 
 std::string describe_state(const Drive& drive) {
@@ -195,8 +172,8 @@ TEST(Crash, KilledAtAnyOutsideCommandTheNextStartsLoseAndDoubleNothing) {
   {
     Drive drive;
     test_support::TempDir log;
-    write_counting_shell(drive, log.path());
-    auto result = drive.run_karvo(cycle_keys, {{"COMSPEC", "C:\\COUNTER.SH"}});
+    write_counting_shell(drive.root(), log.path());
+    auto result = drive.run_karvo(cycle_keys, kill_at_command(0, "never"));
     ASSERT_EQ(result.exit_status, 0) << result.output << result.errors;
     commands = logged_commands(log.path());
     ASSERT_GT(commands.size(), 10u) << "the menu program's commands did not go through COMSPEC";
@@ -209,9 +186,8 @@ TEST(Crash, KilledAtAnyOutsideCommandTheNextStartsLoseAndDoubleNothing) {
       SCOPED_TRACE("killed " + when + " command " + std::to_string(at) + ":" + commands[at - 1]);
       Drive drive;
       test_support::TempDir log;
-      write_counting_shell(drive, log.path());
-      cut_and_restart(drive, {{"COMSPEC", "C:\\COUNTER.SH"}, {"KILL_AT", std::to_string(at)}, {"KILL_WHEN", when}},
-                      saved_over);
+      write_counting_shell(drive.root(), log.path());
+      cut_and_restart(drive, kill_at_command(at, when), saved_over);
       if (HasFailure()) return;  // the first broken kill point tells enough
     }
   }

@@ -45,22 +45,25 @@ void run_setup(platform::Console& console, platform::FileSystem& fs) {
   const char drive = fs.parse(menu_directory).drive;
   if (drive != fs.current_drive()) fs.set_current_drive(drive);
 
-  platform::TextOutput config(fs, common::menu_file::karvo_cfg, platform::TextOutput::Mode::replace);
+  // Both files are written new, synced and renamed over the old ones, so
+  // that a setup run again over a working installation and killed on the
+  // way leaves each file either as it was or complete, never empty.
+  platform::ReplacingTextOutput config(fs, common::menu_file::karvo_cfg);
   config.write_line(zzt_directory);
   config.write_line(menu_directory);
   config.write_line(archiver_directory);
   config.write_line(sort_directory);
-  config.close();
+  config.commit();
 
   show(screen, "Creating batch files...");
-  platform::TextOutput batch(fs, common::menu_file::karvo_bat, platform::TextOutput::Mode::replace);
+  // In place before the renaming runs: a kill during it then leaves a
+  // complete karvo.bat beside the new karvo.cfg.
+  platform::ReplacingTextOutput batch(fs, common::menu_file::karvo_bat);
   for (const auto& line : common::karvo_bat_lines()) batch.write_line(line);
+  batch.commit();
 
   show(screen, "Preparing world archives...");
   platform::run_shell_command(console, fs, common::ren(common::menu_file::delivered_archives, common::menu_file::archives));
-  // Closed before the closing lines, so that a failure to complete the file
-  // is reported instead of "Setup complete".
-  batch.close();
   show(screen, "Setup complete");
   show(screen, "Type KARVO to start the ZZT menu.");
 }

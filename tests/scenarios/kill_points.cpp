@@ -1,0 +1,92 @@
+#include "tests/scenarios/kill_points.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+namespace scenarios {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path strace_program() {
+  for (const char* candidate : {"/usr/bin/strace", "/bin/strace"}) {
+    if (fs::exists(candidate)) return candidate;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string why_calls_cannot_be_killed() {
+  static const std::string why = [] {
+    const fs::path strace = strace_program();
+    if (strace.empty()) return std::string("strace is not installed");
+    // Tracing can be forbidden (a container without ptrace): then a trial
+    // kill does not come.
+    auto trial = test_support::run(strace, {"-qq", "-o", "/dev/null", "-e", "trace=getpid", "-e",
+                                            "inject=getpid:signal=KILL", "--", "/bin/sh", "-c", "echo $$"});
+    if (trial.exit_status != 128 + 9) return "strace cannot trace here: " + trial.errors;
+    return std::string();
+  }();
+  return why;
+}
+
+test_support::RunResult run_killed_at_call(const std::string& call, int nth, const fs::path& program,
+                                           const std::vector<std::string>& arguments,
+                                           const test_support::RunOptions& options) {
+  std::vector<std::string> strace_arguments = {"-qq", "-o", "/dev/null", "-e", "trace=" + call, "-e",
+                                               "inject=" + call + ":signal=KILL:when=" + std::to_string(nth),
+                                               "--", program.string()};
+  strace_arguments.insert(strace_arguments.end(), arguments.begin(), arguments.end());
+  return test_support::run(strace_program(), strace_arguments, options);
+}
+
+void kill_at_every_call(const std::vector<std::string>& calls,
+                        const std::function<test_support::RunResult(const std::string& call, int nth)>& run,
+                        const std::function<void(bool finished)>& check) {
+  for (const auto& call : calls) {
+    for (int nth = 1;; ++nth) {
+      SCOPED_TRACE("killed at " + call + " call " + std::to_string(nth));
+      ASSERT_LT(nth, 10000) << "the run never ends by itself";
+      const auto result = run(call, nth);
+      const bool finished = result.exit_status != 128 + 9;
+      if (finished) {
+        EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
+      }
+      check(finished);
+      if (finished || ::testing::Test::HasFailure()) break;
+    }
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+void write_counting_shell(const fs::path& drive_root, const fs::path& log_dir) {
+  const auto script = drive_root / "COUNTER.SH";
+  std::ofstream(script) << "#!/bin/bash\n"
+                           "log='" << log_dir.string() << "'\n"
+                           "n=$(( $(cat \"$log/count\" 2>/dev/null || echo 0) + 1 ))\n"
+                           "echo \"$n\" > \"$log/count\"\n"
+                           "printf '%s\\n' \"$KARVO_COMMAND_TAIL\" >> \"$log/commands\"\n"
+                           "if [ \"$n\" = \"$KILL_AT\" ] && [ \"$KILL_WHEN\" = before ]; then kill -KILL 0; fi\n"
+                           "'" << (drive_root / "COMMAND.COM").string() << "' \"$@\"\n"
+                           "status=$?\n"
+                           "if [ \"$n\" = \"$KILL_AT\" ] && [ \"$KILL_WHEN\" = after ]; then kill -KILL 0; fi\n"
+                           "exit $status\n";
+  ::chmod(script.c_str(), 0755);
+}
+
+std::vector<std::string> logged_commands(const fs::path& log_dir) {
+  std::vector<std::string> commands;
+  std::ifstream in(log_dir / "commands");
+  for (std::string line; std::getline(in, line);) commands.push_back(line);
+  return commands;
+}
+
+std::map<std::string, std::string> kill_at_command(std::size_t at, const std::string& when) {
+  return {{"COMSPEC", "C:\\COUNTER.SH"}, {"KILL_AT", std::to_string(at)}, {"KILL_WHEN", when}};
+}
+
+}  // namespace scenarios
