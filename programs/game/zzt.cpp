@@ -5,11 +5,12 @@
 // the world's header name in them.
 #include <cctype>
 #include <fstream>
+#include <iostream>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
 
-#include "common/error_reports.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
@@ -194,9 +195,33 @@ void play(platform::Console& console) {
   screen.clear_all();
 }
 
+// The game's own frame: an error that play does not handle itself ends the
+// game with its message under what the screen shows and exit status 1; the
+// end of keyboard input ends it with a note on standard error and status 2.
+[[noreturn]] void run_game() {
+  auto& console = platform::Console::instance();
+  std::string failure;
+  try {
+    play(console);
+    platform::exit_program(0);
+  } catch (const platform::RunTimeError& e) {
+    failure = "ZZT: " + platform::error_message(e.code());
+  } catch (const std::bad_alloc&) {
+    failure = "ZZT: " + platform::error_message(platform::error_code::out_of_memory);
+  } catch (const platform::EndOfInput&) {
+    std::cerr << "ZZT: the keyboard input ended while the program waited for a key." << std::endl;
+    platform::exit_program(2);
+  }
+  auto& screen = console.screen();
+  screen.new_line();
+  screen.write(failure);
+  screen.new_line();
+  platform::exit_program(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   platform::start_program(argc, argv);
-  common::run_screen_program({"ZZT", false}, play);
+  run_game();
 }

@@ -48,8 +48,6 @@ class Shell {
   // "C:\KARVO>": the current drive, its directory and ">".
   std::string prompt() const;
 
-  bool exit_requested() const { return exit_requested_; }
-
  private:
   struct PendingBatch {
     std::string path;
