@@ -1,5 +1,10 @@
 #include <zip.h>
 
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
+
 #include <cstdio>
 #include <set>
 #include <system_error>
@@ -26,6 +31,18 @@ bool excluded(const std::vector<std::string>& patterns, const std::string& name)
   for (const auto& pattern : patterns)
     if (matches_dos_pattern(last_component(pattern), name)) return true;
   return false;
+}
+
+// Why a file that libzip would read while writing the archive cannot be
+// read, found out before: one unreadable file would otherwise fail the
+// whole archive. Nothing when its first bytes can be read.
+std::optional<std::string> unreadable(const std::filesystem::path& host) {
+  errno = 0;
+  std::unique_ptr<std::FILE, decltype(&std::fclose)> in(std::fopen(host.c_str(), "rb"), &std::fclose);
+  if (!in || (std::fgetc(in.get()) == EOF && std::ferror(in.get()))) {
+    return std::string(errno != 0 ? std::strerror(errno) : "read error");
+  }
+  return std::nullopt;
 }
 
 struct Added {
@@ -94,12 +111,36 @@ int add_files(const ZipCommand& command, platform::FileSystem& fs, Console& cons
     deflated = deflate_ahead(hosts, command.level);
   }
 
+  // A file that cannot be read is left where it is with a warning; every
+  // other one is packed (and, with -m, moved) all the same.
+  std::vector<Added> packed;
+  std::vector<DeflatedFile> packed_deflated;
+  for (std::size_t i = 0; i < to_add.size(); ++i) {
+    const bool ready = i < deflated.size() && deflated[i].ready;
+    if (!ready) {
+      if (auto why = unreadable(to_add[i].file.host)) {
+        say(console, "PKZIP: (W18) Warning! Cannot read " + to_add[i].file.stored_name + " (" + *why +
+                         "); it was not added.");
+        all_matched = false;
+        continue;
+      }
+    }
+    packed.push_back(std::move(to_add[i]));
+    packed_deflated.push_back(ready ? std::move(deflated[i]) : DeflatedFile{});
+  }
+  to_add = std::move(packed);
+  deflated = std::move(packed_deflated);
+  if (to_add.empty()) {
+    say(console, "PKZIP: (W) Nothing to do!" + std::string(archive_exists ? "" : " No ZIP file was created."));
+    return exit_status::warning;
+  }
+
   auto members = archive.members();
   for (std::size_t i = 0; i < to_add.size(); ++i) {
     const auto& item = to_add[i];
     const auto& name = item.file.stored_name;
     std::time_t mtime = modification_time(item.file.host);
-    zip_source_t* source = i < deflated.size() && deflated[i].ready
+    zip_source_t* source = deflated[i].ready
                                ? deflated_source(archive.get(), std::move(deflated[i]), mtime)
                                : zip_source_file(archive.get(), item.file.host.c_str(), 0, 0);
     if (!source) {

@@ -200,6 +200,30 @@ TEST_F(ArchiverDrive, MoveKeepsFilesWhenTheArchiveCannotBeWritten) {
   EXPECT_EQ(read_file(zzt("TOWN.ZZT")), world_content(1));
 }
 
+TEST_F(ArchiverDrive, PacksAndMovesWhatItCanAndWarnsForEachFileItCannot) {
+  // P:\MEM opens but cannot be read (procfs gives an I/O error, even to
+  // root); X.ZZT is a directory.
+  if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no procfs";
+  fs_ = platform::FileSystem({{'C', root_.path()}, {'P', "/proc/self"}}, 'C');
+  fs_.change_directory("C:\\ZZT");
+  write_file(zzt("TOWN.ZZT"), world_content(1));
+  write_file(zzt("CITY.ZZT"), world_content(2));
+  fs::create_directories(zzt("X.ZZT"));
+  write_file(karvo("zztzip"), "TOWN.ZZT\r\nX.ZZT\r\nP:\\MEM\r\nCITY.ZZT\r\n");
+  EXPECT_EQ(pkzip(" C:\\KARVO\\world @C:\\KARVO\\zztzip -m -ex"), archiver::exit_status::warning) << output_;
+  EXPECT_NE(output_.find("PKZIP: (W14) Warning!  name not matched: X.ZZT"), std::string::npos) << output_;
+  EXPECT_NE(output_.find("PKZIP: (W18) Warning! Cannot read MEM ("), std::string::npos) << output_;
+  EXPECT_EQ(member_names(karvo("WORLD.ZIP")), (std::vector<std::string>{"TOWN.ZZT", "CITY.ZZT"}));
+  EXPECT_FALSE(fs::exists(zzt("TOWN.ZZT")));
+  EXPECT_FALSE(fs::exists(zzt("CITY.ZZT")));
+  EXPECT_TRUE(fs::is_directory(zzt("X.ZZT")));
+
+  // Nothing readable at all: nothing to do, and no archive.
+  write_file(karvo("onlymem"), "P:\\MEM\r\n");
+  EXPECT_EQ(pkzip(" C:\\KARVO\\saves @C:\\KARVO\\onlymem -m -ex"), archiver::exit_status::warning) << output_;
+  EXPECT_FALSE(fs::exists(karvo("SAVES.ZIP")));
+}
+
 TEST_F(ArchiverDrive, ExclusionsReplacementAndNothingToDo) {
   write_file(zzt("TOWN.ZZT"), world_content(1));
   write_file(zzt("SG0001.SAV"), world_content(2));
