@@ -31,6 +31,11 @@ struct MenuProgram {
   void show(std::string_view text);
   // Whether a world's name is one of the exclusions, case ignored.
   bool is_excluded(std::string_view name) const;
+  // Whether a name of the ZZT directory's listing is a file that can be
+  // opened: the listing also names directories and entries the drive
+  // refuses (links leading off the drive), which are no worlds or saved
+  // games and are passed over.
+  bool is_file_in_zzt_directory(std::string_view listed_name) const;
   // A key wait (not echoed).
   std::uint8_t wait_key() { return console.read_key(); }
 };

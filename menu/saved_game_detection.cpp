@@ -127,7 +127,7 @@ void detect_new_saved_games(MenuProgram& program) {
     std::optional<platform::TextOutput> temp;
     do {
       const std::string file_name = platform::to_upper(common::read_line(listing));
-      if (!file_name.ends_with(".SAV")) continue;
+      if (!file_name.ends_with(".SAV") || !program.is_file_in_zzt_directory(file_name)) continue;
       const auto recorded = recorded_world_name(fs, config.zzt_directory + "\\" + file_name);
       if (!recorded) {
         show_bad_saved_game(program, file_name);

@@ -61,6 +61,11 @@ bool MenuProgram::is_excluded(std::string_view name) const {
   return false;
 }
 
+bool MenuProgram::is_file_in_zzt_directory(std::string_view listed_name) const {
+  const std::string path = config.zzt_directory + "\\" + std::string(listed_name);
+  return fs.exists(path) && !fs.is_directory(path);
+}
+
 void run_menu_program(MenuProgram& program) {
   platform::Screen& screen = program.screen();
   const std::string& tail = platform::command_tail();

@@ -97,6 +97,7 @@ void detect_new_worlds(MenuProgram& program) {
     do {
       const std::string line = platform::to_upper(common::read_line(listing));
       if (!line.ends_with(".ZZT")) continue;
+      if (!program.is_file_in_zzt_directory(line)) continue;
       const std::string name = line.substr(0, line.size() - 4);
       program.screen().print_piece(".");
       if (program.is_excluded(name)) continue;

@@ -102,6 +102,33 @@ TEST(WorldDetectionTest, LongHostNamesAreIndexedUnderTheirShortNames) {
   EXPECT_EQ(drive.get("KARVO/MODNAMES"), "Castle Weavia\r\nCASTLE~1\r\n");
 }
 
+TEST(WorldDetectionTest, DirectoriesAndLinksOffTheDriveAreNoWorldsAndKeepNoneOut) {
+  Drive drive;
+  test_support::TempDir elsewhere;  // off the drive
+  const std::string outside = world_file("Outside");
+  test_support::write_file(elsewhere.path() / "out.zzt", outside);
+  fs::create_symlink(elsewhere.path() / "out.zzt", drive.root() / "ZZT" / "OUT.ZZT");
+  fs::create_symlink(elsewhere.path() / "out.zzt", drive.root() / "ZZT" / "OUT.SAV");
+  fs::create_directories(drive.root() / "ZZT" / "X.ZZT");
+  fs::create_directories(drive.root() / "ZZT" / "Y.SAV");
+  drive.put("ZZT/NEWW.ZZT", world_file("NEWW"));
+  auto run = drive.start("xq");
+  ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+
+  EXPECT_EQ(drive.get("KARVO/WORLDS"), "NEWW\r\nWELCOME\r\n");
+  EXPECT_EQ(drive.members("WORLD.ZIP"), (std::vector<std::string>{"NEWW.ZZT", "WELCOME.ZZT"}));
+  EXPECT_EQ(drive.get("KARVO/SAVES"), "WELCOME\r\nSG0000\r\nSAVED\r\n");
+  EXPECT_EQ(drive.files("ZZT"), (std::vector<std::string>{"OUT.SAV", "OUT.ZZT", "X.ZZT", "Y.SAV", "ZZT.EXE"}));
+  EXPECT_FALSE(drive.has("KARVO/MODNAMES"));
+  EXPECT_EQ(test_support::read_file(elsewhere.path() / "out.zzt"), outside);
+  // One dot, for NEWW.ZZT alone.
+  EXPECT_TRUE(shows_in_order(waiting_at(run, "Push a key..."), {".New ZZT games found!"}));
+
+  // The next start has nothing to warn about: "q" quits at once.
+  auto next = drive.start("q");
+  EXPECT_EQ(next.result.exit_status, 0) << next.result.errors;
+}
+
 TEST(WorldDetectionTest, ExcludedWorldsAndDuplicatesStayInTheZztDirectory) {
   struct Case {
     const char* what;
