@@ -15,6 +15,13 @@ void start_program(int argc, char** argv);
 // started from a host shell gets " " and its arguments joined by blanks.
 const std::string& command_tail();
 
+// The exit status of a program broken off: by Ctrl-C (the host gives
+// 128 + SIGINT), or by its own refusal to start in a terminal too small for
+// it. The command shell ends the batch job that ran such a program, as DOS
+// ends it on Ctrl-Break, so a batch chain that starts the program again
+// (karvo.bat, cont.bat) never repeats the refusal endlessly.
+inline constexpr int broken_off_status = 130;
+
 // Ends the program: finishes the console if one was used, writes the DOS
 // state for the parent shell (KARVO_STATE_OUT) and exits with `status`.
 [[noreturn]] void exit_program(int status);

@@ -23,6 +23,7 @@
 #include "platform/cp437.h"
 #include "platform/program.h"
 #include "platform/terminal_mode.h"
+#include "platform/terminal_size.h"
 
 namespace platform {
 namespace {
@@ -56,15 +57,11 @@ std::string cursor_to(int row, int column) {
 class TerminalBackend final : public ConsoleBackend {
  public:
   TerminalBackend() {
-    struct winsize size {};
-    if (ioctl(out_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-      terminal_rows_ = size.ws_row;
-      if (size.ws_col < kColumns || size.ws_row < kRows) {
-        const std::string message = "Karvo needs a terminal of at least 80 x 25 characters; this one is " +
-                                    std::to_string(size.ws_col) + "x" + std::to_string(size.ws_row) +
-                                    ". Enlarge the window and start again.\n";
-        write_all(2, message);
-        exit_program(1);  // no console exists yet, so nothing is drawn
+    if (const auto size = grow_to_the_screen(out_)) {
+      terminal_rows_ = size->rows;
+      if (!size->fits_the_screen()) {
+        write_all(2, too_small_message(*size));
+        exit_program(broken_off_status);  // no console exists yet, so nothing is drawn
       }
     }
     terminal_mode::enter(in_);

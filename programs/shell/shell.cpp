@@ -10,6 +10,7 @@
 
 #include "platform/file_system.h"
 #include "platform/files.h"
+#include "platform/program.h"
 #include "platform/run_time_error.h"
 #include "platform/text_console.h"
 #include "programs/shell/command_text.h"
@@ -355,7 +356,9 @@ int Shell::run_external(const std::string& word, const std::string& tail, bool c
     }
     return run_batch(*program, std::move(arguments));
   }
-  return platform::run_program(fs_, *program, tail, streams_);
+  const int status = platform::run_program(fs_, *program, tail, streams_);
+  if (status == platform::broken_off_status && batch_depth_ > 0) batch_broken_off_ = true;
+  return status;
 }
 
 int Shell::run_batch(const std::string& dos_path, std::vector<std::string> arguments) {
@@ -386,6 +389,11 @@ int Shell::run_batch(const std::string& dos_path, std::vector<std::string> argum
     if (start == std::string::npos || text[start] == ':') continue;  // empty line or label
     if (echo_on_ && text[start] != '@') say(kNewLine + prompt() + text.substr(start) + kNewLine);
     status = run_line(text);
+    if (batch_broken_off_) {
+      // The whole batch job ends, the files it chained to and its callers too.
+      chain_.reset();
+      break;
+    }
     if (chain_) {
       path = std::move(chain_->path);
       arguments = std::move(chain_->arguments);
@@ -393,7 +401,10 @@ int Shell::run_batch(const std::string& dos_path, std::vector<std::string> argum
       offset = 0;
     }
   }
-  if (!called) echo_on_ = saved_echo;
+  if (!called) {
+    echo_on_ = saved_echo;
+    batch_broken_off_ = false;
+  }
   return status;
 }
 

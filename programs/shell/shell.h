@@ -80,6 +80,7 @@ class Shell {
   bool exit_requested_ = false;
   int batch_depth_ = 0;
   std::optional<PendingBatch> chain_;  // a batch file that takes over the running one
+  bool batch_broken_off_ = false;  // a program of the batch job was broken off
 };
 
 }  // namespace shell

@@ -299,10 +299,9 @@ TEST(TerminalConsole, ASmallTerminalIsRefusedWithAMessage) {
   if (!test_support::Tmux::available()) GTEST_SKIP() << "tmux is not installed";
   test_support::Tmux tmux("/bin/sh", {"-c", shell_line("", "--message")}, {{"TERM", "xterm-256color"}}, 70, 20);
   ASSERT_TRUE(tmux.wait_for("status=")) << tmux.last_capture();
-  std::string text = tmux.capture();
-  std::erase(text, '\n');  // the message wraps at 70 columns
-  EXPECT_NE(text.find("Karvo needs a terminal of at least 80 x 25 characters; this one is 70x20. "
-                      "Enlarge the window and start again.status=1"),
+  // Broken between words at 70 columns, and the status that ends a batch job.
+  EXPECT_NE(tmux.capture().find("Karvo needs a terminal window of at least 80x25 characters; this one\n"
+                                "is 70x20. Enlarge the window and start Karvo again.\nstatus=130"),
             std::string::npos)
       << tmux.last_capture();
 }

@@ -294,6 +294,21 @@ TEST_F(ShellDrive, BatchFilesChainWithoutReturn) {
   EXPECT_EQ(result.exit_status, 0);
 }
 
+// A program broken off by Ctrl-C ends the whole batch job, the batch files
+// it chains to and its callers too; one that merely fails does not.
+TEST_F(ShellDrive, ABrokenOffProgramEndsTheBatchJob) {
+  write_file(karvo() / "BROKEN.EXE", "#!/bin/sh\nkill -INT $$\n");
+  write_file(karvo() / "FAILS.EXE", "#!/bin/sh\nexit 1\n");
+  for (const char* program : {"BROKEN.EXE", "FAILS.EXE"}) {
+    fs::permissions(karvo() / program, fs::perms::owner_all);
+  }
+  write_file(karvo() / "OUTER.BAT", "@echo off\r\necho outer\r\ncall inner\r\necho outer goes on\r\n");
+  write_file(karvo() / "INNER.BAT", "fails\r\necho inner goes on\r\nbroken\r\necho never\r\nouter\r\n");
+  auto result = line("outer");
+  EXPECT_EQ(result.output, "outer\r\ninner goes on\r\n");
+  EXPECT_EQ(result.exit_status, 130);
+}
+
 // karvo.bat runs the menu program and then hands over to whichever form of
 // cont.bat the menu program left; "echo off" holds in cont.bat too, so the
 // user sees only the texts meant for them.

@@ -123,18 +123,6 @@ TEST(PlayCycle, FirstStartLaunchGameAndCleanUpKeepEveryWorldAndSavedGame) {
   EXPECT_NE(menu_screen->text[4].find("Welcome to Karvo"), std::string::npos) << dump(*menu_screen);
 }
 
-// In a real terminal (tmux): the menu starts in the menu directory, as a
-// user starts it there. The terminal stays open after the run, showing its
-// exit status below what it left (a pane that ends at once gets tmux's own
-// message written over the last screen).
-const std::string ended = "karvo ended with status ";
-test_support::Tmux start_in_terminal(const Drive& drive) {
-  const std::string command = "cd '" + drive.menu().string() + "' && '" + (drive.root() / "COMMAND.COM").string() +
-                              "' /C karvo; echo \"" + ended + "$?\"; exec sleep 600";
-  return test_support::Tmux("/bin/sh", {"-c", command},
-                            {{"KARVO_DRIVE_C", drive.root().string()}, {"KARVO_CONSOLE", "terminal"}});
-}
-
 // A screen that did not come is kept in a file for a look at it.
 std::string kept(const test_support::Tmux& terminal, const std::string& waited_for) {
   const auto file = fs::temp_directory_path() / "karvo-terminal-failure.txt";

@@ -151,4 +151,12 @@ std::vector<std::string> crlf_lines(const std::string& bytes) {
   return lines;
 }
 
+test_support::Tmux start_in_terminal(const Drive& drive, int width, int height) {
+  const std::string command = "cd '" + drive.menu().string() + "' && '" + (drive.root() / "COMMAND.COM").string() +
+                              "' /C karvo; echo \"" + ended + "$?\"; exec sleep 600";
+  return test_support::Tmux("/bin/sh", {"-c", command},
+                            {{"KARVO_DRIVE_C", drive.root().string()}, {"KARVO_CONSOLE", "terminal"}}, width,
+                            height);
+}
+
 }  // namespace scenarios

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/test_support.h"
+#include "tests/support/tmux.h"
 
 namespace scenarios {
 
@@ -53,6 +54,14 @@ class Drive {
   test_support::TempDir dir_;
   std::string original_advent_;
 };
+
+// In a real terminal (tmux) of `width` x `height`: COMMAND.COM /C karvo in
+// the menu directory, as a user starts it there. The terminal stays open
+// after the run, showing `ended` and the exit status below what it left (a
+// pane that ends at once gets tmux's own message written over the last
+// screen).
+inline const std::string ended = "karvo ended with status ";
+test_support::Tmux start_in_terminal(const Drive& drive, int width = 80, int height = 25);
 
 // The file named `name` in `folder`, found without regard to case as DOS
 // finds it; empty when there is none.
