@@ -1,0 +1,239 @@
+// The karvo command as a player gets it: installed into a prefix of its
+// own, run on a drive folder of a player's with a home of its own, headless.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "programs/game/world_format.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The setup program's four answers: menu, ZZT, archiver and sort directories.
+const std::string kSetupAnswers = "C:\\KARVO\rC:\\ZZT\rC:\\PKWARE\rC:\\DOS\r";
+
+class InstalledKarvo : public ::testing::Test {
+ protected:
+  // One installation for all tests of this process, as `cmake --install`
+  // makes it from the build.
+  static void SetUpTestSuite() {
+    prefix_ = new test_support::TempDir;
+    auto result = test_support::run(KARVO_CMAKE_COMMAND, {"--install", test_support::bin_dir().parent_path().string(),
+                                                          "--prefix", prefix_->path().string()});
+    install_failure_ = result.exit_status == 0 ? "" : result.output + result.errors;
+  }
+  static void TearDownTestSuite() {
+    delete prefix_;
+    prefix_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_EQ(install_failure_, "") << "cmake --install failed";
+    fs::create_directories(home());
+  }
+
+  static fs::path prefix() { return prefix_->path(); }
+  fs::path home() const { return tmp_ / "home"; }
+  fs::path remembered() const { return home() / ".config" / "karvo" / "config"; }
+
+  test_support::RunResult karvo(const std::vector<std::string>& arguments, const std::string& input = "",
+                                const std::map<std::string, std::string>& environment = {}) const {
+    test_support::RunOptions options;
+    options.working_directory = tmp_.path();
+    options.environment = {{"HOME", home().string()}, {"KARVO_CONSOLE", "headless"}};
+    for (const auto& [name, value] : environment) options.environment[name] = value;
+    options.unset = {"XDG_CONFIG_HOME", "KARVO_DRIVE_C", "KARVO_SCREEN_LOG", "KARVO_SCREEN_STATE", "COMSPEC"};
+    options.input = input;
+    return test_support::run(prefix() / "bin" / "karvo", arguments, options);
+  }
+
+  // A first start on `drive`, answering the setup's questions.
+  void set_up(const fs::path& drive) const {
+    auto first = karvo({drive.string()}, kSetupAnswers);
+    ASSERT_EQ(first.exit_status, 0) << first.output << first.errors;
+  }
+
+  test_support::TempDir tmp_;
+
+ private:
+  static test_support::TempDir* prefix_;
+  static std::string install_failure_;
+};
+
+test_support::TempDir* InstalledKarvo::prefix_ = nullptr;
+std::string InstalledKarvo::install_failure_;
+
+TEST_F(InstalledKarvo, FirstStartSetsUpTheDriveAndTheNextStartsTheMenu) {
+  const fs::path drive = tmp_ / "dos";
+  auto first = karvo({drive.string()}, kSetupAnswers);
+  ASSERT_EQ(first.exit_status, 0) << first.output << first.errors;
+  EXPECT_NE(first.output.find("Type karvo to start the menu."), std::string::npos) << first.output;
+
+  // The drive's layout: each program the installed one, set up by the answers.
+  const fs::path programs = prefix() / "libexec" / "karvo";
+  const std::vector<std::pair<const char*, const char*>> placed = {
+      {"command", "COMMAND.COM"},         {"pkzip", "PKWARE/PKZIP.EXE"},
+      {"pkunzip", "PKWARE/PKUNZIP.EXE"},  {"sort", "DOS/SORT.EXE"},
+      {"zzt", "ZZT/ZZT.EXE"},             {"karvoexe", "KARVO/KARVOEXE.EXE"},
+      {"karvoset", "KARVO/KARVOSET.EXE"}, {"quintel", "KARVO/QUINTEL.EXE"},
+      {"brandove", "KARVO/BRANDOVE.EXE"}, {"tormeld", "KARVO/TORMELD.EXE"},
+  };
+  for (const auto& [program, place] : placed) {
+    SCOPED_TRACE(place);
+    ASSERT_TRUE(fs::exists(drive / place));
+    EXPECT_EQ(test_support::read_file(drive / place), test_support::read_file(programs / program));
+  }
+  EXPECT_EQ(test_support::read_file(drive / "KARVO" / "KARVO.CFG"), "C:\\ZZT\r\nC:\\KARVO\r\nC:\\PKWARE\r\nC:\\DOS\r\n");
+  EXPECT_TRUE(fs::exists(drive / "KARVO" / "KARVO.BAT"));
+  for (const char* archive : {"WORLD.ZIP", "SAVES.ZIP"}) EXPECT_TRUE(fs::exists(drive / "KARVO" / archive)) << archive;
+  EXPECT_EQ(test_support::read_file(remembered()), "drive=" + fs::canonical(drive).string() + "\n");
+
+  // A world the player copies in is found by the next start, which quits with Q.
+  test_support::write_file(drive / "ZZT" / "CASTLE.ZZT", world_format::make_world({"CASTLE", {"Gate"}, false}));
+  const fs::path log = tmp_ / "screens";
+  // A key for "New ZZT games found!", then Q in the menu.
+  auto second = karvo({}, " Q", {{"KARVO_SCREEN_LOG", log.string()}});
+  ASSERT_EQ(second.exit_status, 0) << second.output << second.errors;
+  auto screens = test_support::read_screen_log(log);
+  ASSERT_FALSE(screens.empty());
+  bool menu_shown = false;
+  for (const auto& screen : screens) {
+    menu_shown = menu_shown || (screen.text[1].rfind("CASTLE", 0) == 0 && screen.text[2].rfind("WELCOME", 0) == 0);
+  }
+  EXPECT_TRUE(menu_shown) << "no screen lists CASTLE and WELCOME";
+  EXPECT_EQ(test_support::read_file(drive / "KARVO" / "CONT.BAT"), "cls\r\n@echo Thank you for using KARVO!\r\n");
+  EXPECT_NE(second.output.find("Thank you for using KARVO!"), std::string::npos) << second.output;
+}
+
+TEST_F(InstalledKarvo, ThePlayersGameWorldsAndFilesAreKeptByteForByte) {
+  // A dosbox C: folder as players keep it, in small letters.
+  const fs::path drive = tmp_ / "dos";
+  const std::string game = "MZ\x90\x00 the real game";
+  const std::string world = world_format::make_world({"TOWN", {"Town square", "Bank"}, false});
+  const std::string saved = world_format::make_saved_game(world);
+  const std::string autoexec = "@echo off\r\npath c:\\dos\r\n";
+  test_support::write_file(drive / "zzt" / "zzt.exe", game);
+  test_support::write_file(drive / "zzt" / "town.zzt", world);
+  test_support::write_file(drive / "zzt" / "town.sav", saved);
+  test_support::write_file(drive / "autoexec.bat", autoexec);
+
+  set_up(drive);
+  EXPECT_EQ(test_support::read_file(drive / "zzt" / "zzt.exe"), game);
+  EXPECT_EQ(test_support::read_file(drive / "zzt" / "town.zzt"), world);
+  EXPECT_EQ(test_support::read_file(drive / "zzt" / "town.sav"), saved);
+  EXPECT_EQ(test_support::read_file(drive / "autoexec.bat"), autoexec);
+  EXPECT_FALSE(fs::exists(drive / "ZZT")) << "a second ZZT folder beside the player's zzt";
+  EXPECT_TRUE(fs::exists(drive / "KARVO" / "KARVO.BAT"));
+}
+
+TEST_F(InstalledKarvo, ADriveAlreadySetUpIsRememberedAndStartsTheMenuWithoutSetup) {
+  const fs::path drive = tmp_ / "dos";
+  set_up(drive);
+  test_support::write_file(drive / "KARVO" / "DESC", "WELCOME\r\nMy own title\r\n");
+  fs::remove(remembered());
+
+  // No setup answers: a setup run would end at the end of input and fail.
+  auto again = karvo({drive.string()}, "Q");
+  ASSERT_EQ(again.exit_status, 0) << again.output << again.errors;
+  EXPECT_NE(again.output.find("Thank you for using KARVO!"), std::string::npos) << again.output;
+  EXPECT_EQ(test_support::read_file(drive / "KARVO" / "DESC"), "WELCOME\r\nMy own title\r\n");
+  EXPECT_EQ(test_support::read_file(remembered()), "drive=" + fs::canonical(drive).string() + "\n");
+}
+
+TEST_F(InstalledKarvo, TheDosboxCDriveIsOffered) {
+  const fs::path folder = tmp_ / "my dos";
+  fs::create_directories(folder);
+  const fs::path conf = home() / ".dosbox" / "dosbox-0.74-3.conf";
+  test_support::write_file(conf, "[sdl]\nfullscreen=false\n\n[autoexec]\n# Lines in this section will be run at startup.\n"
+                                 "mount c \"" + folder.string() + "\"\nc:\n");
+
+  auto declined = karvo({}, "n\n");
+  EXPECT_EQ(declined.exit_status, 1);
+  EXPECT_NE(declined.output.find(folder.string()), std::string::npos) << declined.output;
+  EXPECT_NE(declined.errors.find("karvo DRIVE"), std::string::npos) << declined.errors;
+  EXPECT_TRUE(fs::is_empty(folder));
+
+  auto accepted = karvo({}, "y\n" + kSetupAnswers);
+  ASSERT_EQ(accepted.exit_status, 0) << accepted.output << accepted.errors;
+  EXPECT_TRUE(fs::exists(folder / "KARVO" / "KARVO.BAT"));
+  EXPECT_EQ(test_support::read_file(remembered()), "drive=" + fs::canonical(folder).string() + "\n");
+}
+
+TEST_F(InstalledKarvo, ShellOpensThePromptInTheMenuDirectory) {
+  const fs::path drive = tmp_ / "dos";
+  set_up(drive);
+  auto shell = karvo({"--shell"}, "echo typed at the prompt\rexit\r");
+  ASSERT_EQ(shell.exit_status, 0) << shell.output << shell.errors;
+  EXPECT_NE(shell.output.find("C:\\KARVO>"), std::string::npos) << shell.output;
+  EXPECT_NE(shell.output.find("typed at the prompt"), std::string::npos) << shell.output;
+}
+
+TEST_F(InstalledKarvo, ExitStatusesAndMessages) {
+  test_support::write_file(tmp_ / "a-file", "not a folder");
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string remembered;  // the settings file's text; empty: none
+    int status;
+    std::string said;  // on standard output for 0, on standard error otherwise
+  };
+  const Case cases[] = {
+      {"help", {"--help"}, "", 0, "Usage: karvo [DRIVE]"},
+      {"version", {"--version"}, "", 0, std::string("karvo ") + KARVO_VERSION + "\n"},
+      {"unknown option", {"--fresh"}, "", 2, "unknown option --fresh"},
+      {"two drives", {"one", "two"}, "", 2, "one drive folder at most"},
+      {"no drive anywhere", {}, "", 1, "karvo DRIVE"},
+      {"remembered drive gone", {}, "drive=" + (tmp_ / "gone").string() + "\n", 1, "is not there any more"},
+      {"a file for a drive", {(tmp_ / "a-file").string()}, "", 1, "is a file, not a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(remembered());
+    if (!c.remembered.empty()) test_support::write_file(remembered(), c.remembered);
+    auto result = karvo(c.arguments);
+    EXPECT_EQ(result.exit_status, c.status) << result.output << result.errors;
+    const std::string& said = c.status == 0 ? result.output : result.errors;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+  }
+  EXPECT_FALSE(fs::exists(tmp_ / "gone"));  // a remembered drive is never made anew
+}
+
+TEST_F(InstalledKarvo, DebianPackageHoldsTheInstalledFiles) {
+  if (!fs::exists("/usr/bin/dpkg-deb") || !fs::exists("/usr/bin/dpkg-shlibdeps"))
+    GTEST_SKIP() << "dpkg-deb or dpkg-shlibdeps (dpkg-dev) is missing";
+  const fs::path out = tmp_ / "package";
+  test_support::RunOptions options;
+  options.working_directory = tmp_.path();
+  options.timeout_seconds = 240;
+  auto made = test_support::run(
+      KARVO_CPACK_COMMAND,
+      {"--config", (test_support::bin_dir().parent_path() / "CPackConfig.cmake").string(), "-G", "DEB", "-B",
+       out.string()},
+      options);
+  ASSERT_EQ(made.exit_status, 0) << made.output << made.errors;
+  fs::path deb;
+  for (const auto& entry : fs::directory_iterator(out)) {
+    if (entry.path().extension() == ".deb") deb = entry.path();
+  }
+  ASSERT_FALSE(deb.empty()) << made.output;
+
+  auto listing = test_support::run("/usr/bin/dpkg-deb", {"-c", deb.string()}).output;
+  for (const char* file : {"./usr/bin/karvo", "./usr/libexec/karvo/make-drive", "./usr/libexec/karvo/command",
+                           "./usr/libexec/karvo/pkzip", "./usr/libexec/karvo/pkunzip", "./usr/libexec/karvo/sort",
+                           "./usr/libexec/karvo/zzt", "./usr/libexec/karvo/karvoexe", "./usr/libexec/karvo/karvoset",
+                           "./usr/libexec/karvo/quintel", "./usr/libexec/karvo/brandove",
+                           "./usr/libexec/karvo/tormeld", "./usr/share/karvo/kit/WORLD.WAR",
+                           "./usr/share/karvo/kit/SAVES.WAR", "./usr/share/karvo/kit/EXCLUDE",
+                           "./usr/share/man/man1/karvo.1"}) {
+    EXPECT_NE(listing.find(std::string(file) + "\n"), std::string::npos) << file << "\n" << listing;
+  }
+  auto fields = test_support::run("/usr/bin/dpkg-deb", {"-f", deb.string(), "Package", "Depends", "Recommends"}).output;
+  EXPECT_NE(fields.find("Package: karvo"), std::string::npos) << fields;
+  EXPECT_NE(fields.find("libzip"), std::string::npos) << fields;
+  EXPECT_NE(fields.find("Recommends: dosbox"), std::string::npos) << fields;
+}
+
+}  // namespace
