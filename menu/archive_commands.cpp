@@ -7,6 +7,7 @@
 #include "common/commands.h"
 #include "common/error_reports.h"
 #include "common/menu_files.h"
+#include "common/screen_colours.h"
 #include "menu/menu_program.h"
 #include "platform/process.h"
 
@@ -14,7 +15,7 @@ namespace menu {
 
 void debug_pause(MenuProgram& program) {
   if (!program.debug) return;
-  program.screen().set_foreground(15);
+  program.screen().set_foreground(common::prompt_foreground);
   program.show("Press a key...");
   program.wait_key();
 }
@@ -23,7 +24,7 @@ void run_archiver(MenuProgram& program, std::string_view arguments) {
   const common::Place place("run_archiver");
   auto& screen = program.screen();
   const auto& config = program.config;
-  screen.set_colors(7, 0);
+  screen.set_colors(common::dos_colours);
   // The list files hold bare names, which the archiver resolves against the
   // current directory: the ZZT directory.
   program.fs.change_directory(config.zzt_directory);
@@ -32,7 +33,7 @@ void run_archiver(MenuProgram& program, std::string_view arguments) {
   platform::run_shell_command(program.console, program.fs, line);
   program.fs.change_directory(config.menu_directory);
   debug_pause(program);
-  screen.set_colors(1, 15);
+  screen.set_colors(common::status_colours);
 }
 
 void sort_world_list(MenuProgram& program) {

@@ -6,6 +6,7 @@
 #include "common/batch_files.h"
 #include "common/error_reports.h"
 #include "common/number_forms.h"
+#include "common/screen_colours.h"
 #include "menu/menu_program.h"
 #include "platform/files.h"
 #include "platform/program.h"
@@ -27,7 +28,7 @@ void quit_path(MenuProgram& program) {
 void end_program(MenuProgram& program, ExitCondition exit_condition) {
   const common::Place place("end_program");
   platform::Screen& screen = program.screen();
-  screen.set_colors(7, 0);
+  screen.set_colors(common::dos_colours);
   // Only quitting clears the screen: after a launch or a bad saved game its
   // messages stay visible above these lines.
   if (exit_condition == ExitCondition::quitted) {

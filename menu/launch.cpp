@@ -10,6 +10,7 @@
 #include "common/menu_files.h"
 #include "common/readers.h"
 #include "common/saves_index.h"
+#include "common/screen_colours.h"
 #include "menu/menu_program.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
@@ -33,7 +34,7 @@ void launch_world(MenuProgram& program, const std::string& world_name) {
   const auto& config = program.config;
   const std::string& menu = config.menu_directory_slash;
 
-  screen.set_colors(7, 0);
+  screen.set_colors(common::dos_colours);
   screen.set_window(1, 25);
   screen.clear_window();
 
@@ -82,11 +83,11 @@ void launch_world(MenuProgram& program, const std::string& world_name) {
     program.show("Uncompressing...");
     run(program, unpack_saves);
     debug_pause(program);
-    screen.set_colors(7, 0);
+    screen.set_colors(common::dos_colours);
   }
   run(program, unpack_world);
   debug_pause(program);
-  screen.set_colors(7, 0);
+  screen.set_colors(common::dos_colours);
   fs.change_directory(config.menu_directory);
 
   if (saved_games_found) {

@@ -63,9 +63,6 @@ constexpr std::string_view exit_condition_text(ExitCondition condition) {
 
 // menu_screen.cpp
 [[noreturn]] void menu_loop(MenuProgram& program);
-// The help line in the menu's title bar.
-inline constexpr std::string_view menu_help_line =
-    "ENTER-Play,Q-Quit,T-Change title,Numpad 8,2:Move 9,3:Page change";
 // Writes one menu entry at the cursor's row without a line end: the name
 // from column 1, the title from column 20, the number form of the world
 // number from column 70. A name longer than 19 characters or a title longer

@@ -9,7 +9,9 @@
 #include "common/menu_files.h"
 #include "common/number_forms.h"
 #include "common/readers.h"
+#include "common/screen_colours.h"
 #include "common/title_bar.h"
+#include "menu/menu_keys.h"
 #include "menu/menu_program.h"
 #include "platform/files.h"
 
@@ -20,26 +22,11 @@ namespace {
 constexpr int page_rows = 23;
 constexpr int title_column = 20;
 constexpr int number_column = 70;
-constexpr char enter_key = 13;
 
-// The keypad's 8, 2, 9 and 3 with NumLock off send Up, Down, PgUp and PgDn,
-// as the cursor keys do: the menu takes those keys as the digits its help
-// line names, whichever way the keypad sends them.
-char menu_key(const platform::Key& key) {
-  switch (key.extended) {
-    case platform::ExtendedKey::up: return '8';
-    case platform::ExtendedKey::down: return '2';
-    case platform::ExtendedKey::page_up: return '9';
-    case platform::ExtendedKey::page_down: return '3';
-    case platform::ExtendedKey::none: break;
-  }
-  return static_cast<char>(key.character);
-}
-
-// Rewrites every cell of a screen row in the current colours, keeping the
+// Rewrites every cell of a screen row in the given colours, keeping the
 // characters shown there.
-void repaint_row(platform::Screen& screen, int row, int foreground, int background) {
-  screen.set_colors(foreground, background);
+void repaint_row(platform::Screen& screen, int row, platform::Colours colours) {
+  screen.set_colors(colours);
   for (int column = 1; column <= platform::Screen::columns; ++column) {
     const char shown = static_cast<char>(screen.character_at(row, column));
     screen.locate(row, column);
@@ -91,6 +78,67 @@ void write_menu_entry(platform::Screen& screen, std::string_view name, std::stri
   screen.write(common::number_form(world_number));
 }
 
+namespace {
+
+// Where the menu stands: the page shown and the selected row on it (both
+// from 1), and how many worlds the page holds when it is the last one.
+struct MenuPosition {
+  int page = 1;
+  int row = 1;
+  int last_page_count = 0;  // 0 while the page shown is not the last one
+  int world_number() const { return page_rows * (page - 1) + row; }
+};
+
+// Draws the page of `position` below the title bar; on the last page, the
+// selection moves up to its last world when it stood below it.
+void draw_page(platform::Screen& screen, const WorldTables& tables, MenuPosition& position) {
+  const int world_count = static_cast<int>(tables.worlds.size());
+  const int page = position.page;
+  position.last_page_count = 0;
+  screen.clear_window();
+  for (int i = page_rows * page - (page_rows - 1); i <= page_rows * page; ++i) {
+    write_menu_entry(screen, tables.worlds[i - 1], tables.titles[i - 1], i);
+    screen.new_line();
+    if (i == world_count) {
+      int count = world_count;
+      while (count >= page_rows + 1) count -= page_rows;
+      position.last_page_count = count;
+      if (position.row > count) position.row = count;
+      break;
+    }
+  }
+}
+
+// Waits for a key of the menu's key table; every other key is ignored.
+MenuCommand wait_for_command(MenuProgram& program) {
+  for (;;) {
+    if (const auto command = menu_command(program.console.read_pc_key())) return *command;
+  }
+}
+
+// One row up or down on the page shown; refused at its first and last row.
+void move_selection(platform::Screen& screen, MenuPosition& position, int step) {
+  const int new_row = position.row + step;
+  const bool refused = new_row < 1 || new_row == page_rows + 1 ||
+                       (position.last_page_count != 0 && new_row > position.last_page_count);
+  if (refused) return;
+  repaint_row(screen, position.row + 1, common::text_area_colours);
+  position.row = new_row;
+  repaint_row(screen, position.row + 1, common::text_area_colours);
+}
+
+// One page back or on; refused before the first page and after the last.
+// Returns whether the page changed.
+bool turn_page(MenuPosition& position, int step) {
+  const int new_page = position.page + step;
+  const bool refused = new_page < 1 || (step > 0 && position.last_page_count != 0);
+  if (refused) return false;
+  position.page = new_page;
+  return true;
+}
+
+}  // namespace
+
 void menu_loop(MenuProgram& program) {
   const common::Place place("menu_loop");
   platform::Screen& screen = program.screen();
@@ -99,81 +147,34 @@ void menu_loop(MenuProgram& program) {
   screen.clear_window();
   program.show("Loading worlds...");
   WorldTables tables = load_tables(program);
-  const int world_count = static_cast<int>(tables.worlds.size());
 
   screen.clear_window();
   common::show_title_bar(screen, menu_help_line);
-  int page = 1;
-  int row = 1;
-  int last_page_count = 0;  // 0 while the page shown is not the last one
-  bool leave = false;
-  std::string chosen_name;
-
-  while (!leave) {
-    // Draw page `page`.
-    last_page_count = 0;
-    screen.clear_window();
-    for (int i = page_rows * page - (page_rows - 1); i <= page_rows * page; ++i) {
-      write_menu_entry(screen, tables.worlds[i - 1], tables.titles[i - 1], i);
-      screen.new_line();
-      if (i == world_count) {
-        last_page_count = world_count;
-        while (last_page_count >= page_rows + 1) last_page_count -= page_rows;
-        if (row > last_page_count) row = last_page_count;
-        break;
-      }
-    }
-
-    bool redraw = false;
-    while (!redraw) {
-      repaint_row(screen, row + 1, 15, 1);
-      screen.set_colors(0, 7);
-
-      char key = 0;
-      for (;;) {
-        key = menu_key(program.console.read_pc_key());
-        if (key == '2' || key == '8' || key == '9' || key == '3' || key == 't' || key == 'T' ||
-            key == 'q' || key == 'Q' || key == enter_key) {
+  MenuPosition position;
+  for (;;) {
+    draw_page(screen, tables, position);
+    bool page_changed = false;
+    while (!page_changed) {
+      repaint_row(screen, position.row + 1, common::selected_entry_colours);
+      screen.set_colors(common::text_area_colours);
+      switch (wait_for_command(program)) {
+        case MenuCommand::move_up: move_selection(screen, position, -1); break;
+        case MenuCommand::move_down: move_selection(screen, position, +1); break;
+        case MenuCommand::previous_page: page_changed = turn_page(position, -1); break;
+        case MenuCommand::next_page: page_changed = turn_page(position, +1); break;
+        case MenuCommand::change_title:
+          change_title(program, tables, position.world_number(), position.row);
           break;
+        case MenuCommand::quit: quit_path(program);
+        case MenuCommand::play: {
+          const std::string& name = tables.worlds[position.world_number() - 1];
+          // A world without a name cannot be unpacked: the menu ends as on Q.
+          if (name.empty()) quit_path(program);
+          launch_world(program, name);
         }
-      }
-
-      if (key == '2' || key == '8') {
-        const int new_row = key == '2' ? row + 1 : row - 1;
-        const bool refused = new_row < 1 || new_row == page_rows + 1 ||
-                             (last_page_count != 0 && new_row > last_page_count);
-        if (!refused) {
-          repaint_row(screen, row + 1, 0, 7);
-          row = new_row;
-          repaint_row(screen, row + 1, 0, 7);
-        }
-      }
-      if (key == '9' || key == '3') {
-        const int new_page = key == '9' ? page - 1 : page + 1;
-        const bool refused = new_page < 1 || (key == '3' && last_page_count != 0);
-        if (!refused) {
-          page = new_page;
-          redraw = true;
-        }
-      }
-      if (key == 't' || key == 'T') {
-        change_title(program, tables, page_rows * (page - 1) + row, row);
-      }
-      if (key == 'q' || key == 'Q') {
-        redraw = true;
-        leave = true;
-        chosen_name.clear();
-      }
-      if (key == enter_key) {
-        chosen_name = tables.worlds[page_rows * (page - 1) + row - 1];
-        redraw = true;
-        leave = true;
       }
     }
   }
-
-  if (chosen_name.empty()) quit_path(program);
-  launch_world(program, chosen_name);
 }
 
 }  // namespace menu

@@ -11,6 +11,7 @@
 #include "common/menu_files.h"
 #include "common/number_forms.h"
 #include "common/readers.h"
+#include "common/screen_colours.h"
 #include "common/show.h"
 #include "common/title_bar.h"
 #include "menu/menu_program.h"
@@ -78,10 +79,10 @@ void run_menu_program(MenuProgram& program) {
   }
   program.debug = has_debug_letter(tail);
 
-  screen.set_colors(1, 15);
+  screen.set_colors(common::status_colours);
   screen.clear_window();
   screen.locate(1, 1);
-  screen.set_colors(15, 1);
+  screen.set_colors(common::title_bar_colours);
   common::show_title_bar(screen, "Loading...");
 
   program.show("Configuration file loading...");

@@ -8,7 +8,9 @@
 #include "common/menu_files.h"
 #include "common/number_forms.h"
 #include "common/readers.h"
+#include "common/screen_colours.h"
 #include "common/title_bar.h"
+#include "menu/menu_keys.h"
 #include "menu/menu_program.h"
 #include "platform/files.h"
 
@@ -106,7 +108,7 @@ void change_title(MenuProgram& program, WorldTables& tables, int world_number, i
 
   // Page 0 still shows the menu as it was; only the edited row changes.
   screen.set_page(menu_page);
-  screen.set_colors(15, 1);
+  screen.set_colors(common::selected_entry_colours);
   screen.locate(row + 1, 1);
   screen.write(std::string(platform::Screen::columns - 1, ' '));
   screen.locate(row + 1, 1);

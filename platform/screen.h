@@ -20,6 +20,12 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+// A colour pair, F on B: foreground 0-31 (16 and up blinking), background 0-15.
+struct Colours {
+  int foreground;
+  int background;
+};
+
 class Screen {
  public:
   static constexpr int rows = 25;
@@ -40,6 +46,7 @@ class Screen {
   // modulo 8). The attribute of a cell is (b AND 7)*16 + (f AND 15), with
   // bit 7 set for a blinking foreground.
   void set_colors(int foreground, int background);
+  void set_colors(Colours colours) { set_colors(colours.foreground, colours.background); }
   void set_foreground(int foreground);  // COLOR f
   std::uint8_t attribute() const;
 

@@ -20,6 +20,8 @@
 
 namespace {
 
+// Grey on black: how the game leaves the screen, as DOS had it.
+constexpr platform::Colours dos_colours{7, 0};
 constexpr int text_colour = 15;
 constexpr int background_colour = 1;
 constexpr int highlight_colour = 14;
@@ -176,7 +178,7 @@ void play(platform::Console& console) {
   }
 
   if (!world) {
-    screen.set_colors(7, 0);
+    screen.set_colors(dos_colours);
     screen.clear_all();
     write_at(screen, 1, 1, failure);
     write_at(screen, 2, 1, "Press a key...");
@@ -191,7 +193,7 @@ void play(platform::Console& console) {
     if (key == 'S') save_game(console, fs, *world);
     else if (key == 'Q') break;
   }
-  screen.set_colors(7, 0);
+  screen.set_colors(dos_colours);
   screen.clear_all();
 }
 

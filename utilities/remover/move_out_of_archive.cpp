@@ -3,6 +3,7 @@
 
 #include "common/commands.h"
 #include "common/error_reports.h"
+#include "common/screen_colours.h"
 #include "platform/process.h"
 #include "utilities/remover/removers.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 // Ends the program before the archive changes, saying why and what to do.
 [[noreturn]] void refuse(platform::Screen& screen, std::initializer_list<std::string> lines) {
-  screen.set_colors(7, 0);
+  screen.set_colors(common::dos_colours);
   for (const auto& line : lines) show(screen, line);
   show(screen, "Nothing was removed.");
   throw common::Refusal();
@@ -39,16 +40,16 @@ void move_out_of_archive(platform::Console& console, platform::FileSystem& fs,
     refuse(screen, {member + " is already here; the archive's copy would not replace it.",
                     "Move or rename that file, then run this program again."});
   }
-  screen.set_colors(7, 0);
+  screen.set_colors(common::dos_colours);
   show(screen, unpack);
   platform::run_shell_command(console, fs, unpack);
   if (!fs.exists(member)) {
     refuse(screen, {member + " could not be unpacked, so the archive keeps it."});
   }
   platform::run_shell_command(console, fs, remove);
-  screen.set_foreground(15);
+  screen.set_foreground(common::prompt_foreground);
   show(screen, "Press a key...");
-  screen.set_colors(1, 15);
+  screen.set_colors(common::status_colours);
   console.read_key();
 }
 

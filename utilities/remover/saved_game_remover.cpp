@@ -11,6 +11,7 @@
 #include "common/question.h"
 #include "common/readers.h"
 #include "common/saves_index.h"
+#include "common/screen_colours.h"
 #include "common/title_bar.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
@@ -40,7 +41,7 @@ void list_all_worlds(platform::Screen& screen, platform::FileSystem& fs) {
     screen.print_piece("  ");
   } while (!in.at_end());
   in.close();
-  screen.set_colors(7, 0);
+  screen.set_colors(common::dos_colours);
   screen.new_line();
 }
 
@@ -60,7 +61,7 @@ void list_one_world(platform::Screen& screen, platform::FileSystem& fs,
     }
   } while (!in.at_end());
   in.close();
-  screen.set_colors(7, 0);
+  screen.set_colors(common::dos_colours);
   screen.new_line();
 }
 
@@ -102,7 +103,7 @@ void remove_by_id(platform::Console& console, platform::FileSystem& fs,
   in.close();
   temp.close();
   platform::run_shell_command(console, fs, common::copy(common::menu_file::temp, common::menu_file::saves, " /y"));
-  screen.set_colors(7, 0);
+  screen.set_colors(common::dos_colours);
 }
 
 }  // namespace
@@ -129,7 +130,7 @@ void remove_saved_game(platform::Console& console, platform::FileSystem& fs) {
     // No record written by the menu program can match, and a record that
     // did would be taken out under an id that is not its own.
     show(screen, "No saved game can have the ID number " + answer + ". Nothing was removed.");
-    screen.set_colors(7, 0);
+    screen.set_colors(common::dos_colours);
   } else {
     remove_by_id(console, fs, config, value);
   }

@@ -1,6 +1,7 @@
 // What both removal utilities do first.
 #include "common/config.h"
 #include "common/error_reports.h"
+#include "common/screen_colours.h"
 #include "common/title_bar.h"
 #include "utilities/remover/removers.h"
 
@@ -10,10 +11,10 @@ common::Config start_utility(platform::Console& console, platform::FileSystem& f
                              std::string_view title) {
   const common::Place place("start");
   auto& screen = console.screen();
-  screen.set_colors(1, 15);
+  screen.set_colors(common::status_colours);
   screen.clear_window();
   screen.locate(1, 1);
-  screen.set_colors(15, 1);
+  screen.set_colors(common::title_bar_colours);
   common::show_title_bar(screen, "Loading...");
   show(screen, "Configuration file loading...");
   const common::Config config = common::read_config(fs, 3);
