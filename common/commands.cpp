@@ -12,6 +12,17 @@ std::string joined(std::initializer_list<std::string_view> pieces) {
   return line;
 }
 
+// A member name after the archive name, checked as a name and as one the
+// archiver takes literally.
+std::string_view checked_member(std::string_view member) {
+  if (!archiver_takes_literally(member)) {
+    throw platform::RunTimeError(platform::error_code::bad_file_name,
+                                 "member name the archiver would read as a list or an option: " +
+                                     std::string(member));
+  }
+  return checked_name(member);
+}
+
 // "saves SG0012.sav": the archive and the member, each a name of its own.
 void check_archive_and_member(std::string_view text) {
   auto blank = text.find(' ');
@@ -20,7 +31,7 @@ void check_archive_and_member(std::string_view text) {
     return;
   }
   checked_name(text.substr(0, blank));
-  checked_name(text.substr(blank + 1));
+  checked_member(text.substr(blank + 1));
 }
 
 }  // namespace
@@ -33,6 +44,10 @@ std::string_view checked_name(std::string_view name) {
                                  "name not usable in a command line: " + std::string(name));
   }
   return name;
+}
+
+bool archiver_takes_literally(std::string_view name) {
+  return name.empty() || (name.front() != '@' && name.front() != '-');
 }
 
 std::string checked_line(std::string line) {
@@ -68,7 +83,7 @@ std::string pkunzip_member_from(std::string_view archiver_dir, std::string_view 
                                 std::string_view archive, std::string_view member) {
   checked_name(menu_dir_slash);
   return checked_line(joined({checked_name(archiver_dir), "\\pkunzip ", menu_dir_slash,
-                              checked_name(archive), " ", checked_name(member)}));
+                              checked_name(archive), " ", checked_member(member)}));
 }
 
 std::string pkunzip_member(std::string_view archiver_dir, std::string_view archive_and_member) {

@@ -15,6 +15,13 @@ inline constexpr std::size_t max_command_line = 124;
 // it unchanged or throws RunTimeError(64).
 std::string_view checked_name(std::string_view name);
 
+// Whether the archiver takes a file or member name given after the archive
+// name as that name: one that begins with "@" it reads as a list file, one
+// that begins with "-" as an option. The builders of member commands refuse
+// any other name with run-time error 64, and detection leaves such a world
+// unindexed, so that no world is kept that could never be launched.
+bool archiver_takes_literally(std::string_view name);
+
 // Throws RunTimeError(5) for a line over 124 characters; returns it.
 std::string checked_line(std::string line);
 

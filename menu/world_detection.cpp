@@ -101,6 +101,16 @@ void detect_new_worlds(MenuProgram& program) {
       const std::string name = line.substr(0, line.size() - 4);
       program.screen().print_piece(".");
       if (program.is_excluded(name)) continue;
+      if (!common::archiver_takes_literally(line)) {
+        // Indexed, it would be packed but never unpacked again for a game.
+        program.show("Warning! World file not added:" + line);
+        program.show(line.front() == '@' ? "The archiver reads a name beginning with @ as a list file."
+                                         : "The archiver reads a name beginning with - as an option.");
+        program.show("Rename the file and run Karvo again.");
+        program.show("Push a key...");
+        program.wait_key();
+        continue;
+      }
       if (is_in_world_list(fs, name)) {
         program.show("Warning! Duplicate file found" + name);
         program.show("Push a key...");

@@ -73,11 +73,18 @@ TEST(CommandLines, NamesThatWouldChangeTheCommandAreRefused) {
       {"tab in the archiver directory", [] { common::pkzip_pack("C:\\PK\tWARE", "x"); }, 64},
       {"blank in the menu directory", [] { archiver_list_arguments("C:\\MY KARVO\\", "world", "zztzip", "-m"); }, 64},
       {"pipe in a sort file", [] { common::sort_file("worlds|x", "sorted"); }, 64},
+      // The archiver would read these members as a list file and an option.
+      {"member beginning with @", [] { common::pkunzip_member_from("C:\\PKWARE", "C:\\KARVO\\", "world", "@X.ZZT"); }, 64},
+      {"member beginning with -", [] { common::pkunzip_member("C:\\PKWARE", "world -D.zzt"); }, 64},
+      {"deleted member beginning with -", [] { common::pkzip_delete("C:\\PKWARE", "world -D.zzt"); }, 64},
       {"line of 125 characters", [&] { common::dir_listing(long_dir, "C:\\Z"); }, 5},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(c.build), c.code) << c.what;
   // The fixed texts of a command are not names: they pass.
   EXPECT_EQ(error_of([] { common::copy("a", "b", " /y>nul"); }), 0);
+  // Inside a name, and in a shell rename, "@" and "-" are plain characters.
+  EXPECT_EQ(error_of([] { common::pkunzip_member("C:\\PKWARE", "world A-B@C.zzt"); }), 0);
+  EXPECT_EQ(error_of([] { common::ren("SG0001.SAV", "-D.SAV"); }), 0);
 }
 
 TEST(CommandLines, TheLimitIs124Characters) {

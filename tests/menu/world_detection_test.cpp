@@ -129,6 +129,28 @@ TEST(WorldDetectionTest, DirectoriesAndLinksOffTheDriveAreNoWorldsAndKeepNoneOut
   EXPECT_EQ(next.result.exit_status, 0) << next.result.errors;
 }
 
+TEST(WorldDetectionTest, NamesTheArchiverWouldTakeAsAListOrAnOptionAreNotIndexed) {
+  Drive drive;
+  drive.put("ZZT/@X.ZZT", world_file("@X"));
+  drive.put("ZZT/-D.ZZT", world_file("-D"));
+  drive.put("ZZT/NEWW.ZZT", world_file("NEWW"));
+  // A key for each warning, one for "New ZZT games found!", then quit.
+  auto run = drive.start("xxxq");
+  ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+
+  EXPECT_EQ(drive.get("KARVO/WORLDS"), "NEWW\r\nWELCOME\r\n");
+  EXPECT_EQ(drive.members("WORLD.ZIP"), (std::vector<std::string>{"NEWW.ZZT", "WELCOME.ZZT"}));
+  EXPECT_EQ(drive.get("ZZT/@X.ZZT"), world_file("@X"));
+  EXPECT_EQ(drive.get("ZZT/-D.ZZT"), world_file("-D"));
+  EXPECT_TRUE(shows_in_order(waiting_at(run, "Push a key...", 1),
+                             {".Warning! World file not added:-D.ZZT",
+                              "The archiver reads a name beginning with - as an option.",
+                              "Rename the file and run Karvo again.", "Push a key...",
+                              ".Warning! World file not added:@X.ZZT",
+                              "The archiver reads a name beginning with @ as a list file.",
+                              "Rename the file and run Karvo again.", "Push a key..."}));
+}
+
 TEST(WorldDetectionTest, ExcludedWorldsAndDuplicatesStayInTheZztDirectory) {
   struct Case {
     const char* what;
