@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,6 +137,54 @@ OutputBuffer::~OutputBuffer() {
 }
 
 std::atomic<unsigned> temp_counter{0};
+
+// The new file of a replacement is ".karvo-PID-N.new": the process id of
+// its maker and a number of the maker's own.
+constexpr std::string_view replacement_prefix = ".karvo-";
+constexpr std::string_view replacement_suffix = ".new";
+
+std::string replacement_name(unsigned number) {
+  return std::string(replacement_prefix) + std::to_string(::getpid()) + "-" + std::to_string(number) +
+         std::string(replacement_suffix);
+}
+
+// The maker's process id of a replacement's new file named `name`; 0 when
+// the name is not of that form.
+pid_t replacement_maker(std::string_view name) {
+  if (name.size() <= replacement_prefix.size() + replacement_suffix.size() || !name.starts_with(replacement_prefix) ||
+      !name.ends_with(replacement_suffix))
+    return 0;
+  name = name.substr(replacement_prefix.size(), name.size() - replacement_prefix.size() - replacement_suffix.size());
+  const auto dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash + 1 == name.size()) return 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (i != dash && (name[i] < '0' || name[i] > '9')) return 0;
+  }
+  if (dash > 9) return 0;  // more digits than any process id has
+  return static_cast<pid_t>(std::stol(std::string(name.substr(0, dash))));
+}
+
+// A process that no longer exists; one that exists but is not ours
+// (EPERM) counts as alive.
+bool process_is_gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Removes the new files of replacements in `folder` whose makers are gone:
+// a process killed before its rename leaves one, which nothing would ever
+// finish. Looked for once per folder and process.
+void remove_stale_replacements(const fs::path& folder) {
+  static std::mutex mutex;
+  static std::set<fs::path> looked_at;
+  {
+    std::lock_guard lock(mutex);
+    if (!looked_at.insert(folder).second) return;
+  }
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const pid_t maker = replacement_maker(name);
+    if (maker > 0 && maker != ::getpid() && process_is_gone(maker)) ::unlink(it->path().c_str());
+  }
+}
 
 }  // namespace
 
@@ -278,10 +328,10 @@ ReplacingTextOutput::ReplacingTextOutput(FileSystem& fs, std::string_view dos_pa
   }
   impl_->target = host;
   impl_->dos_path = std::string(dos_path);
+  remove_stale_replacements(host.parent_path());
   // The new file's name is no DOS name, so DOS never sees it half written.
   for (int attempt = 0;; ++attempt) {
-    fs::path temporary = host.parent_path() /
-                         (".karvo-" + std::to_string(::getpid()) + "-" + std::to_string(temp_counter++) + ".new");
+    fs::path temporary = host.parent_path() / replacement_name(temp_counter++);
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       if (keep_mode) ::fchmod(fd, mode);  // the replacement keeps the old file's rights
@@ -326,6 +376,31 @@ void ReplacingTextOutput::commit() {
     throw RunTimeError(error_code_from_errno(errno), impl_->dos_path);
   impl_->committed = true;
   sync_directory(impl_->target.parent_path());
+}
+
+bool work_in_folder(const std::filesystem::path& folder) {
+  // Once per folder and process: a second call finds this process there.
+  static std::mutex mutex;
+  static std::set<fs::path> registered;
+  {
+    std::lock_guard lock(mutex);
+    if (!registered.insert(folder).second) return false;
+  }
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // Alone when the lock can be had exclusively; then it is turned into the
+  // shared one that every worker holds. The descriptor stays open, and the
+  // lock held, until the process ends (a kill ends it too).
+  const bool alone = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_SH);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    ::close(fd);
+    return false;
+  }
+  return alone;
 }
 
 bool make_durable(const std::filesystem::path& host_file) {

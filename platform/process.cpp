@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,6 +66,41 @@ fs::path make_temporary(const std::string& stem, const std::string& suffix) {
   return fs::path(buffer.data());
 }
 
+// A file shared by a parent and its child. Where the system allows, it has
+// no name in any folder: a memory file that the child inherits as an open
+// descriptor and reaches (as the parent does) under /dev/fd/N, so that a
+// kill of either leaves nothing behind. Else it is a named temporary file,
+// removed by the parent when the child has ended.
+struct HandedFile {
+  fs::path path;
+  int fd = -1;  // the inherited descriptor; -1 for a named file
+
+  void discard() {
+    if (fd >= 0) {
+      ::close(fd);
+    } else if (!path.empty()) {
+      ::unlink(path.c_str());
+    }
+    fd = -1;
+    path.clear();
+  }
+};
+
+HandedFile make_handed_file(const std::string& stem, const std::string& suffix) {
+  int fd = ::memfd_create(stem.c_str(), MFD_CLOEXEC);
+  if (fd >= 0 && fd < 3) {  // never one of the standard streams the child gets
+    int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    ::close(fd);
+    fd = moved;
+  }
+  if (fd >= 0) {
+    HandedFile file{"/dev/fd/" + std::to_string(fd), fd};
+    if (::access(file.path.c_str(), R_OK | W_OK) == 0) return file;
+    ::close(fd);  // no /dev/fd (no /proc): the named form below
+  }
+  return HandedFile{make_temporary(stem, suffix), -1};
+}
+
 // Ctrl-C and Ctrl-\ belong to the child while it runs, as with system().
 class SignalsToChild {
  public:
@@ -92,8 +128,8 @@ struct Child {
   pid_t pid = -1;
   bool reaped = false;
   int status = 0;
-  fs::path state_file;  // empty: the child hands no DOS state back
-  fs::path conf_file;   // the emulator's configuration
+  HandedFile state_file;  // no path: the child hands no DOS state back
+  HandedFile conf_file;   // the emulator's configuration
 };
 
 int status_of(int wait_status) {
@@ -106,7 +142,7 @@ int status_of(int wait_status) {
 enum class StartFailure : int { directory = 1, program = 2 };
 
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& cwd,
-            int in, int out, int err, std::string_view what) {
+            int in, int out, int err, std::string_view what, const HandedFile& handed) {
   std::vector<char*> args, envp;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -130,6 +166,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     for (int target = 0; target < 3; ++target) {
       if (fds[target] >= 0 && fds[target] != target) ::dup2(fds[target], target);
     }
+    if (handed.fd >= 0) ::fcntl(handed.fd, F_SETFD, 0);  // this child alone inherits it
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGQUIT, SIG_DFL);
     ::signal(SIGPIPE, SIG_DFL);
@@ -204,16 +241,17 @@ fs::path resolve_shell(const FileSystem& fs, const std::string& comspec) {
 // back through the file named by KARVO_STATE_OUT.
 Child start_host(const FileSystem& fs, const fs::path& host, std::string_view tail, int in, int out, int err) {
   Child child;
-  child.state_file = make_temporary("karvo-state", "");
+  child.state_file = make_handed_file("karvo-state", "");
   auto added = fs.child_environment();
   added["KARVO_COMMAND_TAIL"] = without_nul(tail);
-  added["KARVO_STATE_OUT"] = child.state_file.string();
+  added["KARVO_STATE_OUT"] = child.state_file.path.string();
   std::vector<std::string> argv{host.string()};
   for (auto& w : words_of(without_nul(tail))) argv.push_back(std::move(w));
   try {
-    child.pid = spawn(argv, environment_with(added), fs.host_working_directory(), in, out, err, host.string());
+    child.pid = spawn(argv, environment_with(added), fs.host_working_directory(), in, out, err, host.string(),
+                      child.state_file);
   } catch (...) {
-    ::unlink(child.state_file.c_str());
+    child.state_file.discard();
     throw;
   }
   return child;
@@ -246,9 +284,9 @@ std::string dosbox_program() {
 Child start_dos(const FileSystem& fs, std::string_view dos_path, std::string_view tail, int in) {
   for (const auto& drive : fs.drives()) quoted_for_dosbox(drive.second.string());  // refused before anything is made
   Child child;
-  child.conf_file = make_temporary("karvo-dosbox", ".conf");
+  child.conf_file = make_handed_file("karvo-dosbox", ".conf");
   {
-    std::ofstream conf(child.conf_file, std::ios::binary | std::ios::trunc);
+    std::ofstream conf(child.conf_file.path, std::ios::binary | std::ios::trunc);
     conf << "[sdl]\nfullscreen=false\noutput=surface\nautolock=false\n"
             "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
             "[cpu]\ncore=auto\ncycles=auto\n"
@@ -262,11 +300,12 @@ Child start_dos(const FileSystem& fs, std::string_view dos_path, std::string_vie
             "[dos]\nxms=true\nems=true\numb=true\n"
             "[autoexec]\n";
     if (!conf) {
-      ::unlink(child.conf_file.c_str());
-      throw RunTimeError(error_code::disk_full, child.conf_file.string());
+      const std::string path = child.conf_file.path.string();
+      child.conf_file.discard();
+      throw RunTimeError(error_code::disk_full, path);
     }
   }
-  std::vector<std::string> argv{dosbox_program(), "-conf", child.conf_file.string()};
+  std::vector<std::string> argv{dosbox_program(), "-conf", child.conf_file.path.string()};
   auto command = [&argv](std::string c) {
     argv.push_back("-c");
     argv.push_back(std::move(c));
@@ -288,10 +327,10 @@ Child start_dos(const FileSystem& fs, std::string_view dos_path, std::string_vie
   int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   try {
     child.pid = spawn(argv, environment_with(added), fs.host_working_directory(), in, null_fd, null_fd,
-                      "emulator for " + std::string(dos_path));
+                      "emulator for " + std::string(dos_path), child.conf_file);
   } catch (const RunTimeError& e) {
     if (null_fd >= 0) ::close(null_fd);
-    ::unlink(child.conf_file.c_str());
+    child.conf_file.discard();
     // Without the emulator the DOS program cannot run at all.
     throw RunTimeError(e.code(), "dosbox is needed to run " + std::string(dos_path) + " (" + e.detail() + ")");
   }
@@ -339,12 +378,12 @@ int wait_for(Child& child) {
 // current drive and directories are the system's, not the program's).
 int finish(FileSystem& fs, Child& child) {
   int status = wait_for(child);
-  if (!child.state_file.empty()) {
+  if (!child.state_file.path.empty()) {
     std::error_code ec;
-    if (fs::file_size(child.state_file, ec) > 0 && !ec) fs.read_state(child.state_file);
-    ::unlink(child.state_file.c_str());
+    if (fs::file_size(child.state_file.path, ec) > 0 && !ec) fs.read_state(child.state_file.path);
   }
-  if (!child.conf_file.empty()) ::unlink(child.conf_file.c_str());
+  child.state_file.discard();
+  child.conf_file.discard();
   return status;
 }
 
@@ -473,34 +512,35 @@ std::vector<std::string> argv_of(const HostCommand& command) {
 }  // namespace
 
 int run_host_command(const HostCommand& command) {
-  fs::path output_file;
+  HandedFile output_file;
   int out = -1;
   if (command.captured_output) {
-    output_file = make_temporary("karvo-output", "");
-    out = ::open(output_file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    output_file = make_handed_file("karvo-output", "");
+    out = ::open(output_file.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (out < 0) {
       int e = errno;
-      ::unlink(output_file.c_str());
-      throw RunTimeError(error_code_from_errno(e), output_file.string());
+      const std::string path = output_file.path.string();
+      output_file.discard();
+      throw RunTimeError(error_code_from_errno(e), path);
     }
   }
   auto forget_output = [&] {
     if (out >= 0) ::close(out);
     out = -1;
-    if (!output_file.empty()) ::unlink(output_file.c_str());
+    output_file.discard();
   };
   SignalsToChild signals;
   Child child;
   try {
     child.pid = spawn(argv_of(command), environment_with(command.environment), command.working_directory, -1, out,
-                      out, command.program.string());
+                      out, command.program.string(), HandedFile{});
   } catch (...) {
     forget_output();
     throw;
   }
   int status = wait_for(child);
   if (command.captured_output) {
-    std::ifstream in(output_file, std::ios::binary);
+    std::ifstream in(output_file.path, std::ios::binary);
     command.captured_output->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   forget_output();

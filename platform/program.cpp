@@ -1,9 +1,11 @@
 #include "platform/program.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/console.h"
 #include "platform/file_system.h"

@@ -179,6 +179,7 @@ int extract(const UnzipCommand& command, platform::FileSystem& fs, Console& cons
       const std::string current = std::string(1, fs.current_drive()) + ":" + fs.current_directory();
       for (const auto& entry : fs.list_directory(current).entries) present_names.insert(entry.name);
       here = fs.resolve_existing(current);
+      remove_stale_temporaries(*here);
     } catch (const platform::RunTimeError&) {
       here.reset();
     }

@@ -290,9 +290,12 @@ int run_pkzip(const ZipCommand& command, platform::FileSystem& fs, Console& cons
         say(console, "PKZIP: (E) ZIP file not found: " + shown_archive + ". Nothing was changed.");
         return exit_status::archive_missing;
       }
-      return delete_members(command, fs, console, shown_archive, fs.resolve_existing(command.archive));
+      const auto host = fs.resolve_existing(command.archive);
+      remove_stale_temporaries(host.parent_path(), host.filename().string());
+      return delete_members(command, fs, console, shown_archive, host);
     }
     auto host = exists ? fs.resolve_existing(command.archive) : fs.resolve_for_create(command.archive);
+    remove_stale_temporaries(host.parent_path(), host.filename().string());
     return add_files(command, fs, console, shown_archive, host, exists);
   } catch (const ListFileError& e) {
     say(console, std::string("PKZIP: (E) ") + e.what() + ". Nothing was changed.");

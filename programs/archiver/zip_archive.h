@@ -50,6 +50,14 @@ void write_empty_archive(const std::filesystem::path& file);
 // does not exist yet.
 std::filesystem::path temporary_beside(const std::filesystem::path& file);
 
+// Removes the temporary files that killed runs of the archiver left in
+// `folder`: the new files of members being unpacked (temporary_beside) and,
+// when `archive_name` is given, the new archives libzip writes beside that
+// archive (ARCHIVE.ZIP.XXXXXX). Only when no other run of the archiver is at
+// work in the folder, whose files would still be in the making; from then
+// on this run counts as at work there.
+void remove_stale_temporaries(const std::filesystem::path& folder, const std::string& archive_name = {});
+
 std::time_t modification_time(const std::filesystem::path& file);
 void set_modification_time(const std::filesystem::path& file, std::time_t time);
 

@@ -2,6 +2,7 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -115,6 +116,26 @@ TEST_F(FilesTest, WriteFailureIsDiskFull) {
   TextOutput out(with_devices, "D:\\FULL", TextOutput::Mode::append);
   out.write_line("x");
   EXPECT_EQ(error_of([&] { out.close(); }), 61);
+}
+
+// A process killed before its rename leaves the new file of a replacement;
+// the next replacement in that folder removes it once its maker is gone,
+// and leaves those of living processes alone.
+TEST_F(FilesTest, ReplacingOutputRemovesNewFilesOfMakersThatAreGone) {
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const std::string stale = ".karvo-" + std::to_string(gone) + "-0.new";
+  const std::string living = ".karvo-" + std::to_string(::getppid()) + "-0.new";
+  const std::string other = ".karvo-x-0.new";
+  for (const auto& name : {stale, living, other}) write_file(tmp / name, "half");
+  ReplacingTextOutput out(f, "DESC");
+  out.write_line("new");
+  out.commit();
+  EXPECT_FALSE(fs::exists(tmp / stale));
+  EXPECT_TRUE(fs::exists(tmp / living));
+  EXPECT_TRUE(fs::exists(tmp / other));
 }
 
 TEST_F(FilesTest, ReplacingOutputReplacesOnlyOnCommit) {

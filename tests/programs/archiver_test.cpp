@@ -3,6 +3,9 @@
 // scripted console) and through the built PKZIP/PKUNZIP programs, checked
 // against Info-ZIP's zip and unzip.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <filesystem>
@@ -450,6 +453,54 @@ TEST_F(ArchiverDrive, BuiltProgramsRoundTrip) {
   auto replaced = test_support::run(pkunzip_exe, {"C:\\KARVO\\world", "TOWN.ZZT"}, options);
   EXPECT_EQ(replaced.exit_status, 0) << replaced.output << replaced.errors;
   EXPECT_EQ(read_file(zzt("TOWN.ZZT")), world_content(5));
+}
+
+}  // namespace
+
+namespace {
+
+// What killed runs leave: new archives beside an archive (libzip's
+// ARCHIVE.ZIP.XXXXXX) and new files of members being unpacked. The next
+// run in that folder removes them, unless another run is at work there.
+TEST_F(ArchiverDrive, TheNextRunRemovesWhatKilledRunsLeft) {
+  const auto pkzip_exe = test_support::bin_dir() / "pkzip";
+  const auto pkunzip_exe = test_support::bin_dir() / "pkunzip";
+  if (!fs::exists(pkzip_exe) || !fs::exists(pkunzip_exe)) GTEST_SKIP() << "programs not built";
+  test_support::RunOptions options;
+  options.environment = {{"KARVO_DRIVE_C", root_.path().string()}};
+  options.unset = {"KARVO_COMMAND_TAIL"};
+  const std::vector<std::string> left_in_karvo = {"WORLD.ZIP.a1B2c3", ".TOWN.ZZT.12345-0.tmp"};
+  const std::vector<std::string> kept_in_karvo = {"SAVES.ZIP.a1B2c3", "WORLD.ZIP.a1B2", ".TOWN.ZZT.tmp"};
+  auto leave = [&] {
+    for (const auto& name : left_in_karvo) write_file(karvo(name), "half");
+    for (const auto& name : kept_in_karvo) write_file(karvo(name), "mine");
+    write_file(zzt(".CITY.ZZT.777-3.tmp"), "half");
+  };
+  write_file(zzt("TOWN.ZZT"), world_content(1));
+  leave();
+
+  // Another run at work in both folders: nothing of theirs is touched.
+  {
+    const int karvo_folder = ::open(karvo("").c_str(), O_RDONLY | O_DIRECTORY);
+    const int zzt_folder = ::open(zzt("").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(karvo_folder, LOCK_SH), 0);
+    ASSERT_EQ(::flock(zzt_folder, LOCK_SH), 0);
+    options.working_directory = root_ / "ZZT";
+    EXPECT_EQ(test_support::run(pkzip_exe, {"C:\\KARVO\\world", "TOWN.ZZT"}, options).exit_status, 0);
+    EXPECT_EQ(test_support::run(pkunzip_exe, {"-o", "C:\\KARVO\\world", "TOWN.ZZT"}, options).exit_status, 0);
+    ::close(karvo_folder);
+    ::close(zzt_folder);
+  }
+  for (const auto& name : left_in_karvo) EXPECT_TRUE(fs::exists(karvo(name))) << name;
+  EXPECT_TRUE(fs::exists(zzt(".CITY.ZZT.777-3.tmp")));
+
+  options.working_directory = root_ / "ZZT";
+  EXPECT_EQ(test_support::run(pkzip_exe, {"C:\\KARVO\\world", "TOWN.ZZT"}, options).exit_status, 0);
+  for (const auto& name : left_in_karvo) EXPECT_FALSE(fs::exists(karvo(name))) << name;
+  for (const auto& name : kept_in_karvo) EXPECT_EQ(read_file(karvo(name)), "mine") << name;
+  EXPECT_EQ(test_support::run(pkunzip_exe, {"-o", "C:\\KARVO\\world", "TOWN.ZZT"}, options).exit_status, 0);
+  EXPECT_FALSE(fs::exists(zzt(".CITY.ZZT.777-3.tmp")));
+  EXPECT_EQ(read_file(zzt("TOWN.ZZT")), world_content(1));
 }
 
 }  // namespace
