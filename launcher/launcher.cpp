@@ -124,7 +124,8 @@ int launch(const LauncherOptions& options, const Installation& installation, con
                   "move it aside and start karvo again to have Karvo's own put there.");
 
   if (first_time) {
-    std::cout << "Now the setup program: answer its four questions (usually C:\\KARVO, C:\\ZZT, C:\\PKWARE and C:\\DOS).\n"
+    std::cout << "Now the setup program. Its four answers are usually\n"
+                 "C:\\KARVO, C:\\ZZT, C:\\PKWARE and C:\\DOS.\n"
               << std::flush;
     platform::run_host_command(shell_command(*shell, drive, *menu, {"/C", "karvoset"}));
     if (!is_set_up(drive))
@@ -145,8 +146,8 @@ int launch(const LauncherOptions& options, const Installation& installation, con
     return 0;
   }
   if (options.action == Action::shell) {
-    std::cout << "The DOS prompt of " << drive.string()
-              << ": QUINTEL, BRANDOVE, TORMELD and KARVO run here; EXIT returns.\n" << std::flush;
+    std::cout << "The DOS prompt of " << drive.string() << ".\n"
+              << "QUINTEL, BRANDOVE, TORMELD and KARVO run here; EXIT leaves.\n" << std::flush;
     platform::replace_with_host_command(shell_command(*shell, drive, *menu, {}));
   }
   platform::replace_with_host_command(shell_command(*shell, drive, *menu, {"/C", "karvo"}));
