@@ -110,96 +110,132 @@ void index_new_saved_games(MenuProgram& program) {
   temp.close();
 }
 
+// The work files of the new saved games: `savzip` for the archiver and
+// `temp` for indexing. Created at the first new saved game only: a run
+// without one leaves those of an earlier run as they were.
+class NewSavedGameLists {
+ public:
+  explicit NewSavedGameLists(platform::FileSystem& fs) : fs_(fs) {}
+  bool any() const { return savzip_.has_value(); }
+
+  // Numbers the saved game from the counter and lists it.
+  void add(MenuProgram& program, const std::string& recorded, const std::string& savegame) {
+    if (!any()) {
+      savzip_.emplace(fs_, common::menu_file::savzip, platform::TextOutput::Mode::replace);
+      temp_.emplace(fs_, common::menu_file::temp, platform::TextOutput::Mode::replace);
+    }
+    const std::string number = common::saved_game_digits(program.saved_game_counter);
+    program.show(number);
+    ++program.saved_game_counter;
+    savzip_->write_line("sg" + number + ".sav");
+    temp_->write_line(recorded);
+    temp_->write_line(number);
+    temp_->write_line(savegame);
+  }
+
+  void close() {
+    if (savzip_) savzip_->close();
+    if (temp_) temp_->close();
+  }
+
+ private:
+  platform::FileSystem& fs_;
+  std::optional<platform::TextOutput> savzip_;
+  std::optional<platform::TextOutput> temp_;
+};
+
+// What the pass over the listing found.
+struct SavedGameFindings {
+  bool found = false;                      // new saved games were numbered and listed
+  std::vector<std::string> left_unpacked;  // ids indexed at an earlier start
+};
+
+// One pass over `zztlist`: each .SAV file of the ZZT directory is checked
+// against the exclusions and the index and, when new, numbered. A bad saved
+// game ends the program.
+SavedGameFindings scan_listing(MenuProgram& program) {
+  auto& fs = program.fs;
+  SavedGameFindings findings;
+  platform::TextInput listing(fs, common::menu_file::zztlist);
+  NewSavedGameLists lists(fs);
+  do {
+    const std::string file_name = platform::to_upper(common::read_line(listing));
+    if (!file_name.ends_with(".SAV") || !program.is_file_in_zzt_directory(file_name)) continue;
+    const auto recorded = recorded_world_name(fs, program.config.zzt_directory + "\\" + file_name);
+    if (!recorded) {
+      show_bad_saved_game(program, file_name);
+      listing.close();
+      lists.close();
+      end_program(program, ExitCondition::error);
+    }
+    const std::string savegame = file_name.substr(0, file_name.size() - 4);
+    if (program.is_excluded(*recorded)) continue;
+    const IndexEntry entry = index_entry(fs, *recorded, savegame);
+    if (entry == IndexEntry::by_name) {
+      program.show("Warning! Duplicate savegame file found:" + savegame);
+      program.show("Push a key...");
+      program.wait_key();
+      continue;
+    }
+    if (entry == IndexEntry::by_id) {
+      findings.left_unpacked.push_back(savegame);
+      continue;
+    }
+    if (program.saved_game_counter < 0 ||
+        program.saved_game_counter > common::highest_saved_game_number) {
+      // A fifth digit would make an id that no other step expects; the
+      // file is left alone, as an excluded one is.
+      show_out_of_numbers(program, file_name);
+      continue;
+    }
+    lists.add(program, *recorded, savegame);
+  } while (!listing.at_end());
+  listing.close();
+  findings.found = lists.any();
+  lists.close();
+  return findings;
+}
+
+// Before the first record and rename: whatever stops the run from here on,
+// every id given is below the counter, so none is given twice. Put in place
+// only when complete: a failed write leaves the old counter, and nothing is
+// indexed.
+void write_saved_game_counter(MenuProgram& program) {
+  platform::ReplacingTextOutput lastsg(program.fs, common::menu_file::lastsg);
+  lastsg.write_line(common::number_form(static_cast<double>(program.saved_game_counter)));
+  lastsg.commit();
+}
+
 }  // namespace
 
 void detect_new_saved_games(MenuProgram& program) {
   const common::Place place("detect_new_saved_games");
   auto& fs = program.fs;
-  const auto& config = program.config;
-  const std::string& menu = config.menu_directory_slash;
 
   program.show("Looking for new save games...");
-  bool found = false;
-  std::vector<std::string> left_unpacked;  // ids indexed at an earlier start
-  {
-    platform::TextInput listing(fs, common::menu_file::zztlist);
-    std::optional<platform::TextOutput> savzip;
-    std::optional<platform::TextOutput> temp;
-    do {
-      const std::string file_name = platform::to_upper(common::read_line(listing));
-      if (!file_name.ends_with(".SAV") || !program.is_file_in_zzt_directory(file_name)) continue;
-      const auto recorded = recorded_world_name(fs, config.zzt_directory + "\\" + file_name);
-      if (!recorded) {
-        show_bad_saved_game(program, file_name);
-        listing.close();
-        if (savzip) savzip->close();
-        if (temp) temp->close();
-        end_program(program, ExitCondition::error);
-      }
-      const std::string savegame = file_name.substr(0, file_name.size() - 4);
-      if (program.is_excluded(*recorded)) continue;
-      const IndexEntry entry = index_entry(fs, *recorded, savegame);
-      if (entry == IndexEntry::by_name) {
-        program.show("Warning! Duplicate savegame file found:" + savegame);
-        program.show("Push a key...");
-        program.wait_key();
-        continue;
-      }
-      if (entry == IndexEntry::by_id) {
-        left_unpacked.push_back(savegame);
-        continue;
-      }
-      if (program.saved_game_counter < 0 || program.saved_game_counter > common::highest_saved_game_number) {
-        // A fifth digit would make an id that no other step expects; the
-        // file is left alone, as an excluded one is.
-        show_out_of_numbers(program, file_name);
-        continue;
-      }
-      if (!found) {
-        savzip.emplace(fs, common::menu_file::savzip, platform::TextOutput::Mode::replace);
-        temp.emplace(fs, common::menu_file::temp, platform::TextOutput::Mode::replace);
-        found = true;
-      }
-      const std::string number = common::saved_game_digits(program.saved_game_counter);
-      program.show(number);
-      ++program.saved_game_counter;
-      savzip->write_line("sg" + number + ".sav");
-      temp->write_line(*recorded);
-      temp->write_line(number);
-      temp->write_line(savegame);
-    } while (!listing.at_end());
-    listing.close();
-    if (savzip) savzip->close();
-    if (temp) temp->close();
-  }
+  const SavedGameFindings findings = scan_listing(program);
 
-  if (!left_unpacked.empty()) {
+  if (!findings.left_unpacked.empty()) {
     platform::TextOutput savzip(fs, common::menu_file::savzip,
-                                found ? platform::TextOutput::Mode::append : platform::TextOutput::Mode::replace);
-    for (const auto& id : left_unpacked) savzip.write_line(lower(id) + ".sav");
+                                findings.found ? platform::TextOutput::Mode::append
+                                               : platform::TextOutput::Mode::replace);
+    for (const auto& id : findings.left_unpacked) savzip.write_line(lower(id) + ".sav");
     savzip.close();
   }
-  if (found) {
+  if (findings.found) {
     program.show("New saved games found!");
     program.show("Push a key...");
     program.wait_key();
     program.show("Indexing new saved games...");
-    {
-      // Before the first record and rename: whatever stops the run from
-      // here on, every id given is below the counter, so none is given
-      // twice. Put in place only when complete: a failed write leaves the
-      // old counter, and nothing is indexed.
-      platform::ReplacingTextOutput lastsg(fs, common::menu_file::lastsg);
-      lastsg.write_line(common::number_form(static_cast<double>(program.saved_game_counter)));
-      lastsg.commit();
-    }
+    write_saved_game_counter(program);
     index_new_saved_games(program);
   } else {
     program.show("No new saved games were found.");
   }
-  if (found || !left_unpacked.empty()) {
+  if (findings.found || !findings.left_unpacked.empty()) {
     program.show("Compressing save games...");
-    run_archiver(program, common::archiver_list_arguments(menu, common::menu_file::saves_archive,
+    run_archiver(program, common::archiver_list_arguments(program.config.menu_directory_slash,
+                                                         common::menu_file::saves_archive,
                                                          common::menu_file::savzip, "-m"));
   }
   program.screen().clear_window();
