@@ -52,9 +52,11 @@ Console::Console(std::unique_ptr<ConsoleBackend> backend) : backend_(std::move(b
 Console::~Console() = default;
 
 void Console::refresh() {
-  if (screen_.version() == shown_version_) return;
+  if (screen_.version() == shown_version_ && cursor_hidden_ == shown_cursor_hidden_) return;
+  backend_->set_cursor_visible(!cursor_hidden_);
   backend_->show(screen_);
   shown_version_ = screen_.version();
+  shown_cursor_hidden_ = cursor_hidden_;
 }
 
 Key Console::next_key() {
@@ -73,12 +75,16 @@ Key Console::next_key() {
 std::uint8_t Console::read_key() { return read_pc_key().character; }
 
 Key Console::read_pc_key() {
+  cursor_hidden_ = true;  // a DOS program shows no cursor while it waits for a key
   refresh();
   backend_->before_key_wait(screen_);
-  return next_key();
+  const Key key = next_key();
+  cursor_hidden_ = false;  // shown again from the next refresh on
+  return key;
 }
 
 std::string Console::read_line() {
+  cursor_hidden_ = false;
   refresh();
   backend_->before_key_wait(screen_);
   std::string line;

@@ -64,6 +64,8 @@ class Console {
   std::unique_ptr<ConsoleBackend> backend_;
   KeyDecoder decoder_;
   std::uint64_t shown_version_ = ~std::uint64_t{0};
+  bool cursor_hidden_ = false;
+  bool shown_cursor_hidden_ = false;
   bool finished_ = false;
 };
 
@@ -77,6 +79,9 @@ class ConsoleBackend {
   virtual void before_key_wait(const Screen& screen) = 0;  // headless: snapshot
   virtual void discard_pending_input() = 0;
   virtual void finish(const Screen& screen) = 0;
+  // Whether the cursor is to be seen from the next refresh on: hidden while
+  // a program waits for a single key, shown while a line is typed.
+  virtual void set_cursor_visible(bool visible) { (void)visible; }
 
   // Returned by read_byte_within when no byte came in time.
   static constexpr int no_byte_yet = -2;

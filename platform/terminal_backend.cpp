@@ -5,12 +5,16 @@
 // written are painted, so a one-line message appears at the cursor under the
 // shell's earlier output instead of wiping it.
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -37,6 +41,9 @@ constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr std::uint8_t kTerminalBlankAttribute = 0x07;
 
 using fd_io::write_all;
+
+// Colours back to the terminal's own, the cursor shown.
+constexpr const char* kResetColoursAndCursor = "\x1b[0m\x1b[?25h";
 
 std::string sgr(std::uint8_t attribute) {
   const int foreground = attribute & 15;
@@ -65,7 +72,8 @@ class TerminalBackend final : public ConsoleBackend {
       }
     }
     terminal_mode::enter(in_);
-    terminal_mode::set_reset_colours_on_signal(true);
+    terminal_mode::set_leave_sequence(kResetColoursAndCursor);
+    watch_resizes();
   }
 
   ~TerminalBackend() override { leave(); }
@@ -86,7 +94,12 @@ class TerminalBackend final : public ConsoleBackend {
   }
 
   void show(const Screen& screen) override {
+    shown_screen_ = &screen;
     std::string out;
+    if (cursor_visible_ != cursor_wanted_) {
+      out += cursor_wanted_ ? "\x1b[?25h" : "\x1b[?25l";
+      cursor_visible_ = cursor_wanted_;
+    }
     attribute_sent_.reset();  // the terminal's colours are set anew by every refresh
     const int page = screen.shown_page();
     if (page != shown_page_) {
@@ -99,7 +112,10 @@ class TerminalBackend final : public ConsoleBackend {
     paint(screen, out);
     out += cursor_to(screen.cursor_row() + origin_, screen.cursor_column());
     write_all(out_, out);
+    terminal_mode::set_leave_sequence(leave_sequence(screen));
   }
+
+  void set_cursor_visible(bool visible) override { cursor_wanted_ = visible; }
 
   int read_byte() override {
     if (!typed_.empty()) {
@@ -107,18 +123,12 @@ class TerminalBackend final : public ConsoleBackend {
       typed_.pop_front();
       return b;
     }
+    if (wait_for_input(-1) == no_byte_yet) return no_byte_yet;
     return fd_io::read_one_byte(in_);
   }
 
   int read_byte_within(int milliseconds) override {
-    if (typed_.empty()) {
-      struct pollfd p {in_, POLLIN, 0};
-      int ready;
-      do {
-        ready = poll(&p, 1, milliseconds);
-      } while (ready < 0 && errno == EINTR);
-      if (ready == 0) return no_byte_yet;
-    }
+    if (typed_.empty() && wait_for_input(milliseconds) == no_byte_yet) return no_byte_yet;
     return read_byte();
   }
 
@@ -136,7 +146,7 @@ class TerminalBackend final : public ConsoleBackend {
     // row the cursor belongs at the start of the next one (as on DOS), not
     // on column 80, where the shell's next text would overwrite the row's
     // last cell.
-    std::string end = "\x1b[0m" + cursor_to(screen.cursor_row() + origin_, screen.cursor_column());
+    std::string end = kResetColoursAndCursor + cursor_to(screen.cursor_row() + origin_, screen.cursor_column());
     if (screen.wrap_pending()) end += "\r\n";
     write_all(out_, end);
     leave();
@@ -146,10 +156,89 @@ class TerminalBackend final : public ConsoleBackend {
   void leave() {
     if (left_) return;
     left_ = true;
-    write_all(out_, "\x1b[0m");
-    terminal_mode::set_reset_colours_on_signal(false);
+    write_all(out_, kResetColoursAndCursor);
+    terminal_mode::set_leave_sequence("");
     terminal_mode::restore();
+    stop_watching_resizes();
   }
+
+  // Waits until a byte can be read from the keyboard, at most `milliseconds`
+  // (-1: no limit); no_byte_yet when none came. A resize of the window
+  // meanwhile repaints the whole screen from the model.
+  int wait_for_input(int milliseconds) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+      int timeout = milliseconds;
+      if (milliseconds >= 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
+        timeout = std::max(0, static_cast<int>(left.count()));
+      }
+      struct pollfd p[2] = {{in_, POLLIN, 0}, {g_resize_pipe[0], POLLIN, 0}};
+      const int ready = poll(p, g_resize_pipe[0] >= 0 ? 2 : 1, timeout);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready > 0 && (p[1].revents & POLLIN)) {
+        char drained[64];
+        while (::read(g_resize_pipe[0], drained, sizeof drained) > 0) {
+        }
+        repaint_after_resize();
+        if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      }
+      if (ready == 0) return no_byte_yet;
+      return 0;  // readable, at its end, or poll failed: the read tells
+    }
+  }
+
+  // The window changed its size: the terminal may have moved or cut what
+  // it showed, so every cell of the model is painted again.
+  void repaint_after_resize() {
+    if (const auto size = terminal_size(out_)) {
+      terminal_rows_ = size->rows;
+      origin_ = std::min(origin_, std::max(0, terminal_rows_ - kRows));
+    }
+    if (!shown_screen_) return;
+    known_.fill(false);
+    attribute_sent_.reset();
+    show(*shown_screen_);
+  }
+
+  // How the terminal is left when a signal ends the program: colours reset,
+  // the cursor shown, at column 1 of the first line below everything the
+  // screen shows, and the rest of the rows below cleared of the screen's
+  // colours, so the next output starts on a fresh line of its own.
+  std::string leave_sequence(const Screen& screen) const {
+    const auto& cells = screen.page_cells(shown_page_);
+    int last_used = 0;
+    for (int r = 1; r <= kRows; ++r) {
+      for (int c = 1; c <= kColumns; ++c) {
+        const Cell& cell = cells[static_cast<std::size_t>((r - 1) * kColumns + (c - 1))];
+        if (screen.written(shown_page_, r, c) && cell.character != ' ' && cell.character != 0) last_used = r;
+      }
+    }
+    const int below = std::max(last_used + 1, screen.cursor_column() > 1 ? screen.cursor_row() + 1 : screen.cursor_row());
+    std::string out = kResetColoursAndCursor;
+    if (below > kRows) return out + cursor_to(kRows + origin_, 1) + "\r\n";
+    return out + cursor_to(below + origin_, 1) + "\x1b[J";
+  }
+
+  // SIGWINCH wakes the key wait through a pipe, so a resize is never missed
+  // between a look at a flag and the wait.
+  static void on_resize(int) {
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] auto ignored = ::write(g_resize_pipe[1], &byte, 1);
+    errno = saved;
+  }
+
+  void watch_resizes() {
+    if (g_resize_pipe[0] < 0 && ::pipe2(g_resize_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    struct sigaction action {};
+    action.sa_handler = on_resize;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &action, &previous_resize_action_);
+  }
+
+  void stop_watching_resizes() { sigaction(SIGWINCH, &previous_resize_action_, nullptr); }
 
   // Asks the terminal where its cursor is (ESC [ 6 n, answered with
   // ESC [ row ; column R). Keys typed meanwhile are kept for read_byte.
@@ -243,6 +332,11 @@ class TerminalBackend final : public ConsoleBackend {
     }
   }
 
+  static inline int g_resize_pipe[2] = {-1, -1};
+  struct sigaction previous_resize_action_ {};
+  const Screen* shown_screen_ = nullptr;
+  bool cursor_visible_ = true;  // as the terminal has it
+  bool cursor_wanted_ = true;
   const int in_ = 0;
   const int out_ = 1;
   int terminal_rows_ = kRows;

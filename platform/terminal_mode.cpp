@@ -4,8 +4,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 namespace platform::terminal_mode {
 namespace {
@@ -13,7 +15,11 @@ namespace {
 // Plain globals: the signal handler reads them.
 struct termios g_saved;
 volatile sig_atomic_t g_active = 0;
-volatile sig_atomic_t g_reset_colours = 0;
+// Two buffers, so the handler always finds a complete one: the one not in
+// use is filled, then made current.
+char g_leave[2][256];
+volatile sig_atomic_t g_leave_length[2] = {0, 0};
+volatile sig_atomic_t g_leave_current = 0;
 int g_fd = -1;
 bool g_handlers_installed = false;
 
@@ -25,9 +31,9 @@ void restore_from_signal() {
     tcsetattr(g_fd, TCSANOW, &g_saved);
     g_active = 0;
   }
-  if (g_reset_colours) {
-    static const char reset[] = "\x1b[0m";
-    [[maybe_unused]] auto ignored = ::write(1, reset, sizeof reset - 1);
+  const int current = g_leave_current;
+  if (g_leave_length[current] > 0) {
+    [[maybe_unused]] auto ignored = ::write(1, g_leave[current], static_cast<std::size_t>(g_leave_length[current]));
   }
 }
 
@@ -95,6 +101,12 @@ void restore() {
 
 bool active() { return g_active != 0; }
 
-void set_reset_colours_on_signal(bool reset) { g_reset_colours = reset ? 1 : 0; }
+void set_leave_sequence(std::string_view bytes) {
+  const int next = 1 - g_leave_current;
+  const std::size_t length = std::min(bytes.size(), sizeof g_leave[next]);
+  std::memcpy(g_leave[next], bytes.data(), length);
+  g_leave_length[next] = static_cast<sig_atomic_t>(length);
+  g_leave_current = next;
+}
 
 }  // namespace platform::terminal_mode

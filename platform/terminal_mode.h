@@ -2,6 +2,8 @@
 // The keyboard mode of a terminal on standard input: characters one at a
 // time without echo, and the user's mode given back afterwards, also when
 // the program is stopped by a signal (Ctrl-C, a hang-up, a crash).
+#include <string_view>
+
 namespace platform::terminal_mode {
 
 // Switches `fd` (a terminal) to single-character input without echo, once;
@@ -12,8 +14,11 @@ bool enter(int fd);
 void restore();
 bool active();
 
-// When set, the signal handler also resets the colours of the terminal on
-// standard output, so that a killed screen program leaves no colour behind.
-void set_reset_colours_on_signal(bool reset);
+// What the signal handler writes to standard output before the program
+// ends on a signal (Ctrl-C, SIGTERM, a hang-up, a crash): a screen program
+// keeps here the bytes that reset the colours, show the cursor and put it at
+// the start of a fresh line below its screen, so that nothing written next
+// lands over it. Empty: nothing is written. At most 255 bytes are kept.
+void set_leave_sequence(std::string_view bytes);
 
 }  // namespace platform::terminal_mode

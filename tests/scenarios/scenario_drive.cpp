@@ -152,7 +152,10 @@ std::vector<std::string> crlf_lines(const std::string& bytes) {
 }
 
 test_support::Tmux start_in_terminal(const Drive& drive, int width, int height) {
-  const std::string command = "cd '" + drive.menu().string() + "' && '" + (drive.root() / "COMMAND.COM").string() +
+  // The shell around survives a Ctrl-C meant for the suite, as a player's
+  // interactive shell does (a trap, not an ignore, which children inherit).
+  const std::string command = "trap : INT; cd '" + drive.menu().string() + "' && '" +
+                              (drive.root() / "COMMAND.COM").string() +
                               "' /C karvo; echo \"" + ended + "$?\"; exec sleep 600";
   return test_support::Tmux("/bin/sh", {"-c", command},
                             {{"KARVO_DRIVE_C", drive.root().string()}, {"KARVO_CONSOLE", "terminal"}}, width,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/scenarios/scenario_drive.h"
 
@@ -34,6 +35,49 @@ TEST(TerminalTooSmall, RefusesOnceStopsTheBatchChainAndKeepsTheLaunchMarker) {
       << screen;
   EXPECT_EQ(test_support::read_file(drive.menu() / "CLEANUP"), "FOREST.ZZT\r\n");
   EXPECT_EQ(test_support::read_file(drive.menu() / "CONT.BAT"), launch_form);
+}
+
+// The lines of a capture.
+std::vector<std::string> lines_of(const std::string& capture) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = capture.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(capture.substr(start, end - start));
+  }
+  return lines;
+}
+
+// The cursor is hidden while the menu waits for a key and shown while a
+// title is typed; Ctrl-C at the menu gives the terminal back tidy: colours
+// reset, the cursor shown, and the next output at column 1 of a fresh line
+// below the menu, on rows without the menu's colours.
+TEST(TerminalWaysOut, CtrlCAtTheMenuLeavesTheNextOutputOnAFreshLine) {
+  if (!test_support::Tmux::available()) GTEST_SKIP() << "tmux is not installed";
+  Drive drive;
+  auto terminal = start_in_terminal(drive);
+  for (const char* text : {"New ZZT games found!", "New saved games found!"}) {
+    ASSERT_TRUE(terminal.wait_for(text)) << terminal.last_capture();
+    terminal.type(" ");
+  }
+  ASSERT_TRUE(terminal.wait_for("ENTER-Play,Q-Quit")) << terminal.last_capture();
+  EXPECT_EQ(terminal.pane_value("#{cursor_flag}"), "0");
+  terminal.type("T");
+  ASSERT_TRUE(terminal.wait_for("Enter new title:")) << terminal.last_capture();
+  EXPECT_EQ(terminal.pane_value("#{cursor_flag}"), "1");
+  terminal.type("Castle\r");
+  ASSERT_TRUE(terminal.wait_for("CASTLE             Castle")) << terminal.last_capture();
+  EXPECT_EQ(terminal.pane_value("#{cursor_flag}"), "0");
+
+  terminal.press("C-c");
+  ASSERT_TRUE(terminal.wait_for(ended)) << terminal.last_capture();
+  EXPECT_EQ(terminal.pane_value("#{cursor_flag}"), "1");
+  const auto lines = lines_of(terminal.capture(true));
+  // The title bar and four worlds above; the status line in the terminal's
+  // own colours (tmux writes a colour change where the menu's ends).
+  ASSERT_GT(lines.size(), 6u) << terminal.last_capture();
+  EXPECT_NE(lines[4].find("WELCOME"), std::string::npos) << terminal.last_capture();
+  EXPECT_TRUE(lines[5] == ended + "130" || lines[5] == "\x1b[39m\x1b[49m" + ended + "130") << lines[5];
+  for (std::size_t i = 6; i < lines.size(); ++i) EXPECT_EQ(lines[i], "") << "row " << i;
 }
 
 }  // namespace

@@ -59,6 +59,12 @@ void Tmux::type(const std::string& text) { run_tmux({"send-keys", "-t", "test", 
 
 void Tmux::press(const std::string& key_name) { run_tmux({"send-keys", "-t", "test", key_name}); }
 
+std::string Tmux::pane_value(const std::string& format) {
+  std::string value = run_tmux({"display-message", "-p", "-t", "test", format});
+  while (!value.empty() && value.back() == '\n') value.pop_back();
+  return value;
+}
+
 std::string Tmux::capture(bool with_escapes) {
   std::vector<std::string> arguments = {"capture-pane", "-p", "-t", "test"};
   if (with_escapes) arguments.push_back("-e");

@@ -30,6 +30,10 @@ class Tmux {
   // sequences too (capture-pane -e).
   std::string capture(bool with_escapes = false);
 
+  // A value of the pane in tmux's format language ("#{cursor_flag}": 1 while
+  // the cursor is shown; "#{cursor_x}").
+  std::string pane_value(const std::string& format);
+
   // Polls the screen every 50 ms until it holds `text`; false after
   // `timeout_ms`. The last capture is kept for the failure message.
   bool wait_for(const std::string& text, int timeout_ms = 30000, bool with_escapes = false);
