@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -40,6 +42,19 @@ void start_program(int argc, char** argv) {
     tail += ' ';
     tail += argv[i];
   }
+}
+
+void name_shell_in_environment(const char* argv0) {
+  if (const char* set = std::getenv("COMSPEC"); set && *set) return;
+  if (!argv0 || !*argv0) return;
+  std::error_code error;
+  // A path without a separator was found along PATH; /proc/self/exe then
+  // names the same program.
+  std::filesystem::path self = std::string_view(argv0).find('/') == std::string_view::npos
+                                   ? std::filesystem::read_symlink("/proc/self/exe", error)
+                                   : std::filesystem::absolute(argv0, error);
+  if (error) return;
+  if (auto on_drive = dos().to_dos(self)) ::setenv("COMSPEC", on_drive->to_string().c_str(), 1);
 }
 
 const std::string& command_tail() { return tail_storage(); }

@@ -9,6 +9,13 @@ namespace platform {
 // Called first in every program's main.
 void start_program(int argc, char** argv);
 
+// The command shell's own start, as on DOS: unless COMSPEC is set already,
+// it is set to the shell's own DOS path (found from `argv0`, the path the
+// shell was started by), so that every program it starts, and theirs, finds
+// the shell again whatever drive they make current. Left unset when the
+// shell lies on no drive.
+void name_shell_in_environment(const char* argv0);
+
 // The command line after the program name, exactly as DOS hands it over:
 // the shell passes it in KARVO_COMMAND_TAIL (which start_program takes out
 // of the environment so that it does not reach grandchildren); a program

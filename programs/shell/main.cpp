@@ -10,6 +10,7 @@
 
 int main(int argc, char** argv) {
   platform::start_program(argc, argv);
+  platform::name_shell_in_environment(argc > 0 ? argv[0] : nullptr);
   int status = 1;
   try {
     shell::Shell shell(platform::dos());

@@ -117,27 +117,33 @@ TEST(SetupProgram, AMissingMenuDirectoryStopsBeforeAnyFileIsWritten) {
 
 // Changing only the other drive's directory would leave both files (and the
 // renaming) on the drive the setup was started from, where the menu program
-// never looks; the setup makes the named drive current as well.
+// never looks; the setup makes the named drive current as well. Without
+// COMSPEC the renaming still finds the shell: the shell names itself in the
+// environment of the programs it starts, as on DOS.
 TEST(SetupProgram, AMenuDirectoryOnAnotherDriveGetsTheFiles) {
-  UtilityDrive drive;
-  test_support::TempDir other;
-  fs::create_directories(other / "KARVO");
-  fs::copy_file(drive.karvo() / "WORLD.WAR", other / "KARVO" / "WORLD.WAR");
-  fs::copy_file(drive.karvo() / "SAVES.WAR", other / "KARVO" / "SAVES.WAR");
+  for (bool comspec_set : {true, false}) {
+    SCOPED_TRACE(comspec_set ? "COMSPEC set" : "no COMSPEC");
+    UtilityDrive drive;
+    test_support::TempDir other;
+    fs::create_directories(other / "KARVO");
+    fs::copy_file(drive.karvo() / "WORLD.WAR", other / "KARVO" / "WORLD.WAR");
+    fs::copy_file(drive.karvo() / "SAVES.WAR", other / "KARVO" / "SAVES.WAR");
 
-  auto run = run_setup(drive, "D:\\KARVO\rD:\\ZZT\rD:\\PKWARE\rD:\\DOS\r",
-                       {{"KARVO_DRIVE_D", other.path().string()}, {"COMSPEC", "C:\\COMMAND.COM"}});
-  EXPECT_EQ(run.result.exit_status, 0) << run.result.errors;
-  EXPECT_EQ(test_support::read_file(other / "KARVO" / "KARVO.CFG"),
-            "D:\\ZZT\r\nD:\\KARVO\r\nD:\\PKWARE\r\nD:\\DOS\r\n");
-  EXPECT_EQ(test_support::read_file(other / "KARVO" / "KARVO.BAT"), expected_batch_file);
-  EXPECT_TRUE(fs::exists(other / "KARVO" / "WORLD.ZIP"));
-  EXPECT_TRUE(fs::exists(other / "KARVO" / "SAVES.ZIP"));
-  // The drive it was started from is untouched.
-  EXPECT_FALSE(drive.exists("KARVO.CFG"));
-  EXPECT_FALSE(drive.exists("KARVO.BAT"));
-  EXPECT_TRUE(drive.exists("WORLD.WAR"));
-  EXPECT_TRUE(run.shows("Setup complete"));
+    std::map<std::string, std::string> environment = {{"KARVO_DRIVE_D", other.path().string()}};
+    if (comspec_set) environment["COMSPEC"] = "C:\\COMMAND.COM";
+    auto run = run_setup(drive, "D:\\KARVO\rD:\\ZZT\rD:\\PKWARE\rD:\\DOS\r", environment);
+    EXPECT_EQ(run.result.exit_status, 0) << run.result.errors;
+    EXPECT_EQ(test_support::read_file(other / "KARVO" / "KARVO.CFG"),
+              "D:\\ZZT\r\nD:\\KARVO\r\nD:\\PKWARE\r\nD:\\DOS\r\n");
+    EXPECT_EQ(test_support::read_file(other / "KARVO" / "KARVO.BAT"), expected_batch_file);
+    EXPECT_TRUE(fs::exists(other / "KARVO" / "WORLD.ZIP"));
+    EXPECT_TRUE(fs::exists(other / "KARVO" / "SAVES.ZIP"));
+    // The drive it was started from is untouched.
+    EXPECT_FALSE(drive.exists("KARVO.CFG"));
+    EXPECT_FALSE(drive.exists("KARVO.BAT"));
+    EXPECT_TRUE(drive.exists("WORLD.WAR"));
+    EXPECT_TRUE(run.shows("Setup complete"));
+  }
 }
 
 }  // namespace
