@@ -82,7 +82,9 @@ std::vector<Row> wait_for_rows(test_support::Tmux& tmux, Condition done) {
 TEST(MenuInTerminal, ShowsTheTitleBarAndMovesTheHighlight) {
   if (!test_support::Tmux::available()) GTEST_SKIP() << "tmux is not installed";
   menu_test::MenuDrive drive;
-  drive.write("WORLDS", "WELCOME\r\nTOWN\r\nCAVES\r\n");
+  std::string worlds = "WELCOME\r\nTOWN\r\nCAVES\r\n";
+  for (int i = 4; i <= 24; ++i) worlds += "W" + std::to_string(i) + "\r\n";  // a second page
+  drive.write("WORLDS", worlds);
   const std::string command = "cd '" + drive.menu_dir().string() + "' && exec '" +
                               (test_support::bin_dir() / "karvoexe").string() + "'";
   test_support::Tmux tmux("/bin/sh", {"-c", command},
@@ -113,6 +115,19 @@ TEST(MenuInTerminal, ShowsTheTitleBarAndMovesTheHighlight) {
   EXPECT_EQ(rows[2].first_cell, highlight_colours) << tmux.last_capture();
   EXPECT_EQ(rows[3].first_cell, text_colours) << tmux.last_capture();
   EXPECT_EQ(rows[2].text.substr(0, 4), "TOWN");
+
+  // The keypad with NumLock off sends Up and PgDn: they act as 8 and 3.
+  tmux.press("Up");
+  rows = wait_for_rows(tmux, [](const std::vector<Row>& r) {
+    return r.size() > 4 && r[1].first_cell == highlight_colours;
+  });
+  ASSERT_GT(rows.size(), 4u);
+  EXPECT_EQ(rows[2].first_cell, text_colours) << tmux.last_capture();
+  tmux.press("NPage");
+  rows = wait_for_rows(tmux, [](const std::vector<Row>& r) { return r.size() > 4 && r[1].text.substr(0, 3) == "W24"; });
+  ASSERT_GT(rows.size(), 4u);
+  EXPECT_EQ(rows[1].text.substr(0, 3), "W24") << tmux.last_capture();
+  EXPECT_EQ(rows[1].first_cell, highlight_colours) << tmux.last_capture();
 
   tmux.type("q");
   EXPECT_EQ(tmux.wait_for_exit(), 0) << tmux.last_capture();
