@@ -129,6 +129,123 @@ class HeldConsole {
   std::string held_;
 };
 
+using Members = std::vector<ZipArchive::Member>;
+
+// The members to write, in archive order, each once: all of them, or those
+// the command's names and patterns match. A name that matches none is
+// warned about and makes the run end with a warning.
+std::set<unsigned long long> chosen_members(const UnzipCommand& command, const Members& members,
+                                            platform::FileSystem& fs, Console& console,
+                                            int& status) {
+  std::set<unsigned long long> chosen;
+  if (command.members.empty()) {
+    for (const auto& member : members) chosen.insert(member.index);
+    return chosen;
+  }
+  for (const auto& name : expand_names(command.members, fs)) {
+    const std::string pattern = last_component(name);
+    bool matched = false;
+    for (const auto& member : members) {
+      bool hit = has_wildcards(pattern) ? matches_dos_pattern(pattern, member.name)
+                                        : same_name(pattern, member.name);
+      if (hit) {
+        matched = true;
+        chosen.insert(member.index);
+      }
+    }
+    if (!matched) {
+      say(console, "PKUNZIP: (W18) Warning! file not found: " + to_upper(name));
+      status = exit_status::warning;
+    }
+  }
+  return chosen;
+}
+
+// One listing of the current directory tells which members meet a file
+// already there; a name not in it (nor created since: its capitals form is
+// checked on disk) needs no scan of the directory of its own.
+struct CurrentDirectory {
+  std::set<std::string> present_names;
+  std::optional<std::filesystem::path> here;  // none: every name goes the long way
+};
+
+CurrentDirectory list_current_directory(platform::FileSystem& fs) {
+  CurrentDirectory listed;
+  try {
+    const std::string current = std::string(1, fs.current_drive()) + ":" + fs.current_directory();
+    for (const auto& entry : fs.list_directory(current).entries) {
+      listed.present_names.insert(entry.name);
+    }
+    listed.here = fs.resolve_existing(current);
+    remove_stale_temporaries(*listed.here);
+  } catch (const platform::RunTimeError&) {
+    listed.here.reset();
+  }
+  return listed;
+}
+
+// Where a member goes in the current directory, or nothing (with a
+// warning) when its name cannot be a file there.
+std::optional<std::filesystem::path> member_target(const ZipArchive::Member& member,
+                                                   platform::FileSystem& fs,
+                                                   const CurrentDirectory& current,
+                                                   Console& console) {
+  const std::string name = to_upper(member.name);
+  if (!is_plain_name(member.name)) {
+    say(console, "PKUNZIP: (W) Warning! " + member.name +
+                     " names a drive or a directory; not extracted outside the current directory.");
+    return std::nullopt;
+  }
+  try {
+    if (!current.here || !platform::is_valid_dos_name(name) || current.present_names.count(name)) {
+      return fs.resolve_for_create(name);
+    }
+    return *current.here / name;  // what resolve_for_create gives for a name not present
+  } catch (const platform::RunTimeError& e) {
+    say(console, "PKUNZIP: (W) Warning! " + name + " is no valid DOS file name (" +
+                     platform::error_message(e.code()) + "); not extracted.");
+    return std::nullopt;
+  }
+}
+
+enum class Decision { write, skip, refuse };
+
+// Whether a member may be written where something already is: never over a
+// directory; over a file when the command says so, when the user answers
+// y, or not at all when the file already holds the member's bytes.
+Decision decide_over_existing(zip* archive, const ZipArchive::Member& member,
+                              const std::filesystem::path& target, const UnzipCommand& command,
+                              Console& console) {
+  const std::string name = to_upper(member.name);
+  std::error_code ec;
+  const auto type = std::filesystem::symlink_status(target, ec).type();
+  if (type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::none) {
+    return Decision::write;
+  }
+  if (std::filesystem::is_directory(target, ec)) {
+    say(console, "PKUNZIP: (W) Warning! " + name + " is a directory; not extracted.");
+    return Decision::refuse;
+  }
+  if (command.overwrite) return Decision::write;
+  // A file that already holds the member's bytes (what a run cut short
+  // between packing and deleting leaves) has nothing to lose: no question,
+  // so no key of the program that runs next is taken.
+  if (same_content(archive, member, target)) {
+    say(console, "  Skipping: " + name + " (the file there is the same)");
+    return Decision::skip;
+  }
+  console.write("PKUNZIP: (W) Warning! file " + name + " already exists.\r\nOverwrite " + name +
+                " (y/n)? ");
+  auto answer = console.read_key();
+  bool yes = answer && (*answer == 'y' || *answer == 'Y');
+  const auto shown = answer ? static_cast<unsigned char>(*answer) : 0;
+  console.write(shown >= 32 && shown != 127 ? std::string(1, *answer) + "\r\n"
+                                            : std::string("\r\n"));
+  if (yes) return Decision::write;
+  say(console, "  Skipping: " + name + " (the existing file was kept)");
+  return Decision::refuse;
+}
+
 int extract(const UnzipCommand& command, platform::FileSystem& fs, Console& console) {
   const std::string shown_archive = to_upper(command.archive);
   try {
@@ -144,98 +261,23 @@ int extract(const UnzipCommand& command, platform::FileSystem& fs, Console& cons
       return exit_status::damaged_archive;
     }
     say(console, "Searching ZIP: " + shown_archive);
-    auto members = archive.members();
+    const Members members = archive.members();
     int status = exit_status::ok;
-
-    // The members to write, in archive order, each once.
-    std::set<unsigned long long> chosen;
-    if (command.members.empty()) {
-      for (const auto& member : members) chosen.insert(member.index);
-    } else {
-      for (const auto& name : expand_names(command.members, fs)) {
-        const std::string pattern = last_component(name);
-        bool matched = false;
-        for (const auto& member : members) {
-          bool hit = has_wildcards(pattern) ? matches_dos_pattern(pattern, member.name)
-                                            : same_name(pattern, member.name);
-          if (hit) {
-            matched = true;
-            chosen.insert(member.index);
-          }
-        }
-        if (!matched) {
-          say(console, "PKUNZIP: (W18) Warning! file not found: " + to_upper(name));
-          status = exit_status::warning;
-        }
-      }
-    }
-
-    // One listing of the current directory tells which members meet a file
-    // already there; a name not in it (nor created since: its capitals form
-    // is checked on disk) needs no scan of the directory of its own.
-    std::set<std::string> present_names;
-    std::optional<std::filesystem::path> here;  // none: every name goes the long way
-    try {
-      const std::string current = std::string(1, fs.current_drive()) + ":" + fs.current_directory();
-      for (const auto& entry : fs.list_directory(current).entries) present_names.insert(entry.name);
-      here = fs.resolve_existing(current);
-      remove_stale_temporaries(*here);
-    } catch (const platform::RunTimeError&) {
-      here.reset();
-    }
-
+    const auto chosen = chosen_members(command, members, fs, console, status);
+    const CurrentDirectory current = list_current_directory(fs);
     for (const auto& member : members) {
       if (!chosen.count(member.index)) continue;
-      const std::string name = to_upper(member.name);
-      if (!is_plain_name(member.name)) {
-        say(console, "PKUNZIP: (W) Warning! " + member.name +
-                         " names a drive or a directory; not extracted outside the current directory.");
+      const auto target = member_target(member, fs, current, console);
+      if (!target) {
         status = exit_status::warning;
         continue;
       }
-      std::filesystem::path target;
-      try {
-        if (!here || !platform::is_valid_dos_name(name) || present_names.count(name)) {
-          target = fs.resolve_for_create(name);
-        } else {
-          target = *here / name;  // what resolve_for_create gives for a name not present
-        }
-      } catch (const platform::RunTimeError& e) {
-        say(console, "PKUNZIP: (W) Warning! " + name + " is no valid DOS file name (" +
-                         platform::error_message(e.code()) + "); not extracted.");
-        status = exit_status::warning;
-        continue;
+      const Decision decision = decide_over_existing(archive.get(), member, *target, command, console);
+      if (decision == Decision::refuse) status = exit_status::warning;
+      if (decision != Decision::write) continue;
+      if (extract_member(archive.get(), member, *target, console) != Outcome::written) {
+        status = exit_status::file_error;
       }
-      std::error_code ec;
-      const auto type = std::filesystem::symlink_status(target, ec).type();
-      if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none) {
-        if (std::filesystem::is_directory(target, ec)) {
-          say(console, "PKUNZIP: (W) Warning! " + name + " is a directory; not extracted.");
-          status = exit_status::warning;
-          continue;
-        }
-        if (!command.overwrite) {
-          // A file that already holds the member's bytes (what a run cut
-          // short between packing and deleting leaves) has nothing to lose:
-          // no question, so no key of the program that runs next is taken.
-          if (same_content(archive.get(), member, target)) {
-            say(console, "  Skipping: " + name + " (the file there is the same)");
-            continue;
-          }
-          console.write("PKUNZIP: (W) Warning! file " + name + " already exists.\r\nOverwrite " + name +
-                        " (y/n)? ");
-          auto answer = console.read_key();
-          bool yes = answer && (*answer == 'y' || *answer == 'Y');
-          const auto shown = answer ? static_cast<unsigned char>(*answer) : 0;
-          console.write(shown >= 32 && shown != 127 ? std::string(1, *answer) + "\r\n" : std::string("\r\n"));
-          if (!yes) {
-            say(console, "  Skipping: " + name + " (the existing file was kept)");
-            status = exit_status::warning;
-            continue;
-          }
-        }
-      }
-      if (extract_member(archive.get(), member, target, console) != Outcome::written) status = exit_status::file_error;
     }
     return status;
   } catch (const ListFileError& e) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -212,6 +213,23 @@ int Shell::run_interactive() {
   return status;
 }
 
+namespace {
+
+// Opens the file (or NUL) a redirection names: for reading when `mode` is
+// null, else created or appended to. Null when it cannot be opened.
+FilePointer open_redirection(platform::FileSystem& fs, const std::string& name, const char* mode) {
+  try {
+    const std::filesystem::path host = is_nul_device(name) ? std::filesystem::path(kHostNullDevice)
+                                       : mode              ? fs.resolve_for_create(name)
+                                                           : fs.resolve_existing(name);
+    return FilePointer(std::fopen(host.c_str(), mode ? mode : "rb"));
+  } catch (const RunTimeError&) {
+    return FilePointer();
+  }
+}
+
+}  // namespace
+
 int Shell::run_line(std::string_view line) {
   std::size_t start = line.find_first_not_of(" \t");
   if (start == std::string_view::npos) return 0;
@@ -226,13 +244,7 @@ int Shell::run_line(std::string_view line) {
 
   FilePointer input;
   if (redirected.input) {
-    try {
-      std::filesystem::path host = is_nul_device(*redirected.input)
-                                       ? std::filesystem::path(kHostNullDevice)
-                                       : fs_.resolve_existing(*redirected.input);
-      input.reset(std::fopen(host.c_str(), "rb"));
-    } catch (const RunTimeError&) {
-    }
+    input = open_redirection(fs_, *redirected.input, nullptr);
     if (!input) {
       say("File not found\r\n");
       return 1;
@@ -243,14 +255,7 @@ int Shell::run_line(std::string_view line) {
   FilePointer output;
   std::string output_name;
   for (const OutputRedirection& target : redirected.outputs) {
-    FilePointer opened;
-    try {
-      std::filesystem::path host = is_nul_device(target.target)
-                                       ? std::filesystem::path(kHostNullDevice)
-                                       : fs_.resolve_for_create(target.target);
-      opened.reset(std::fopen(host.c_str(), target.append ? "ab" : "wb"));
-    } catch (const RunTimeError&) {
-    }
+    FilePointer opened = open_redirection(fs_, target.target, target.append ? "ab" : "wb");
     if (!opened) {
       say("File creation error\r\n");
       return 1;
@@ -458,6 +463,56 @@ int Shell::builtin_pause() {
   return 0;
 }
 
+namespace {
+
+// One entry of a full listing: name and extension in their columns, the
+// size or <DIR>, the time it was written.
+std::string listing_line(const platform::DirectoryEntry& entry, std::uintmax_t size,
+                         const std::filesystem::path& host) {
+  const std::size_t dot = entry.name.find('.');
+  const std::string base = entry.name.substr(0, dot);
+  const std::string ext = dot == std::string::npos ? "" : entry.name.substr(dot + 1);
+  const std::string size_field =
+      entry.is_directory ? left_aligned("<DIR>", 14) : right_aligned(grouped(size), 13) + " ";
+  return left_aligned(base, 8) + " " + left_aligned(ext, 3) + " " + size_field +
+         listing_time(host);
+}
+
+}  // namespace
+
+// The listing with its header, one line per entry and the totals; the
+// entry lines and totals go through the paging of `line_out`.
+void Shell::show_full_listing(const std::string& directory,
+                              const std::vector<platform::DirectoryEntry>& shown,
+                              const std::function<void(const std::string&)>& line_out) {
+  std::string shown_directory = to_upper(fs_.parse(listed_directory(directory)).to_string());
+  say(std::string(" Volume in drive ") + shown_directory.front() + " has no label\r\n");
+  say(" Directory of " + shown_directory + "\r\n\r\n");
+  std::uintmax_t total = 0;
+  int files = 0;
+  int directories = 0;
+  for (const platform::DirectoryEntry& entry : shown) {
+    std::filesystem::path host;
+    std::uintmax_t size = 0;
+    try {
+      host = fs_.resolve_existing(join_path(directory, entry.name));
+      if (!entry.is_directory) size = std::filesystem::file_size(host);
+    } catch (const std::exception&) {
+    }
+    line_out(listing_line(entry, size, host));
+    if (entry.is_directory) {
+      ++directories;
+    } else {
+      ++files;
+      total += size;
+    }
+  }
+  line_out(right_aligned(std::to_string(files), 9) + " file(s) " + right_aligned(grouped(total), 14) + " bytes");
+  std::error_code error;
+  std::filesystem::space_info space = std::filesystem::space(fs_.host_path(fs_.parse(listed_directory(directory))), error);
+  if (!error) line_out(right_aligned(std::to_string(directories), 9) + " dir(s)  " + right_aligned(grouped(space.available), 14) + " bytes free");
+}
+
 int Shell::builtin_dir(std::string_view tail) {
   Arguments arguments = parse_arguments(tail);
   bool bare = false;
@@ -516,36 +571,7 @@ int Shell::builtin_dir(std::string_view tail) {
     return 0;
   }
 
-  std::string shown_directory = to_upper(fs_.parse(listed_directory(directory)).to_string());
-  say(std::string(" Volume in drive ") + shown_directory.front() + " has no label\r\n");
-  say(" Directory of " + shown_directory + "\r\n\r\n");
-  std::uintmax_t total = 0;
-  int files = 0;
-  int directories = 0;
-  for (const platform::DirectoryEntry& entry : shown) {
-    std::size_t dot = entry.name.find('.');
-    std::string base = entry.name.substr(0, dot);
-    std::string ext = dot == std::string::npos ? "" : entry.name.substr(dot + 1);
-    std::filesystem::path host;
-    std::uintmax_t size = 0;
-    try {
-      host = fs_.resolve_existing(join_path(directory, entry.name));
-      if (!entry.is_directory) size = std::filesystem::file_size(host);
-    } catch (const std::exception&) {
-    }
-    std::string size_field = entry.is_directory ? left_aligned("<DIR>", 14) : right_aligned(grouped(size), 13) + " ";
-    line_out(left_aligned(base, 8) + " " + left_aligned(ext, 3) + " " + size_field + listing_time(host));
-    if (entry.is_directory) {
-      ++directories;
-    } else {
-      ++files;
-      total += size;
-    }
-  }
-  line_out(right_aligned(std::to_string(files), 9) + " file(s) " + right_aligned(grouped(total), 14) + " bytes");
-  std::error_code error;
-  std::filesystem::space_info space = std::filesystem::space(fs_.host_path(fs_.parse(listed_directory(directory))), error);
-  if (!error) line_out(right_aligned(std::to_string(directories), 9) + " dir(s)  " + right_aligned(grouped(space.available), 14) + " bytes free");
+  show_full_listing(directory, shown, line_out);
   return 0;
 }
 
@@ -609,6 +635,81 @@ char Shell::confirm_overwrite(const std::string& name) {
   }
 }
 
+namespace {
+
+struct CopySource {
+  std::string path;  // as the copy reaches it
+  std::string name;  // its file name, for a target directory or pattern
+};
+
+// The files to copy: one file, the files matching a pattern, or every file
+// of a directory; none when the source names nothing that can be read.
+std::vector<CopySource> copy_sources(platform::FileSystem& fs, const std::string& source) {
+  std::vector<CopySource> sources;
+  try {
+    std::string directory(directory_part(source));
+    std::string pattern(file_part(source));
+    bool listed = has_wildcards(pattern);
+    if (!listed && fs.is_directory(source)) {
+      directory = source;
+      pattern = "*.*";
+      listed = true;
+    }
+    if (listed) {
+      for (const platform::DirectoryEntry& entry :
+           fs.list_directory(listed_directory(directory)).entries) {
+        if (!entry.is_directory && matches_pattern(entry.name, pattern)) {
+          sources.push_back({join_path(directory, entry.name), entry.name});
+        }
+      }
+    } else if (fs.exists(source)) {
+      sources.push_back({source, pattern});
+    }
+  } catch (const RunTimeError&) {
+  }
+  return sources;
+}
+
+// Where the copies go: NUL (read, not written), into a directory (also
+// when no target is given: the current one), renamed by a pattern, or into
+// one named file, which several sources are joined into, as DOS does.
+struct CopyTarget {
+  std::string name;
+  bool to_nul = false;
+  bool into_directory = false;
+  bool by_pattern = false;
+  bool joined = false;
+
+  std::string destination_of(const CopySource& from) const {
+    if (into_directory) return join_path(name, from.name);
+    if (by_pattern) {
+      return join_path(directory_part(name), apply_rename_pattern(from.name, file_part(name)));
+    }
+    return name;
+  }
+};
+
+CopyTarget copy_target(platform::FileSystem& fs, const std::string& target,
+                       std::size_t source_count) {
+  CopyTarget to;
+  to.name = target;
+  to.to_nul = !target.empty() && is_nul_device(target);
+  to.into_directory = target.empty() || (!to.to_nul && fs.is_directory(target));
+  to.by_pattern = !to.to_nul && !to.into_directory && has_wildcards(file_part(target));
+  to.joined = !to.to_nul && !to.into_directory && !to.by_pattern && source_count > 1;
+  return to;
+}
+
+// The target is replaced only once the whole copy is written.
+void replace_file(platform::FileSystem& fs, const std::string& destination,
+                  const std::string& bytes) {
+  platform::ReplacingTextOutput out(fs, destination);
+  out.write(bytes);
+  out.commit();
+}
+
+}  // namespace
+
 int Shell::builtin_copy(std::string_view tail) {
   Arguments arguments = parse_arguments(tail);
   bool ask = asks_before_overwrite();
@@ -623,55 +724,21 @@ int Shell::builtin_copy(std::string_view tail) {
   const std::string& source = arguments.positional[0];
   const std::string target = arguments.positional.size() > 1 ? arguments.positional[1] : "";
 
-  // The files to copy: one file, the files matching a pattern, or every
-  // file of a directory.
-  struct Source {
-    std::string path;
-    std::string name;
-  };
-  std::vector<Source> sources;
-  try {
-    std::string directory(directory_part(source));
-    std::string pattern(file_part(source));
-    bool listed = has_wildcards(pattern);
-    if (!listed && fs_.is_directory(source)) {
-      directory = source;
-      pattern = "*.*";
-      listed = true;
-    }
-    if (listed) {
-      for (const platform::DirectoryEntry& entry : fs_.list_directory(listed_directory(directory)).entries) {
-        if (!entry.is_directory && matches_pattern(entry.name, pattern)) {
-          sources.push_back({join_path(directory, entry.name), entry.name});
-        }
-      }
-    } else if (fs_.exists(source)) {
-      sources.push_back({source, pattern});
-    }
-  } catch (const RunTimeError&) {
-  }
+  const std::vector<CopySource> sources = copy_sources(fs_, source);
   if (sources.empty()) {
     say("File not found - " + source + kNewLine + copied_message(0));
     return 0;
   }
 
-  const bool to_nul = !target.empty() && is_nul_device(target);
-  const bool into_directory = target.empty() || (!to_nul && fs_.is_directory(target));
-  const bool by_pattern = !to_nul && !into_directory && has_wildcards(file_part(target));
-  // Several files into one named file are joined, as DOS does.
-  const bool joined = !to_nul && !into_directory && !by_pattern && sources.size() > 1;
-
-  auto destination_of = [&](const Source& from) {
-    if (into_directory) return join_path(target, from.name);
-    if (by_pattern) return join_path(directory_part(target), apply_rename_pattern(from.name, file_part(target)));
-    return target;
-  };
+  const CopyTarget to = copy_target(fs_, target, sources.size());
+  const bool to_nul = to.to_nul;
+  const bool joined = to.joined;
 
   int copied = 0;
   std::string joined_bytes;
   bool joined_any = false;
-  for (const Source& from : sources) {
-    std::string destination = destination_of(from);
+  for (const CopySource& from : sources) {
+    std::string destination = to.destination_of(from);
     try {
       std::filesystem::path host_source = fs_.resolve_existing(from.path);
       if (!to_nul && fs_.exists(destination)) {
@@ -698,10 +765,7 @@ int Shell::builtin_copy(std::string_view tail) {
         joined_any = true;
         continue;
       }
-      // The target is replaced only once the whole copy is written.
-      platform::ReplacingTextOutput out(fs_, destination);
-      out.write(bytes);
-      out.commit();
+      replace_file(fs_, destination, bytes);
       ++copied;
     } catch (const RunTimeError& error) {
       say(platform::error_message(error.code()) + " - " + destination + kNewLine);
@@ -713,9 +777,7 @@ int Shell::builtin_copy(std::string_view tail) {
   }
   if (joined && joined_any) {
     try {
-      platform::ReplacingTextOutput out(fs_, target);
-      out.write(joined_bytes);
-      out.commit();
+      replace_file(fs_, target, joined_bytes);
       copied = 1;
     } catch (const RunTimeError& error) {
       say(platform::error_message(error.code()) + " - " + target + kNewLine);

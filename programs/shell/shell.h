@@ -4,11 +4,13 @@
 // exit, drive changes, batch files and redirection. Programs are found and
 // started through the platform, which also hands the DOS state on.
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "platform/process.h"
 
 namespace platform {
@@ -59,6 +61,9 @@ class Shell {
   void say(std::string_view text) const { out_.write(text); }
 
   int builtin_dir(std::string_view tail);
+  void show_full_listing(const std::string& directory,
+                         const std::vector<platform::DirectoryEntry>& shown,
+                         const std::function<void(const std::string&)>& line_out);
   int builtin_ren(std::string_view tail);
   int builtin_copy(std::string_view tail);
   int builtin_cd(std::string_view tail);
