@@ -74,14 +74,7 @@ TEST_F(InstalledKarvo, FirstStartSetsUpTheDriveAndTheNextStartsTheMenu) {
 
   // The drive's layout: each program the installed one, set up by the answers.
   const fs::path programs = prefix() / "libexec" / "karvo";
-  const std::vector<std::pair<const char*, const char*>> placed = {
-      {"command", "COMMAND.COM"},         {"pkzip", "PKWARE/PKZIP.EXE"},
-      {"pkunzip", "PKWARE/PKUNZIP.EXE"},  {"sort", "DOS/SORT.EXE"},
-      {"zzt", "ZZT/ZZT.EXE"},             {"karvoexe", "KARVO/KARVOEXE.EXE"},
-      {"karvoset", "KARVO/KARVOSET.EXE"}, {"quintel", "KARVO/QUINTEL.EXE"},
-      {"brandove", "KARVO/BRANDOVE.EXE"}, {"tormeld", "KARVO/TORMELD.EXE"},
-  };
-  for (const auto& [program, place] : placed) {
+  for (const auto& [program, place] : test_support::drive_programs()) {
     SCOPED_TRACE(place);
     ASSERT_TRUE(fs::exists(drive / place));
     EXPECT_EQ(test_support::read_file(drive / place), test_support::read_file(programs / program));

@@ -29,15 +29,8 @@ TEST(MakeDrive, LaysOutTheDriveWithTheDeliveredKit) {
   test_support::make_drive(drive);
 
   // Programs: each one the build has made is in its place.
-  const std::vector<std::pair<const char*, const char*>> programs = {
-      {"command", "COMMAND.COM"},         {"pkzip", "PKWARE/PKZIP.EXE"},
-      {"pkunzip", "PKWARE/PKUNZIP.EXE"},  {"sort", "DOS/SORT.EXE"},
-      {"zzt", "ZZT/ZZT.EXE"},             {"karvoexe", "KARVO/KARVOEXE.EXE"},
-      {"karvoset", "KARVO/KARVOSET.EXE"}, {"quintel", "KARVO/QUINTEL.EXE"},
-      {"brandove", "KARVO/BRANDOVE.EXE"}, {"tormeld", "KARVO/TORMELD.EXE"},
-  };
   ASSERT_TRUE(fs::exists(test_support::bin_dir() / "zzt"));
-  for (const auto& [built, placed] : programs) {
+  for (const auto& [built, placed] : test_support::drive_programs()) {
     SCOPED_TRACE(placed);
     if (!fs::exists(test_support::bin_dir() / built)) continue;  // not written yet
     ASSERT_TRUE(fs::exists(drive / placed));

@@ -178,6 +178,17 @@ void make_drive(const std::filesystem::path& root) {
     throw std::runtime_error("make-drive failed: " + result.output + result.errors);
 }
 
+const std::vector<PlacedProgram>& drive_programs() {
+  static const std::vector<PlacedProgram> programs = {
+      {"command", "COMMAND.COM"},         {"pkzip", "PKWARE/PKZIP.EXE"},
+      {"pkunzip", "PKWARE/PKUNZIP.EXE"},  {"sort", "DOS/SORT.EXE"},
+      {"zzt", "ZZT/ZZT.EXE"},             {"karvoexe", "KARVO/KARVOEXE.EXE"},
+      {"karvoset", "KARVO/KARVOSET.EXE"}, {"quintel", "KARVO/QUINTEL.EXE"},
+      {"brandove", "KARVO/BRANDOVE.EXE"}, {"tormeld", "KARVO/TORMELD.EXE"},
+  };
+  return programs;
+}
+
 std::vector<ScreenSnapshot> read_screen_log(const std::filesystem::path& file) {
   std::vector<ScreenSnapshot> snapshots;
   std::istringstream in(read_file(file));

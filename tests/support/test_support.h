@@ -55,6 +55,14 @@ std::filesystem::path fixtures_dir();
 // already built (KARVO_BUILD_DIR points the script at them).
 void make_drive(const std::filesystem::path& root);
 
+// Each program a drive gets: its name as built (and installed) and its
+// place on the drive.
+struct PlacedProgram {
+  const char* built;
+  const char* placed;
+};
+const std::vector<PlacedProgram>& drive_programs();
+
 // The snapshots of a KARVO_SCREEN_LOG file, in order.
 struct ScreenSnapshot {
   int page = 0;
