@@ -1,18 +1,19 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
 
 #include <cstdio>
 #include <set>
+#include <unordered_map>
 #include <system_error>
 
 #include "platform/file_system.h"
 #include "platform/run_time_error.h"
 #include "programs/archiver/archiver.h"
-#include "platform/files.h"
 #include "programs/archiver/archiver_files.h"
 #include "programs/archiver/deflate_ahead.h"
 #include "programs/archiver/dos_pattern.h"
@@ -51,18 +52,22 @@ struct Added {
 };
 
 // "Deflating (62%)": the share saved, rounded down, as PKZIP shows it.
+std::string method_text(bool stored, std::uint64_t size, std::uint64_t packed_size) {
+  unsigned percent = 0;
+  if (size > 0 && packed_size < size) percent = static_cast<unsigned>((size - packed_size) * 100 / size);
+  char text[40];
+  std::snprintf(text, sizeof text, "%s (%2u%%)", stored ? "Storing" : "Deflating", percent);
+  return text;
+}
+
+// The same from the member as written, for a file that libzip packed itself.
 std::string method_text(zip* archive, const std::string& stored_name) {
   zip_stat_t st;
   zip_stat_init(&st);
   zip_int64_t index = zip_name_locate(archive, stored_name.c_str(), ZIP_FL_ENC_RAW);
   if (index < 0 || zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &st) != 0) return "Stored";
-  unsigned percent = 0;
-  if ((st.valid & ZIP_STAT_SIZE) && (st.valid & ZIP_STAT_COMP_SIZE) && st.size > 0 && st.comp_size < st.size)
-    percent = static_cast<unsigned>((st.size - st.comp_size) * 100 / st.size);
-  char text[40];
-  std::snprintf(text, sizeof text, "%s (%2u%%)", st.comp_method == ZIP_CM_STORE ? "Storing" : "Deflating",
-                percent);
-  return text;
+  if (!(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE)) return method_text(st.comp_method == ZIP_CM_STORE, 0, 0);
+  return method_text(st.comp_method == ZIP_CM_STORE, st.size, st.comp_size);
 }
 
 int add_files(const ZipCommand& command, platform::FileSystem& fs, Console& console,
@@ -135,11 +140,21 @@ int add_files(const ZipCommand& command, platform::FileSystem& fs, Console& cons
     return exit_status::warning;
   }
 
-  auto members = archive.members();
+  // The report line of each file, where it is known before the archive is
+  // written: files deflated ahead, and stored files.
+  std::vector<std::string> methods(to_add.size());
+  std::unordered_map<std::string, zip_int64_t> member_at;  // capitals form -> index, the first of a name
+  for (const auto& member : archive.members())
+    member_at.emplace(to_upper(member.name), static_cast<zip_int64_t>(member.index));
   for (std::size_t i = 0; i < to_add.size(); ++i) {
     const auto& item = to_add[i];
     const auto& name = item.file.stored_name;
     std::time_t mtime = modification_time(item.file.host);
+    if (command.level < 0) {
+      methods[i] = method_text(true, 0, 0);
+    } else if (deflated[i].ready) {
+      methods[i] = method_text(false, deflated[i].size, deflated[i].data.size());
+    }
     zip_source_t* source = deflated[i].ready
                                ? deflated_source(archive.get(), std::move(deflated[i]), mtime)
                                : zip_source_file(archive.get(), item.file.host.c_str(), 0, 0);
@@ -147,13 +162,8 @@ int add_files(const ZipCommand& command, platform::FileSystem& fs, Console& cons
       say(console, "PKZIP: (E) Cannot read " + name + ": " + archive.last_error() + ". Nothing was changed.");
       return exit_status::file_error;
     }
-    zip_int64_t index = -1;
-    for (const auto& member : members) {
-      if (same_name(member.name, name)) {
-        index = static_cast<zip_int64_t>(member.index);
-        break;
-      }
-    }
+    const auto found = member_at.find(name);  // stored names are in capitals already
+    zip_int64_t index = found == member_at.end() ? -1 : found->second;
     bool ok;
     if (index >= 0) {
       ok = zip_file_replace(archive.get(), static_cast<zip_uint64_t>(index), source, 0) == 0;
@@ -184,22 +194,22 @@ int add_files(const ZipCommand& command, platform::FileSystem& fs, Console& cons
     return exit_status::write_failed;
   }
 
-  // The archive is complete on disk: now report, and only now move.
-  ZipArchive written;
-  bool reopened = written.open(archive_host, ZIP_RDONLY, error);
+  // The archive is complete on disk (written, flushed, in its place): now
+  // report, and only now move.
+  ZipArchive written;  // opened only for a file that libzip packed itself
+  bool tried = false, reopened = false;
   int status = all_matched ? exit_status::ok : exit_status::warning;
   std::string report;  // one write for all lines: output is unbuffered
-  for (const auto& item : to_add) {
-    std::string method = reopened ? method_text(written.get(), item.file.stored_name) : "Deflating";
-    report += "  Adding: " + item.file.stored_name + "    " + method + ", done.\r\n";
+  for (std::size_t i = 0; i < to_add.size(); ++i) {
+    const auto& item = to_add[i];
+    if (methods[i].empty()) {
+      if (!tried) reopened = written.open(archive_host, ZIP_RDONLY, error);
+      tried = true;
+      methods[i] = reopened ? method_text(written.get(), item.file.stored_name) : "Deflating";
+    }
+    report += "  Adding: " + item.file.stored_name + "    " + methods[i] + ", done.\r\n";
   }
   console.write(report);
-  // Files leave only once the archive holding them is safely on disk: a
-  // power cut right after the move must not find it still in the cache.
-  if (command.move && !platform::make_durable(archive_host)) {
-    say(console, "PKZIP: (W) " + shown_archive + " could not be flushed to disk; the files were not deleted.");
-    return exit_status::write_failed;
-  }
   if (command.move) {
     for (const auto& item : to_add) {
       std::error_code ec;

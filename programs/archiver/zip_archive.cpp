@@ -11,6 +11,7 @@
 
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "programs/archiver/archive_source.h"
 
 namespace archiver {
 
@@ -18,13 +19,16 @@ ZipArchive::~ZipArchive() { discard(); }
 
 bool ZipArchive::open(const std::filesystem::path& file, int flags, std::string& error) {
   discard();
-  int code = 0;
-  handle_ = zip_open(file.c_str(), flags, &code);
-  if (!handle_) {
-    error = zip_error_text(code);
-    return false;
+  zip_error_t failure;
+  zip_error_init(&failure);
+  zip_source_t* source = archive_source(file, &failure);
+  if (source) {
+    handle_ = zip_open_from_source(source, flags, &failure);
+    if (!handle_) zip_source_free(source);
   }
-  return true;
+  if (!handle_) error = zip_error_strerror(&failure);
+  zip_error_fini(&failure);
+  return handle_ != nullptr;
 }
 
 bool ZipArchive::close(std::string& error) {
@@ -58,14 +62,6 @@ std::vector<ZipArchive::Member> ZipArchive::members() const {
 
 std::string ZipArchive::last_error() const {
   return handle_ ? zip_strerror(handle_) : std::string("no archive open");
-}
-
-std::string zip_error_text(int code) {
-  zip_error_t error;
-  zip_error_init_with_code(&error, code);
-  std::string text = zip_error_strerror(&error);
-  zip_error_fini(&error);
-  return text;
 }
 
 std::filesystem::path temporary_beside(const std::filesystem::path& file) {

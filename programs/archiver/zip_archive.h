@@ -22,8 +22,9 @@ class ZipArchive {
   // Opens with libzip flags; on failure returns false and sets `error`.
   bool open(const std::filesystem::path& file, int flags, std::string& error);
   zip* get() const { return handle_; }
-  // Writes the archive (libzip writes a temporary file and renames it over
-  // the old one). On failure the old archive is untouched and `error` says why.
+  // Writes the archive: a new file beside the old one, put on disk, then
+  // renamed over it (archive_source). On failure the old archive is
+  // untouched and `error` says why.
   bool close(std::string& error);
   void discard();
 
@@ -38,9 +39,6 @@ class ZipArchive {
  private:
   zip* handle_ = nullptr;
 };
-
-// The libzip message of an error code.
-std::string zip_error_text(int code);
 
 // Replaces `file` by a valid ZIP file without members (the 22-byte end
 // record), through a temporary file beside it. Throws std::runtime_error.

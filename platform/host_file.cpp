@@ -1,0 +1,224 @@
+#include "platform/host_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/files.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t read_block = 64 * 1024;
+// Held writes go out in pieces of about this size: few system calls, and
+// little memory even for an archive of hundreds of megabytes.
+constexpr std::size_t write_piece = 1024 * 1024;
+
+bool pwrite_all(int fd, const char* bytes, std::size_t length, std::uint64_t offset) {
+  while (length > 0) {
+    const ssize_t n = ::pwrite(fd, bytes, length, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = ENOSPC;  // a write that takes nothing: the disk has no room
+      return false;
+    }
+    bytes += n;
+    length -= static_cast<std::size_t>(n);
+    offset += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+ssize_t pread_some(int fd, void* out, std::size_t length, std::uint64_t offset) {
+  ssize_t n;
+  do {
+    n = ::pread(fd, out, length, static_cast<off_t>(offset));
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ HostFileReader
+
+HostFileReader::~HostFileReader() { close(); }
+
+bool HostFileReader::open(const std::filesystem::path& file) {
+  close();
+  fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) {
+    error_ = errno;
+    return false;
+  }
+  block_.resize(read_block);
+  block_length_ = 0;
+  return true;
+}
+
+void HostFileReader::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  block_length_ = 0;
+}
+
+bool HostFileReader::size_and_time(std::uint64_t& size, std::int64_t& mtime) {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) {
+    error_ = errno;
+    return false;
+  }
+  size = static_cast<std::uint64_t>(st.st_size);
+  mtime = static_cast<std::int64_t>(st.st_mtime);
+  return true;
+}
+
+long long HostFileReader::read(std::uint64_t offset, void* out, std::size_t length) {
+  auto* to = static_cast<char*>(out);
+  std::size_t done = 0;
+  while (done < length) {
+    const std::uint64_t at = offset + done;
+    if (at >= block_start_ && at < block_start_ + block_length_) {
+      const std::size_t from = static_cast<std::size_t>(at - block_start_);
+      const std::size_t n = std::min(length - done, block_length_ - from);
+      std::memcpy(to + done, block_.data() + from, n);
+      done += n;
+      continue;
+    }
+    ssize_t n;
+    if (length - done >= read_block) {  // a large read goes straight to its place
+      n = pread_some(fd_, to + done, length - done, at);
+      if (n > 0) done += static_cast<std::size_t>(n);
+    } else {
+      n = pread_some(fd_, block_.data(), read_block, at);
+      block_start_ = at;
+      block_length_ = n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    if (n < 0) {
+      error_ = errno;
+      return -1;
+    }
+    if (n == 0) break;  // the end of the file
+  }
+  return static_cast<long long>(done);
+}
+
+// ------------------------------------------------------- HostFileReplacement
+
+HostFileReplacement::~HostFileReplacement() { discard(); }
+
+bool HostFileReplacement::begin(const std::filesystem::path& target) {
+  discard();
+  target_ = target;
+  std::string name = target.string() + ".XXXXXX";
+  fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd_ < 0) {
+    error_ = errno;
+    return false;
+  }
+  temporary_ = name;
+  // mkostemp gives 0600; the new file gets the old one's rights, or those
+  // a newly created file gets.
+  struct stat st;
+  mode_t mode;
+  if (::stat(target.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  ::fchmod(fd_, mode);
+  held_.clear();
+  held_.reserve(write_piece + 64 * 1024);
+  held_start_ = position_ = written_end_ = 0;
+  return true;
+}
+
+bool HostFileReplacement::flush() {
+  if (!held_.empty()) {
+    if (!pwrite_all(fd_, held_.data(), held_.size(), held_start_)) {
+      error_ = errno;
+      return false;
+    }
+    written_end_ = std::max(written_end_, held_start_ + held_.size());
+    held_.clear();
+  }
+  held_start_ = position_;
+  return true;
+}
+
+bool HostFileReplacement::write(const void* bytes, std::size_t length) {
+  if (fd_ < 0) {
+    error_ = EBADF;
+    return false;
+  }
+  // A write that does not continue or overwrite the held bytes (the
+  // position moved away) sends them out first.
+  if (position_ < held_start_ || position_ > held_start_ + held_.size()) {
+    if (!flush()) return false;
+  }
+  const auto* from = static_cast<const char*>(bytes);
+  const std::size_t at = static_cast<std::size_t>(position_ - held_start_);
+  const std::size_t overlap = std::min(length, held_.size() - at);
+  std::memcpy(held_.data() + at, from, overlap);
+  held_.append(from + overlap, length - overlap);
+  position_ += length;
+  if (held_.size() >= write_piece && position_ == held_start_ + held_.size()) return flush();
+  return true;
+}
+
+bool HostFileReplacement::seek(std::uint64_t position) {
+  position_ = position;
+  return true;
+}
+
+std::uint64_t HostFileReplacement::size() const {
+  return std::max(written_end_, held_.empty() ? 0 : held_start_ + held_.size());
+}
+
+bool HostFileReplacement::commit() {
+  if (fd_ < 0) {
+    error_ = EBADF;
+    return false;
+  }
+  if (!flush()) return false;
+  if (::fsync(fd_) != 0 && errno != EINVAL) {
+    error_ = errno;
+    return false;
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && errno != EINTR) {
+    error_ = errno;
+    ::unlink(temporary_.c_str());
+    return false;
+  }
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    error_ = errno;
+    ::unlink(temporary_.c_str());
+    return false;
+  }
+  temporary_.clear();
+  // The rename itself reaches the disk with the folder.
+  if (!make_durable(target_)) {
+    error_ = errno ? errno : EIO;
+    return false;
+  }
+  return true;
+}
+
+void HostFileReplacement::discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+  held_.clear();
+}
+
+}  // namespace platform

@@ -1,0 +1,76 @@
+#pragma once
+// Binary host files read and rewritten at any position, for a program that
+// rewrites a large file of its own (the archiver): reads come from a block
+// kept in memory and writes leave in large pieces, so that small reads,
+// seeks and writes cost no system call each. Failures return false and
+// keep the errno in error().
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace platform {
+
+class HostFileReader {
+ public:
+  HostFileReader() = default;
+  ~HostFileReader();
+  HostFileReader(const HostFileReader&) = delete;
+  HostFileReader& operator=(const HostFileReader&) = delete;
+
+  bool open(const std::filesystem::path& file);
+  void close();
+  bool is_open() const { return fd_ >= 0; }
+  // Size and modification time (seconds since 1970) of the open file.
+  bool size_and_time(std::uint64_t& size, std::int64_t& mtime);
+  // Reads up to `length` bytes at `offset`: fewer only at the end of the
+  // file; -1 on a failure.
+  long long read(std::uint64_t offset, void* out, std::size_t length);
+  int error() const { return error_; }
+
+ private:
+  int fd_ = -1;
+  int error_ = 0;
+  std::string block_;            // room for one block
+  std::uint64_t block_start_ = 0;
+  std::size_t block_length_ = 0; // bytes of the file from block_start_ held in block_
+};
+
+// A new file beside `target`, named like it with "." and six characters
+// added (no DOS name, so no DOS program sees it half written), that takes
+// target's place only on commit(), once its bytes are on disk. Until then
+// target is untouched; without commit() the new file is removed.
+class HostFileReplacement {
+ public:
+  HostFileReplacement() = default;
+  ~HostFileReplacement();
+  HostFileReplacement(const HostFileReplacement&) = delete;
+  HostFileReplacement& operator=(const HostFileReplacement&) = delete;
+
+  // Creates the new file, with target's permissions when target exists.
+  bool begin(const std::filesystem::path& target);
+  bool is_open() const { return fd_ >= 0; }
+  // Writes at the current position, which then moves past the bytes.
+  bool write(const void* bytes, std::size_t length);
+  bool seek(std::uint64_t position);
+  std::uint64_t tell() const { return position_; }
+  std::uint64_t size() const;  // the end of what was written so far
+  // Writes what is held, flushes the file to disk, renames it over target
+  // and flushes target's folder.
+  bool commit();
+  void discard();
+  int error() const { return error_; }
+
+ private:
+  bool flush();
+  int fd_ = -1;
+  int error_ = 0;
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  std::string held_;               // bytes of the file from held_start_, not yet written
+  std::uint64_t held_start_ = 0;
+  std::uint64_t position_ = 0;
+  std::uint64_t written_end_ = 0;  // the end of what reached the file
+};
+
+}  // namespace platform

@@ -1,0 +1,133 @@
+#include "programs/archiver/archive_source.h"
+
+#include <zip.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "platform/host_file.h"
+
+namespace archiver {
+namespace {
+
+struct ArchiveFile {
+  std::filesystem::path path;
+  platform::HostFileReader reader;
+  platform::HostFileReplacement replacement;
+  std::uint64_t offset = 0;  // read position
+  std::uint64_t size = 0;    // of the file read
+  zip_error_t error;
+};
+
+zip_int64_t fail(ArchiveFile& file, int zip_code, int system_error) {
+  zip_error_set(&file.error, zip_code, system_error);
+  return -1;
+}
+
+zip_int64_t archive_callback(void* user, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  auto& file = *static_cast<ArchiveFile*>(user);
+  switch (command) {
+    case ZIP_SOURCE_OPEN: {
+      if (!file.reader.is_open() && !file.reader.open(file.path)) return fail(file, ZIP_ER_OPEN, file.reader.error());
+      std::int64_t mtime = 0;
+      if (!file.reader.size_and_time(file.size, mtime)) return fail(file, ZIP_ER_READ, file.reader.error());
+      file.offset = 0;
+      return 0;
+    }
+    case ZIP_SOURCE_READ: {
+      const long long n = file.reader.read(file.offset, data, static_cast<std::size_t>(length));
+      if (n < 0) return fail(file, ZIP_ER_READ, file.reader.error());
+      file.offset += static_cast<std::uint64_t>(n);
+      return n;
+    }
+    case ZIP_SOURCE_CLOSE:
+      file.reader.close();
+      return 0;
+    case ZIP_SOURCE_SEEK: {
+      const zip_int64_t to = zip_source_seek_compute_offset(file.offset, file.size, data, length, &file.error);
+      if (to < 0) return -1;
+      file.offset = static_cast<std::uint64_t>(to);
+      return 0;
+    }
+    case ZIP_SOURCE_TELL:
+      return static_cast<zip_int64_t>(file.offset);
+    case ZIP_SOURCE_STAT: {
+      auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &file.error);
+      if (!st) return -1;
+      // libzip takes a missing file, reported this way, as one to create.
+      const bool was_open = file.reader.is_open();
+      if (!was_open && !file.reader.open(file.path)) return fail(file, ZIP_ER_READ, file.reader.error());
+      std::uint64_t size = 0;
+      std::int64_t mtime = 0;
+      const bool ok = file.reader.size_and_time(size, mtime);
+      const int error = file.reader.error();
+      if (!was_open) file.reader.close();
+      if (!ok) return fail(file, ZIP_ER_READ, error);
+      zip_stat_init(st);
+      st->size = size;
+      st->mtime = static_cast<time_t>(mtime);
+      st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_BEGIN_WRITE:
+      if (!file.replacement.begin(file.path)) return fail(file, ZIP_ER_TMPOPEN, file.replacement.error());
+      return 0;
+    case ZIP_SOURCE_WRITE:
+      if (!file.replacement.write(data, static_cast<std::size_t>(length)))
+        return fail(file, ZIP_ER_WRITE, file.replacement.error());
+      return static_cast<zip_int64_t>(length);
+    case ZIP_SOURCE_SEEK_WRITE: {
+      const zip_int64_t to = zip_source_seek_compute_offset(file.replacement.tell(), file.replacement.size(), data,
+                                                            length, &file.error);
+      if (to < 0) return -1;
+      file.replacement.seek(static_cast<std::uint64_t>(to));
+      return 0;
+    }
+    case ZIP_SOURCE_TELL_WRITE:
+      return static_cast<zip_int64_t>(file.replacement.tell());
+    case ZIP_SOURCE_COMMIT_WRITE:
+      // The old archive is read to the end by now; the new one replaces it.
+      file.reader.close();
+      if (!file.replacement.commit()) return fail(file, ZIP_ER_RENAME, file.replacement.error());
+      return 0;
+    case ZIP_SOURCE_ROLLBACK_WRITE:
+      file.replacement.discard();
+      return 0;
+    case ZIP_SOURCE_REMOVE: {
+      std::error_code ec;
+      file.reader.close();
+      if (!std::filesystem::remove(file.path, ec) && ec) return fail(file, ZIP_ER_REMOVE, ec.value());
+      return 0;
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&file.error, data, length);
+    case ZIP_SOURCE_FREE:
+      zip_error_fini(&file.error);
+      delete &file;
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(
+          ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+          ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE,
+          ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE,
+          ZIP_SOURCE_REMOVE, -1);
+    default:
+      return fail(file, ZIP_ER_OPNOTSUPP, 0);
+  }
+}
+
+}  // namespace
+
+zip_source* archive_source(const std::filesystem::path& path, zip_error* error) {
+  auto* file = new ArchiveFile{};
+  file->path = path;
+  zip_error_init(&file->error);
+  zip_source_t* source = zip_source_function_create(archive_callback, file, error);
+  if (!source) {
+    zip_error_fini(&file->error);
+    delete file;
+  }
+  return source;
+}
+
+}  // namespace archiver
