@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <filesystem>
 #include <map>
+#include <random>
 
 #include "platform/file_system.h"
 #include "programs/archiver/archiver.h"
@@ -186,6 +188,46 @@ TEST_F(ArchiverDrive, PacksAListWithMoveAndStrongestCompression) {
   EXPECT_FALSE(fs::exists(zzt("SG0001.SAV")));  // only the member asked for
   auto difference = fs::last_write_time(zzt("TOWN.ZZT")) - old_time;
   EXPECT_LE(std::chrono::abs(std::chrono::duration_cast<std::chrono::seconds>(difference)).count(), 2);
+}
+
+TEST_F(ArchiverDrive, UpdatesAnArchiveOfManyBlocksMemberForMember) {
+  // Members that do not pack, so the archive spans many of the blocks in
+  // which it is read and the pieces in which it is written; every member
+  // copied from the old archive must arrive whole.
+  std::mt19937 random(7);
+  std::map<std::string, std::string> files;
+  std::string list;
+  for (int i = 0; i < 60; ++i) {
+    std::string content(9000 + i * 37, '\0');
+    for (auto& c : content) c = static_cast<char>(random() & 0xFF);
+    const std::string name = "W" + std::to_string(100 + i) + ".ZZT";
+    files[name] = content;
+    write_file(zzt(name), content);
+    list += name + "\r\n";
+  }
+  write_file(karvo("zztzip"), list);
+  ASSERT_EQ(pkzip(" C:\\KARVO\\world @C:\\KARVO\\zztzip -m -ex"), 0) << output_;
+  ::chmod(karvo("WORLD.ZIP").c_str(), 0640);
+
+  write_file(zzt("NEW.ZZT"), world_content(9));
+  files["NEW.ZZT"] = world_content(9);
+  EXPECT_EQ(pkzip(" C:\\KARVO\\world NEW.ZZT -m -ex"), 0) << output_;
+  EXPECT_NE(output_.find("  Adding: NEW.ZZT    Deflating ("), std::string::npos) << output_;
+  EXPECT_FALSE(fs::exists(zzt("NEW.ZZT")));
+  EXPECT_EQ(pkzip(" C:\\KARVO\\world W100.ZZT -d"), 0) << output_;
+  files.erase("W100.ZZT");
+
+  EXPECT_EQ(tool("/usr/bin/unzip", {"-tq", karvo("WORLD.ZIP").string()}).exit_status, 0);
+  EXPECT_EQ(fs::status(karvo("WORLD.ZIP")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(root_ / "KARVO")) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"WORLD.ZIP", "zztzip"}));
+  fs::create_directories(root_ / "OUT");
+  ASSERT_EQ(tool("/usr/bin/unzip", {"-q", karvo("WORLD.ZIP").string()}, root_ / "OUT").exit_status, 0);
+  for (const auto& [name, content] : files) EXPECT_EQ(read_file(root_ / "OUT" / name), content) << name;
+  EXPECT_EQ(member_names(karvo("WORLD.ZIP")).size(), files.size());
 }
 
 TEST_F(ArchiverDrive, MoveKeepsFilesWhenTheArchiveCannotBeWritten) {
