@@ -112,4 +112,10 @@ bool reads_back_as_one_item(std::string_view text) {
   return true;
 }
 
+std::optional<std::string> item_line(std::string_view text) {
+  if (reads_back_as_one_item(text)) return std::string(text);
+  if (text.find_first_of(std::string_view("\"\r\n\0\x1a", 5)) != std::string_view::npos) return std::nullopt;
+  return "\"" + std::string(text) + "\"";
+}
+
 }  // namespace common

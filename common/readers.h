@@ -2,6 +2,7 @@
 // The item reader, the number item and the line reader of the menu
 // directory's text files (BASIC's INPUT # and LINE INPUT #). Reading when
 // nothing is left is run-time error 62.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,12 @@ std::string read_item(platform::TextInput& in);
 // quote, a line end, a NUL or the end-of-file byte 26. A text that does not
 // would shift every later record of a list it goes into.
 bool reads_back_as_one_item(std::string_view text);
+
+// The line that read_item reads back as `text`: the text itself when it
+// reads back as one item, else the text in double quotes (for a comma or
+// leading blanks); nothing when no line does (a double quote, a line end, a
+// NUL or the byte 26 in it).
+std::optional<std::string> item_line(std::string_view text);
 
 // A number item: read like an item, except that a blank also ends it; its
 // numeric value (0 when it does not begin with a number).

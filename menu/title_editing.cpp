@@ -31,9 +31,9 @@ std::string read_new_title(MenuProgram& program) {
   return title;
 }
 
-void append_record(MenuProgram& program, const std::string& name, const std::string& title) {
+void append_record(MenuProgram& program, const std::string& name_line, const std::string& title) {
   platform::TextOutput out(program.fs, common::menu_file::desc, platform::TextOutput::Mode::append);
-  out.write_line(name);
+  out.write_line(name_line);
   out.write_line(title);
   out.close();
 }
@@ -41,7 +41,7 @@ void append_record(MenuProgram& program, const std::string& name, const std::str
 // Replaces the title of the first record naming the world. The new file is
 // written beside the old one and put in its place only when complete, so a
 // failure on the way (a full disk) leaves every title as it was.
-void rewrite_record(MenuProgram& program, const std::string& name, const std::string& title) {
+void rewrite_record(MenuProgram& program, const std::string& name_line, const std::string& title) {
   std::vector<std::string> lines;
   {
     platform::TextInput in(program.fs, common::menu_file::desc);
@@ -55,7 +55,7 @@ void rewrite_record(MenuProgram& program, const std::string& name, const std::st
   // Only the name lines (entries 1, 3, 5 ...) are compared, so a title that
   // equals a world's name is never mistaken for a record.
   for (std::size_t i = 0; i < lines.size(); i += 2) {
-    if (lines[i] != name) continue;
+    if (lines[i] != name_line) continue;
     if (i + 1 < lines.size()) {
       lines[i + 1] = title;
     } else {
@@ -68,7 +68,7 @@ void rewrite_record(MenuProgram& program, const std::string& name, const std::st
     // Possible only in a hand-edited desc (a name line with leading blanks,
     // which loading skips but this exact comparison keeps): the title goes
     // into a record of its own, so that it is neither lost nor misplaced.
-    lines.push_back(name);
+    lines.push_back(name_line);
     lines.push_back(title);
   }
 
@@ -97,14 +97,25 @@ void change_title(MenuProgram& program, WorldTables& tables, int world_number, i
     program.show("No current title.");
   }
 
-  const std::string title = read_new_title(program);
   const std::string name = tables.worlds[index];
-  if (had_title) {
-    rewrite_record(program, name, title);
+  // The name line must read back as this world's name at the next start: a
+  // name with a comma (possible in a hand-edited world list) goes in
+  // quotes, or every later record of desc would be shifted.
+  const auto name_line = common::item_line(name);
+  if (!name_line) {
+    program.show("This world's name cannot be stored in desc, so it cannot have a title.");
+    program.show("Push a key...");
+    program.wait_key();
   } else {
-    append_record(program, name, title);
+    const std::string title = read_new_title(program);
+    if (had_title) {
+      rewrite_record(program, *name_line, title);
+    } else {
+      append_record(program, *name_line, title);
+    }
+    tables.titles[index] = title;
   }
-  tables.titles[index] = title;
+  const std::string& title = tables.titles[index];
 
   // Page 0 still shows the menu as it was; only the edited row changes.
   screen.set_page(menu_page);

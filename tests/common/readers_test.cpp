@@ -172,4 +172,26 @@ TEST_F(MenuDirectoryFiles, OneItemCheckAgreesWithTheItemReader) {
   }
 }
 
+// The line item_line gives reads back as the text; where it gives none, no
+// quoting would do.
+TEST_F(MenuDirectoryFiles, ItemLineReadsBackAsTheText) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"TOWN", "TOWN"}, {"QU,OTE", "\"QU,OTE\""}, {"  LEAD", "\"  LEAD\""}, {"", ""}};
+  for (const auto& [text, line] : cases) {
+    ASSERT_EQ(common::item_line(text), line) << text;
+    {
+      platform::TextOutput out(fs, "one", platform::TextOutput::Mode::replace);
+      out.write_line(line);
+      out.write_line("NEXT");
+      out.close();
+    }
+    platform::TextInput in(fs, "one");
+    EXPECT_EQ(common::read_item(in), text);
+    EXPECT_EQ(common::read_item(in), "NEXT");
+  }
+  for (const std::string& text : {std::string("A\"B"), std::string("A\rB"), std::string("A\0B", 3), std::string("A\x1a" "B")}) {
+    EXPECT_FALSE(common::item_line(text)) << text;
+  }
+}
+
 }  // namespace

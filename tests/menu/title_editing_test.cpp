@@ -116,6 +116,21 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"TOWN\r\nOld", "2tNew\r", "New", "TOWN\r\nNew\r\n"},
         RewriteCase{"TOWN\r\nOld\r\n\x1a junk", "2tNew\r", "New", "TOWN\r\nNew\r\n"}));
 
+TEST(TitleEditing, ANameWithACommaIsStoredQuotedAndReadsBackWhole) {
+  MenuDrive drive;
+  // Hand-edited: the quotes make the comma part of the name.
+  drive.write("WORLDS", "WELCOME\r\n\"QU,OTE\"\r\n");
+  auto run = drive.run("2tFirst\rq");
+  ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+  EXPECT_EQ(drive.read("DESC"), "WELCOME\r\nWelcome to Karvo\r\n\"QU,OTE\"\r\nFirst\r\n");
+
+  // The next start reaches the menu with the title, and a change replaces it.
+  run = drive.run("2tSecond\rq");
+  ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+  EXPECT_EQ(row_text(run.screens.at(0), 3), menu_row("QU,OTE", "First", 2));
+  EXPECT_EQ(drive.read("DESC"), "WELCOME\r\nWelcome to Karvo\r\n\"QU,OTE\"\r\nSecond\r\n");
+}
+
 TEST(TitleEditing, ADialogOnRow23RepaintsOnlyScreenRow24) {
   MenuDrive drive;
   drive.write_numbered_worlds(25);
