@@ -15,8 +15,8 @@ namespace {
 
 // The place is the name of the step the program was in, e.g.
 // " at address detect_new_worlds": a maintainer finds the step by its name,
-// where a segment:offset address would mean nothing outside the original
-// build. Before a program names its first step the place is "start".
+// where a segment:offset address would mean nothing for a program built on
+// this host. Before a program names its first step the place is "start".
 std::string& place() {
   static std::string current = "start";
   return current;

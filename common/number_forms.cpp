@@ -22,10 +22,10 @@ int digit_value(char c, int base) {
   return v < base ? v : -1;
 }
 
-// "&H..." and "&O..." (or "&" and a digit): BASIC's integer forms. A value
-// that fits 16 bits is a 16-bit integer (&HFFFF is -1) unless the text
-// marks it as a long with a trailing "&"; larger values are longs, as
-// BASIC's own integer constants are. Longs keep their low 32 bits.
+// "&H..." and "&O..." (or "&" and a digit): hexadecimal and octal integer
+// forms. A value that fits 16 bits is a 16-bit integer (&HFFFF is -1) unless
+// the text marks it as a long with a trailing "&"; larger values are longs.
+// Longs keep their low 32 bits.
 double based_value(std::string_view text, std::size_t pos) {
   int base = 8;
   if (pos < text.size() && (text[pos] == 'H' || text[pos] == 'h')) {
@@ -55,7 +55,7 @@ std::string number_text(double value) {
   double magnitude = std::fabs(value);
   char buffer[64];
   std::to_chars_result result{};
-  // Whole numbers BASIC prints in full (up to the 16 digits of a double);
+  // Whole numbers are written in full (up to the 16 digits of a double);
   // everything else in the shortest form that reads back as the same value.
   if (magnitude == std::floor(magnitude) && magnitude < 1e16) {
     result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::fixed, 0);
@@ -63,7 +63,7 @@ std::string number_text(double value) {
     result = std::to_chars(buffer, buffer + sizeof buffer, magnitude);
   }
   std::string digits(buffer, result.ptr);
-  // BASIC leaves out the 0 before the point (.5) and writes the exponent
+  // The 0 before the point is left out (.5), and the exponent is written
   // with a capital E and a sign (1E+20).
   if (digits.size() > 1 && digits[0] == '0' && digits[1] == '.') digits.erase(0, 1);
   auto e = digits.find('e');

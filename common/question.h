@@ -1,5 +1,5 @@
 #pragma once
-// The keyboard question of BASIC's INPUT with one string variable.
+// The keyboard question: "? ", then one answer line read as one item.
 #include <optional>
 #include <string>
 #include <string_view>

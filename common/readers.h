@@ -1,6 +1,6 @@
 #pragma once
 // The item reader, the number item and the line reader of the menu
-// directory's text files (BASIC's INPUT # and LINE INPUT #). Reading when
+// directory's text files. Reading when
 // nothing is left is run-time error 62.
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
-// BASIC's PRINT of one text: the way every program of the suite writes a
-// line of its own.
+// "Show": one text at the cursor, then a line end: the way every program of
+// the suite writes a line of its own.
 #include <string_view>
 
 #include "platform/screen.h"

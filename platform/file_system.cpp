@@ -394,7 +394,7 @@ void FileSystem::rename(std::string_view from, std::string_view to) {
   fs::path source = resolve_existing(from);
   DosPath source_path = parse(from);
   DosPath target = parse(to);
-  // BASIC's "Rename across disks"; DOS cannot move a file between drives.
+  // "Rename across disks" (74): DOS cannot move a file between drives.
   if (target.drive != source_path.drive) throw RunTimeError(74, std::string(from) + " -> " + std::string(to));
   if (target.components.empty()) throw RunTimeError(error_code::bad_file_name, std::string(to));
   std::string name = target.components.back();

@@ -40,7 +40,7 @@ struct DirectoryListing {
 };
 
 // DOS's upper case of a name or a text: a-z become A-Z, every other byte
-// stays (the file system's rule for names, and BASIC's UCASE$).
+// stays (the file system's rule for names, and the programs' rule for texts).
 std::string to_upper(std::string_view text);
 char to_upper(char c);
 // Equality of two names or texts under that upper case.

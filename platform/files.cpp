@@ -449,7 +449,7 @@ std::uint64_t ByteFile::size() const {
 }
 
 namespace {
-// BASIC's "Bad record number" for position 0; the table has no message for it.
+// "Bad record number" (63) for position 0; the table has no message for it.
 constexpr int bad_record_number = 63;
 }  // namespace
 

@@ -1,5 +1,5 @@
 #pragma once
-// Files opened the way a BASIC program opens them: text files for reading,
+// Files as a DOS program opens them: text files for reading,
 // writing (replacing) or appending, and byte access at 1-based positions.
 // Every failure is a RunTimeError with the DOS code.
 #include <cstdint>
@@ -91,7 +91,7 @@ class ByteFile {
   ByteFile& operator=(ByteFile&&) noexcept;
 
   std::uint64_t size() const;
-  // Positions are 1-based, as in BASIC. Reading past the end is 62
+  // Positions are 1-based: the first byte is 1. Reading past the end is 62
   // ("Input past end of file").
   std::uint8_t read(std::uint64_t position);
   void write(std::uint64_t position, std::uint8_t byte);

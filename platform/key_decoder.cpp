@@ -1,6 +1,6 @@
 // Terminal bytes to PC keys. Keys with a character of their own give that
 // character in CP437; cursor, editing and function keys give 0, as the PC
-// keyboard's extended keys read as the character 0 in BASIC; sequences not
+// keyboard's extended keys read as the character 0 under DOS; sequences not
 // known here give nothing, so a program never sees stray bytes of them.
 #include "platform/key_decoder.h"
 

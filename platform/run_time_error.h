@@ -1,7 +1,7 @@
 #pragma once
 // Run-time errors of the DOS stand-in: every failure of a file, directory,
-// keyboard, screen or shell operation carries the code and message that a
-// BASIC program on MS-DOS would see.
+// keyboard, screen or shell operation carries the DOS run-time error code
+// and message that the programs of the suite report.
 #include <stdexcept>
 #include <string>
 

@@ -1,5 +1,5 @@
-// The text screen model. Everything here follows what a BASIC program sees
-// on the PC: 1-based rows and columns, a text window that scrolls on its
+// The text screen model. Everything here follows what a DOS text program
+// sees on the PC: 1-based rows and columns, a text window that scrolls on its
 // own, and a deferred wrap after column 80 so that the bottom-right cell can
 // be written without scrolling.
 #include "platform/screen.h"

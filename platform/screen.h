@@ -1,8 +1,8 @@
 #pragma once
-// A model of the PC colour text screen as a BASIC program sees it: two
+// A model of the PC colour text screen as a DOS text program sees it: two
 // display pages of 80 x 25 cells (a CP437 byte and an attribute), a text
-// window of rows that scrolls, the cursor, COLOR, LOCATE, CLS, SCREEN()
-// read-back and PRINT's rules. Rows and columns are 1-based, as in BASIC.
+// window of rows that scrolls, the cursor, colours, clearing, the character
+// at a cell read back, and the print rules. Rows and columns are 1-based.
 // The model knows nothing of terminals; a backend shows it.
 #include <array>
 #include <bitset>
@@ -42,26 +42,26 @@ class Screen {
   void set_page(int page);
   int page() const { return active_page_; }
 
-  // COLOR f, b: foreground 0-31 (16 and up blink), background 0-15 (shown
+  // Colours F on B: foreground 0-31 (16 and up blink), background 0-15 (shown
   // modulo 8). The attribute of a cell is (b AND 7)*16 + (f AND 15), with
   // bit 7 set for a blinking foreground.
   void set_colors(int foreground, int background);
   void set_colors(Colours colours) { set_colors(colours.foreground, colours.background); }
-  void set_foreground(int foreground);  // COLOR f
+  void set_foreground(int foreground);  // the background stays
   std::uint8_t attribute() const;
 
-  // VIEW PRINT top TO bottom; the cursor goes to (top, 1).
+  // The text window: rows top to bottom; the cursor goes to (top, 1).
   void set_window(int top, int bottom);
   int window_top() const;
   int window_bottom() const;
 
-  // CLS: clears the text window in the current colours; cursor to the
+  // Clears the text window in the current colours; cursor to the
   // window's first row, column 1.
   void clear_window();
-  // Clears all 25 rows of the active page (CLS with the full screen window).
+  // Clears all 25 rows of the active page, whatever the text window.
   void clear_all();
 
-  // LOCATE row, column.
+  // Puts the cursor at row, column.
   void locate(int row, int column);
   int cursor_row() const;
   int cursor_column() const;  // POS(0)

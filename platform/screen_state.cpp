@@ -154,7 +154,7 @@ void console_finished(const Screen& screen) {
   // Handed on as the terminal backend leaves a real terminal: the cursor
   // where the model has it, on the last column written rather than past it
   // (what is written next overwrites that column and then wraps, as DOS's
-  // output does after a BASIC program), grey on black, and the whole screen
+  // output does after a text program), grey on black, and the whole screen
   // scrolling, since the text window is the program's and ends with it.
   Screen handed = screen;
   const int row = handed.cursor_row();

@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(NumberText, AsBasicWritesNumbers) {
+TEST(NumberText, SignPlaceThenDigits) {
   struct Case {
     double value;
     const char* text;

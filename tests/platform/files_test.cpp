@@ -1,4 +1,4 @@
-// Text and byte files as a BASIC program opens them on a DOS drive.
+// Text and byte files as a DOS program opens them on a DOS drive.
 #include "platform/files.h"
 
 #include <gtest/gtest.h>

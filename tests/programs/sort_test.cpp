@@ -79,7 +79,7 @@ TEST(Sort, SwitchesForReverseOrderAndColumn) {
 }
 
 TEST(Sort, TakesLargeInputs) {
-  // Far beyond the original's 64 KB: 200,000 lines in reverse order.
+  // Far beyond DOS SORT's 64 KB: 200,000 lines in reverse order.
   std::string input, expected;
   const int count = 200000;
   for (int i = count - 1; i >= 0; --i) {

@@ -173,8 +173,8 @@ TEST(PlayCycleInTerminal, EndProgramScreenStaysUnderTheBatchFilesLines) {
   const std::string screen = terminal.capture();
   const int finding = row_of(screen, "Bad saved game file:BAD.SAV");
   const int end = row_of(screen, "Exit condition:Error");
-  // end_program's 80 blanks leave the cursor in the last column, as BASIC
-  // leaves it, so the shell's first character goes there, as on DOS, and
+  // end_program's 80 blanks leave the cursor in the last column, as a DOS
+  // text program leaves it, so the shell's first character goes there, as on DOS, and
   // the rest of the line wraps onto the next row.
   const int guard = row_of(screen, "arvo was not exited properly. Push Q");
   EXPECT_GE(finding, 0) << screen;

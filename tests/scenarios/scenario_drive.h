@@ -46,7 +46,7 @@ class Drive {
                                     const std::map<std::string, std::string>& environment = {}) const;
   fs::path screen_log() const { return root() / "screen.log"; }
 
-  // The original bytes of the saved game ADVENT.SAV put in at the start.
+  // The bytes of the saved game ADVENT.SAV as they were put in at the start.
   const std::string& original_advent() const { return original_advent_; }
 
  private:
