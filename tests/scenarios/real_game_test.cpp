@@ -43,5 +43,40 @@ TEST(RealGame, CycleRunsTheDosGameInTheEmulatorInTheZztDirectory) {
   EXPECT_NE(result.output.find("Thank you for using KARVO!"), std::string::npos) << result.output;
 }
 
+// The whole cycle with a DOS program that behaves like the game (assembled
+// from tests/scenarios/dos_game/game.asm) run by the emulator, headless:
+// FOREST launched, the program saves a new game and saves over ADVENT, and
+// the next start indexes the new saved game under FOREST and packs both.
+TEST(RealGame, TheDosGameProgramSavesThroughTheEmulatorAndTheNextStartFilesItsGames) {
+  if (!fs::exists("/usr/bin/dosbox")) GTEST_SKIP() << "dosbox is not installed";
+  const fs::path game = test_support::bin_dir() / "DOSGAME.COM";
+  if (!fs::exists(game)) GTEST_SKIP() << "nasm is not installed, so the DOS game program was not assembled";
+  Drive drive;
+  fs::remove(drive.zzt() / "ZZT.EXE");
+  fs::copy_file(game, drive.zzt() / "ZZT.COM");
+
+  auto result = drive.run_karvo("  22\r Q");  // launch FOREST; "New saved games found!"; quit
+  ASSERT_EQ(result.exit_status, 0) << result.output << result.errors;
+
+  EXPECT_EQ(read_entry(drive.menu(), "SAVES"),
+            "WELCOME\r\nSG0000\r\nSAVED\r\n"
+            "FOREST\r\nSG0001\r\nADVENT\r\n"
+            "FOREST\r\nSG0002\r\nNEWSAVE\r\n");
+  EXPECT_TRUE(find_entry(drive.menu(), "CLEANUP").empty());
+  EXPECT_EQ(entries(drive.zzt()), (std::set<std::string>{"MINE.ZZT", "MINE1.SAV", "ZZT.CFG", "ZZT.COM"}));
+  const auto saves_zip = find_entry(drive.menu(), "SAVES.ZIP");
+  // Saved over: ADVENT went back under its id with the one byte changed.
+  std::string saved_over = drive.original_advent();
+  saved_over[27] = 42;
+  EXPECT_EQ(archive_member(saves_zip, "SG0001.SAV"), saved_over);
+  // The new saved game: the world's bytes, named FOREST, flagged as saved.
+  const std::string forest = archive_member(find_entry(drive.menu(), "WORLD.ZIP"), "FOREST.ZZT");
+  const std::string new_save = archive_member(saves_zip, "SG0002.SAV");
+  ASSERT_EQ(new_save.size(), forest.size());
+  EXPECT_EQ(new_save.substr(29, 7), std::string("\x06") + "FOREST");
+  EXPECT_EQ(new_save[264], 1);
+  EXPECT_NE(result.output.find("Thank you for using KARVO!"), std::string::npos) << result.output;
+}
+
 }  // namespace
 }  // namespace scenarios
