@@ -74,10 +74,9 @@ std::optional<fs::path> choose_drive(const LauncherOptions& options, const Playe
 }
 
 // Brings the drive's programs up to the installed ones, keeping every file
-// of the player's there (make-drive's rules). Its messages are shown when
-// `verbose` or when it fails.
-bool lay_out(const fs::path& drive, const Installation& installation, bool verbose) {
-  std::string messages;
+// of the player's there (make-drive's rules). Its messages (what it kept)
+// go to `messages`, and are shown at once when it fails.
+bool lay_out(const fs::path& drive, const Installation& installation, std::string& messages) {
   platform::HostCommand command{installation.programs / "make-drive",
                                 {drive.string()},
                                 {{"KARVO_PROGRAMS_DIR", installation.programs.string()},
@@ -85,8 +84,8 @@ bool lay_out(const fs::path& drive, const Installation& installation, bool verbo
                                 installation.programs,
                                 &messages};
   int status = platform::run_host_command(command);
-  if (verbose || status != 0) std::cerr << messages;
   if (status != 0) {
+    std::cerr << messages;
     refuse("laying Karvo onto " + drive.string() + " failed (see the messages above); nothing of yours there was removed.");
     return false;
   }
@@ -113,7 +112,8 @@ int launch(const LauncherOptions& options, const Installation& installation, con
 
   const bool first_time = !fs::exists(*chosen, ec) || !is_set_up(*chosen);
   if (first_time) std::cout << "Laying Karvo onto " << chosen->string() << " ...\n" << std::flush;
-  if (!lay_out(*chosen, installation, first_time)) return 1;
+  std::string laid_out;
+  if (!lay_out(*chosen, installation, laid_out)) return 1;
   const fs::path drive = fs::canonical(*chosen);  // make-drive has made it; the settings keep one plain name
 
   auto shell = entry_in_any_case(drive, "COMMAND.COM");
@@ -141,6 +141,8 @@ int launch(const LauncherOptions& options, const Installation& installation, con
       if (first_time) return 1;
     }
   }
+  // After the setup, which clears the screen: what of the player's was kept.
+  if (first_time) std::cout << laid_out;
   if (first_time && options.action == Action::menu) {
     std::cout << "Karvo is set up on " << drive.string() << ". Type karvo to start the menu.\n";
     return 0;
@@ -167,6 +169,8 @@ int run_launcher(const LauncherOptions& options, const Installation& installatio
     case Action::shell:
       break;
   }
+  if (!player.config_file.is_absolute())
+    return refuse("HOME is not set, so there is no place to remember the drive in: set HOME or XDG_CONFIG_HOME.");
   try {
     return launch(options, installation, player);
   } catch (const platform::RunTimeError& error) {
