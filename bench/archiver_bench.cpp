@@ -1,8 +1,10 @@
-// Packing and unpacking 200 world-like files: PKZIP/PKUNZIP against
-// Info-ZIP's zip and unzip, each run as a program the way the menu runs it.
-// Prints the time and size ratios of the medians; no pass or fail. The
-// packing is also compared with zip followed by the flush to disk that
-// pkzip does before -m deletes the files.
+// Packing and unpacking 200 world-like files, and the two everyday runs on
+// a player's collection (unpack one world, add one world and move it) on
+// archives of 1, 500 and 4,000 members: PKZIP/PKUNZIP against Info-ZIP's
+// zip and unzip, each run as a program the way the menu runs it. Prints
+// the medians and their ratios; no pass or fail. Packing is also compared
+// with zip followed by the flush to disk that pkzip does before -m deletes
+// the files, so that both make the same promise.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,7 +13,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -193,8 +197,151 @@ void extract(benchmark::State& state) {
   state.counters["unzip_ms"] = seconds["unzip"] * 1000;
 }
 
+// ------------------------------------------------------------ collections
+
+// A world archive of `members` members, as a player's collection grows: the
+// real game's worlds with a few bytes changed per member when the fixtures
+// are there, else generated worlds of the demo's size that pack as well as
+// the demo's do (to about a quarter): boards, and a part that packs little
+// standing for the texts and programs of the objects. 4,000 members make an
+// archive of about 25 MB.
+struct Collection {
+  test_support::TempDir root;
+  int members;
+  fs::path archive() const { return root / "KARVO" / "WORLD.ZIP"; }
+  fs::path kept() const { return root / "KEPT.ZIP"; }  // the archive as laid out, outside the drive
+  std::string wanted;                                  // the member unpacked
+  std::string new_world;                               // the file added
+
+  explicit Collection(int count) : members(count) {
+    fs::create_directories(root / "ZZT");
+    fs::create_directories(root / "KARVO");
+    std::vector<std::string> models;
+    if (const fs::path fixtures = test_support::fixtures_dir(); !fixtures.empty())
+      for (const auto& entry : fs::directory_iterator(fixtures))
+        if (entry.path().extension() == ".ZZT") models.push_back(test_support::read_file(entry.path()));
+    std::mt19937 random(members);
+    if (models.empty()) {
+      std::string model = world_like(random, 20 * 1024);
+      for (int k = 0; k < 5 * 1024; ++k) model += static_cast<char>(random() & 0xFF);
+      models.push_back(model);
+    }
+    std::string list;
+    for (int i = 0; i < members; ++i) {
+      std::string content = models[static_cast<std::size_t>(i) % models.size()];
+      for (int k = 0; k < 40; ++k) content[random() % content.size()] = static_cast<char>(random() & 0xFF);
+      char name[16];
+      std::snprintf(name, sizeof name, "W%04d.ZZT", i);
+      test_support::write_file(root / "ZZT" / name, content);
+      list += std::string(name) + "\r\n";
+      if (i == members / 2) wanted = name;
+    }
+    new_world = models.front();
+    test_support::write_file(root / "KARVO" / "zztzip", list);
+    auto result = test_support::run(programs_dir() / "pkzip", {"C:\\KARVO\\world", "@C:\\KARVO\\zztzip", "-m", "-ex"},
+                                    options());
+    if (result.exit_status != 0) std::fprintf(stderr, "laying out %d members failed: %s\n", members, result.output.c_str());
+    fs::copy_file(archive(), kept(), fs::copy_options::overwrite_existing);
+  }
+  test_support::RunOptions options() const {
+    test_support::RunOptions o;
+    o.working_directory = root / "ZZT";
+    o.environment = {{"KARVO_DRIVE_C", root.path().string()}};
+    o.unset = {"KARVO_COMMAND_TAIL"};
+    o.timeout_seconds = 300;
+    return o;
+  }
+  void empty_zzt() const {
+    for (const auto& entry : fs::directory_iterator(root / "ZZT")) fs::remove_all(entry.path());
+  }
+  // The archive as laid out and the new world beside it, both on disk, so
+  // that no writing of the set-up falls into the timed run.
+  void fresh_archive_and_new_world() const {
+    fs::copy_file(kept(), archive(), fs::copy_options::overwrite_existing);
+    empty_zzt();
+    test_support::write_file(root / "ZZT" / "NEW.ZZT", new_world);
+    platform::make_durable(archive());
+    platform::make_durable(root / "ZZT" / "NEW.ZZT");
+  }
+};
+
+Collection& collection(int members) {
+  static std::map<int, std::unique_ptr<Collection>> made;
+  auto& c = made[members];
+  if (!c) c = std::make_unique<Collection>(members);
+  return *c;
+}
+
+struct Paired {
+  double ours = 0, theirs = 0;
+};
+std::map<int, Paired> unpack_one_ms, add_one_ms;  // by member count
+
+// Runs ours and theirs in turn, the first place alternating; returns the
+// medians in milliseconds.
+template <typename Ours, typename Theirs>
+Paired paired_runs(benchmark::State& state, Ours ours, Theirs theirs) {
+  ours();  // warm-up: page cache, program images
+  theirs();
+  std::vector<double> a, b;
+  bool ours_first = true;
+  for (auto _ : state) {
+    if (ours_first) {
+      a.push_back(ours());
+      b.push_back(theirs());
+    } else {
+      b.push_back(theirs());
+      a.push_back(ours());
+    }
+    state.SetIterationTime(a.back());
+    ours_first = !ours_first;
+  }
+  Paired p{median(a) * 1000, median(b) * 1000};
+  state.counters["ours_ms"] = p.ours;
+  state.counters["theirs_ms"] = p.theirs;
+  state.counters["ratio"] = p.theirs > 0 ? p.ours / p.theirs : 0;
+  return p;
+}
+
+// pkunzip world W1234.ZZT against unzip -o world.zip W1234.ZZT, into a
+// directory without the file.
+void unpack_one(benchmark::State& state) {
+  const auto& c = collection(static_cast<int>(state.range(0)));
+  auto ours = [&] {
+    c.empty_zzt();
+    return timed_run(programs_dir() / "pkunzip", {"C:\\KARVO\\world", c.wanted}, c.options());
+  };
+  auto theirs = [&] {
+    c.empty_zzt();
+    return timed_run("/usr/bin/unzip", {"-q", "-o", c.archive().string(), c.wanted}, c.options());
+  };
+  fs::copy_file(c.kept(), c.archive(), fs::copy_options::overwrite_existing);
+  unpack_one_ms[c.members] = paired_runs(state, ours, theirs);
+}
+
+// pkzip world NEW.ZZT -m -ex against zip -9 -m world.zip NEW.ZZT followed by
+// the flush of the archive (file and folder) that pkzip makes before it
+// deletes anything.
+void add_one(benchmark::State& state) {
+  const auto& c = collection(static_cast<int>(state.range(0)));
+  auto ours = [&] {
+    c.fresh_archive_and_new_world();
+    return timed_run(programs_dir() / "pkzip", {"C:\\KARVO\\world", "NEW.ZZT", "-m", "-ex"}, c.options());
+  };
+  auto theirs = [&] {
+    c.fresh_archive_and_new_world();
+    auto start = std::chrono::steady_clock::now();
+    timed_run("/usr/bin/zip", {"-q", "-9", "-m", c.archive().string(), "NEW.ZZT"}, c.options());
+    if (!platform::make_durable(c.archive())) std::fprintf(stderr, "could not flush %s\n", c.archive().c_str());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  add_one_ms[c.members] = paired_runs(state, ours, theirs);
+}
+
 BENCHMARK(pack)->UseManualTime()->Iterations(repetitions)->Unit(benchmark::kMillisecond);
 BENCHMARK(extract)->UseManualTime()->Iterations(repetitions)->Unit(benchmark::kMillisecond);
+BENCHMARK(unpack_one)->Arg(1)->Arg(500)->Arg(4000)->UseManualTime()->Iterations(repetitions)->Unit(benchmark::kMillisecond);
+BENCHMARK(add_one)->Arg(1)->Arg(500)->Arg(4000)->UseManualTime()->Iterations(repetitions)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -213,5 +360,19 @@ int main(int argc, char** argv) {
                 ratio(seconds["pkzip"], seconds["zip+sync"]), (seconds["zip+sync"] - seconds["zip"]) * 1000);
   if (seconds.count("pkunzip") && seconds.count("unzip"))
     std::printf("extracting: pkunzip / unzip -o: time %.2f\n", ratio(seconds["pkunzip"], seconds["unzip"]));
+  if (!unpack_one_ms.empty() || !add_one_ms.empty()) {
+    std::printf("\na collection: medians in ms of %d paired runs, growth from 1 to 500 to 4,000 members\n", repetitions);
+    std::printf("%8s | %10s %10s %6s | %10s %10s %6s\n", "members", "pkunzip 1", "unzip -o", "ratio", "pkzip -m",
+                "zip+sync", "ratio");
+    std::set<int> counts;
+    for (const auto& [n, p] : unpack_one_ms) counts.insert(n);
+    for (const auto& [n, p] : add_one_ms) counts.insert(n);
+    for (int n : counts) {
+      const Paired u = unpack_one_ms.count(n) ? unpack_one_ms[n] : Paired{};
+      const Paired a = add_one_ms.count(n) ? add_one_ms[n] : Paired{};
+      std::printf("%8d | %10.2f %10.2f %6.2f | %10.2f %10.2f %6.2f\n", n, u.ours, u.theirs, ratio(u.ours, u.theirs),
+                  a.ours, a.theirs, ratio(a.ours, a.theirs));
+    }
+  }
   return 0;
 }
