@@ -31,6 +31,7 @@ inline constexpr int ok = 0;
 inline constexpr int warning = 1;          // something was skipped or not found
 inline constexpr int damaged_archive = 3;
 inline constexpr int archive_missing = 9;
+inline constexpr int no_files_found = 11;    // PKUNZIP: none of the named members is in the archive
 inline constexpr int nothing_to_do = 12;
 inline constexpr int list_file_error = 13;
 inline constexpr int write_failed = 14;

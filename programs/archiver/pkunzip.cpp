@@ -264,6 +264,7 @@ int extract(const UnzipCommand& command, platform::FileSystem& fs, Console& cons
     const Members members = archive.members();
     int status = exit_status::ok;
     const auto chosen = chosen_members(command, members, fs, console, status);
+    if (!command.members.empty() && chosen.empty()) return exit_status::no_files_found;
     const CurrentDirectory current = list_current_directory(fs);
     for (const auto& member : members) {
       if (!chosen.count(member.index)) continue;

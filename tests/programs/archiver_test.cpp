@@ -410,6 +410,10 @@ TEST_F(ArchiverDrive, ExtractsByListAndAsksBeforeOverwriting) {
   EXPECT_EQ(read_file(zzt("SG0002.SAV")), "second");
   EXPECT_FALSE(fs::exists(zzt("SG0003.SAV")));
   EXPECT_NE(output_.find("PKUNZIP: (W18) Warning! file not found: SG0009.SAV"), std::string::npos) << output_;
+  // None of the names in the archive: no files found to extract.
+  EXPECT_EQ(pkunzip(" C:\\KARVO\\saves SG0009.SAV"), archiver::exit_status::no_files_found) << output_;
+  EXPECT_NE(output_.find("PKUNZIP: (W18) Warning! file not found: SG0009.SAV"), std::string::npos) << output_;
+  EXPECT_FALSE(fs::exists(zzt("SG0009.SAV")));
 
   // Both files exist now: one key answers for one file, and the keys after
   // the answers are left for the program that runs next. The rows run in

@@ -5,8 +5,12 @@
 // command; then what the kill left is checked, and what the next run makes
 // of it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <fstream>
 #include <iostream>
+#include <optional>
 
 #include "tests/scenarios/kill_points.h"
 #include "tests/scenarios/scenario_drive.h"
@@ -103,6 +107,254 @@ TEST(Kill, SetupKilledAtAnyInstantLeavesBothFilesWhole) {
   }
   auto menu = drive.run_karvo("                Q");
   EXPECT_EQ(menu.exit_status, 0) << menu.output << menu.errors;
+}
+
+
+// One removal to kill: a drive after its first start (every world and saved
+// game indexed and packed), copied afresh for every trial, and the program
+// with its answers.
+class Removal {
+ public:
+  Removal(std::string program, std::string keys) : program_(std::move(program)), keys_(std::move(keys)) {
+    auto first = template_.run_karvo("                Q");
+    EXPECT_EQ(first.exit_status, 0) << first.output << first.errors;
+  }
+  const fs::path& root() const { return drive_->path(); }
+  fs::path menu() const { return root() / "KARVO"; }
+  const Drive& original() const { return template_; }
+
+  // A fresh copy of the drive, with the counting shell logging to `log()`.
+  void fresh_drive() {
+    drive_.emplace();
+    fs::copy(template_.root(), root(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    log_.emplace();
+    write_counting_shell(root(), log_->path());
+    temporary_.emplace();
+  }
+  test_support::RunOptions options(const std::string& keys,
+                                   const std::map<std::string, std::string>& environment = {}) const {
+    test_support::RunOptions options;
+    options.working_directory = menu();
+    // A folder of temporary files of this run's own, so that what the run
+    // leaves there shows.
+    options.environment = {{"KARVO_DRIVE_C", root().string()},
+                           {"KARVO_CONSOLE", "headless"},
+                           {"TMPDIR", temporary_->path().string()}};
+    for (const auto& [name, value] : environment) options.environment[name] = value;
+    options.unset = {"COMSPEC"};
+    if (environment.count("COMSPEC")) options.unset.clear();
+    options.input = keys;
+    return options;
+  }
+  fs::path program() const { return find_entry(menu(), program_); }
+  const std::string& keys() const { return keys_; }
+  test_support::RunResult run(const std::map<std::string, std::string>& environment = {}) const {
+    return test_support::run(program(), {}, options(keys_, environment));
+  }
+  test_support::RunResult run_karvo(const std::string& keys) const {
+    return test_support::run(root() / "COMMAND.COM", {"/C", "karvo"}, options(keys));
+  }
+  // The commands an uncut run gives the shell.
+  std::vector<std::string> commands() {
+    fresh_drive();
+    auto uncut = run(kill_at_command(0, "never"));
+    EXPECT_EQ(uncut.exit_status, 0) << uncut.output << uncut.errors;
+    return logged_commands(log_->path());
+  }
+  // Nothing left in the temporary folder (what a parent hands its child
+  // leaves nothing there, whoever is killed).
+  void expect_no_temporary_files_outside() const {
+    for (const auto& entry : fs::directory_iterator(temporary_->path()))
+      ADD_FAILURE() << "left in the temporary folder: " << entry.path().filename();
+  }
+  // Nor, after the next runs, a file of a killed replacement or unpacking
+  // in the menu directory or the ZZT directory.
+  void expect_no_temporary_files() const {
+    expect_no_temporary_files_outside();
+    for (const auto& folder : {menu(), root() / "ZZT"}) {
+      for (const auto& name : entries(folder)) EXPECT_NE(name[0], '.') << "left in " << folder << ": " << name;
+    }
+  }
+
+ private:
+  std::string program_;
+  std::string keys_;
+  Drive template_;
+  std::optional<test_support::TempDir> drive_;
+  std::optional<test_support::TempDir> log_;
+  std::optional<test_support::TempDir> temporary_;
+};
+
+// Kills `removal` before and after each of its outside commands (each
+// twice: `after_kill` is told once that the player plays before the rerun)
+// and at each of its own writes; after each kill, `after_kill` runs what
+// comes next (what the player does, the reruns) and checks.
+void kill_everywhere(Removal& removal, const std::function<void(bool played)>& after_kill) {
+  const auto commands = removal.commands();
+  ASSERT_GE(commands.size(), 3u);
+  for (std::size_t at = 1; at <= commands.size(); ++at) {
+    for (const std::string when : {"before", "after"}) {
+      for (const bool played : {false, true}) {
+        SCOPED_TRACE("killed " + when + " command " + std::to_string(at) + ":" + commands[at - 1] +
+                     (played ? ", then played" : ""));
+        removal.fresh_drive();
+        auto cut = removal.run(kill_at_command(at, when));
+        ASSERT_EQ(cut.exit_status, 128 + 9) << cut.output << cut.errors;
+        after_kill(played);
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
+  if (const auto why = why_calls_cannot_be_killed(); !why.empty()) {
+    std::cout << "[ SKIPPED ] kills at system calls: " << why << "\n";
+    return;
+  }
+  kill_at_every_call(
+      {"write"},
+      [&](const std::string& call, int nth) {
+        removal.fresh_drive();
+        return run_killed_at_call(call, nth, removal.program(), {}, removal.options(removal.keys()));
+      },
+      [&](bool finished) {
+        if (!finished) after_kill(false);
+      });
+}
+
+
+// Runs the removal again until it is done: when it finds the file of a
+// killed run in its way, the player moves that file into `aside` and runs
+// it once more.
+void rerun_moving_aside(const Removal& removal, const std::string& file, const fs::path& aside) {
+  fs::create_directories(aside);
+  for (int run = 0; run < 2; ++run) {
+    auto rerun = removal.run();
+    const auto in_the_way = find_entry(removal.menu(), file);
+    if (rerun.exit_status == 0 || in_the_way.empty()) break;
+    fs::rename(in_the_way, aside / file);
+  }
+}
+
+// The records of the saves index: world, id, savegame name.
+std::vector<std::vector<std::string>> saves_records(const fs::path& menu) {
+  const auto lines = crlf_lines(read_entry(menu, "SAVES"));
+  std::vector<std::vector<std::string>> records;
+  for (std::size_t i = 0; i + 2 < lines.size(); i += 3) records.push_back({lines[i], lines[i + 1], lines[i + 2]});
+  return records;
+}
+
+// The saved game ADVENT of FOREST taken out, killed anywhere. After the kill
+// the player plays FOREST and saves over ADVENT (so the clean-up packs the
+// newer bytes under the same id), then QUINTEL is run again for that id,
+// answered first "n", then YES; when it finds the file of the killed run in
+// its way, the player moves that file aside and runs it once more. The
+// newer saved game must come out whole, the index and the archive must
+// agree, and the other saved game is untouched.
+TEST(Kill, SavedGameRemoverKilledAnywhereLosesNoNewerSavedGame) {
+  // The id of ADVENT, from the index the first start wrote.
+  std::string advent_id;
+  Removal probe("QUINTEL.EXE", "");
+  for (const auto& record : saves_records(probe.original().menu())) {
+    if (record[2] == "ADVENT") advent_id = record[1];
+  }
+  ASSERT_EQ(advent_id.size(), 6u);
+  const std::string number = std::to_string(std::stoi(advent_id.substr(2)));
+  const std::string member = advent_id + ".SAV";
+  Removal removal("QUINTEL.EXE", number + "\rYES\rk");
+  const auto original_records = saves_records(removal.original().menu());
+  const std::string original_advent = removal.original().original_advent();
+
+  auto again = [&](bool played) {
+    removal.expect_no_temporary_files_outside();
+    std::string newest = original_advent;
+    // Once the killed run has taken ADVENT out of the index, a game saved
+    // under that name is a new saved game: only a play before that counts.
+    const auto records = saves_records(removal.menu());
+    if (played && std::any_of(records.begin(), records.end(), [](const auto& r) { return r[2] == "ADVENT"; })) {
+      auto play = removal.run_karvo("22\rSADVENT\rQ                Q");
+      ASSERT_EQ(play.exit_status, 0) << play.output << play.errors;
+      newest = archive_member(find_entry(removal.menu(), "SAVES.ZIP"), member);
+      ASSERT_NE(newest, original_advent) << "the game did not save over ADVENT";
+    }
+    auto terminated = test_support::run(removal.program(), {}, removal.options(number + "\rn\r"));
+    EXPECT_EQ(terminated.exit_status, 0) << terminated.output << terminated.errors;
+    const auto aside = removal.root() / "ASIDE";
+    rerun_moving_aside(removal, member, aside);
+    removal.expect_no_temporary_files();
+    // ADVENT is out of the archive and the index; its newest bytes are in
+    const auto members = archive_members(find_entry(removal.menu(), "SAVES.ZIP"));
+    EXPECT_EQ(std::count(members.begin(), members.end(), member), 0) << member << " is still in the archive";
+    std::vector<std::vector<std::string>> others;
+    for (const auto& record : original_records) {
+      if (record[2] != "ADVENT") others.push_back(record);
+    }
+    EXPECT_EQ(saves_records(removal.menu()), others);
+    // the menu directory, under its savegame name or its id, or aside.
+    const std::string as_name = read_entry(removal.menu(), "ADVENT.SAV");
+    const std::string as_id = read_entry(removal.menu(), member);
+    const std::string moved = read_entry(aside, member);
+    EXPECT_TRUE(as_name == newest || as_id == newest || moved == newest) << "the newest ADVENT is lost";
+    // The other saved game keeps its member.
+    for (const auto& record : others) {
+      EXPECT_EQ(archive_member(find_entry(removal.menu(), "SAVES.ZIP"), record[1] + ".SAV"),
+                archive_member(find_entry(removal.original().menu(), "SAVES.ZIP"), record[1] + ".SAV"));
+    }
+  };
+  kill_everywhere(removal, again);
+}
+
+
+// The world CASTLE taken out, killed anywhere. After the kill the player
+// plays CASTLE and the game changes the world (so the clean-up packs the
+// newer bytes), then BRANDOVE is run again, the file in its way moved aside
+// as above. The newer world must come out whole, list and archive agree,
+// and the other worlds are untouched.
+TEST(Kill, WorldRemoverKilledAnywhereLosesNoNewerWorld) {
+  Removal removal("BRANDOVE.EXE", "CASTLE\rk");
+  const Drive& original = removal.original();
+  // A game that changes the world it played.
+  const auto game = original.zzt() / "ZZT.EXE";
+  std::ofstream(game, std::ios::trunc) << "#!/bin/bash\n'" << (test_support::bin_dir() / "zzt").string()
+                                       << "' \"$@\"\n"
+                                          "status=$?\n"
+                                          "world=$(head -n 1 ZZT.CFG | tr -d '\\r')\n"
+                                          "[ -f \"$world.ZZT\" ] && printf ' changed' >> \"$world.ZZT\"\n"
+                                          "exit $status\n";
+  ::chmod(game.c_str(), 0755);
+  const auto original_archive = find_entry(original.menu(), "WORLD.ZIP");
+  const std::string original_castle = archive_member(original_archive, "CASTLE.ZZT");
+  ASSERT_FALSE(original_castle.empty());
+
+  kill_everywhere(removal, [&](bool played) {
+    removal.expect_no_temporary_files_outside();
+    std::string newest = original_castle;
+    const auto listed = crlf_lines(read_entry(removal.menu(), "WORLDS"));
+    if (played && std::count(listed.begin(), listed.end(), "CASTLE") == 1) {
+      // CASTLE is the first world of the list.
+      auto play = removal.run_karvo("\rQ                Q");
+      ASSERT_EQ(play.exit_status, 0) << play.output << play.errors;
+      // A killed run that deleted the archive's copy left the game no world
+      // to load: the file in the menu directory is then the only one.
+      const auto archive = find_entry(removal.menu(), "WORLD.ZIP");
+      const auto members = archive_members(archive);
+      if (std::count(members.begin(), members.end(), "CASTLE.ZZT") == 1) {
+        newest = archive_member(archive, "CASTLE.ZZT");
+        ASSERT_EQ(newest, original_castle + " changed") << "the game did not change CASTLE";
+      }
+    }
+    const auto aside = removal.root() / "ASIDE";
+    rerun_moving_aside(removal, "CASTLE.ZZT", aside);
+    removal.expect_no_temporary_files();
+
+    EXPECT_EQ(crlf_lines(read_entry(removal.menu(), "WORLDS")), (std::vector<std::string>{"CAVES", "FOREST", "WELCOME"}));
+    const auto archive = find_entry(removal.menu(), "WORLD.ZIP");
+    auto members = archive_members(archive);
+    std::sort(members.begin(), members.end());
+    EXPECT_EQ(members, (std::vector<std::string>{"CAVES.ZZT", "FOREST.ZZT", "WELCOME.ZZT"}));
+    for (const std::string world : {"CAVES.ZZT", "FOREST.ZZT", "WELCOME.ZZT"})
+      EXPECT_EQ(archive_member(archive, world), archive_member(original_archive, world)) << world;
+    EXPECT_TRUE(read_entry(removal.menu(), "CASTLE.ZZT") == newest || read_entry(aside, "CASTLE.ZZT") == newest)
+        << "the newest CASTLE is lost";
+  });
 }
 
 }  // namespace

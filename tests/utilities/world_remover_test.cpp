@@ -70,20 +70,27 @@ TEST(WorldRemover, RefusesWhenTheUnpackDoesNotSurelyGiveTheArchivedWorld) {
   struct Case {
     const char* why;
     bool older_copy_here;  // an older TOWN.ZZT lies in the menu directory
-    bool in_archive;
+    bool damaged;          // the archive's TOWN.ZZT fails its check
     const char* message;
   };
   const Case cases[] = {
-      {"an older copy is here", true, true,
+      {"an older copy is here", true, false,
        "TOWN.ZZT is already here; the archive's copy would not replace it."},
-      {"the archive lacks it", false, false, "TOWN.ZZT could not be unpacked, so the archive keeps it."},
+      {"the member is damaged", false, true, "TOWN.ZZT could not be unpacked, so the archive keeps it."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     Drive drive;
     if (c.older_copy_here) drive.write("town.zzt", "older town");
-    if (!c.in_archive) drive.make_archive("WORLD.ZIP", {{"CITY.ZZT", "city world"}});
-    const auto members = drive.members("WORLD.ZIP");
+    if (c.damaged) {
+      // The member is stored as it is: one changed byte fails its CRC.
+      std::string archive = drive.read("WORLD.ZIP");
+      const auto at = archive.find("town world");
+      ASSERT_NE(at, std::string::npos);
+      archive[at + 1] = 'O';
+      drive.write("WORLD.ZIP", archive);
+    }
+    const std::string archive = drive.read("WORLD.ZIP");
     // "n" would answer an overwrite question; "k" a key wait.
     auto run = drive.brandove("town\rnk");
     EXPECT_EQ(run.result.exit_status, 1) << run.result.errors;
@@ -91,14 +98,28 @@ TEST(WorldRemover, RefusesWhenTheUnpackDoesNotSurelyGiveTheArchivedWorld) {
     EXPECT_TRUE(run.shows("Nothing was removed."));
     EXPECT_FALSE(run.shows("Your world is in"));
     EXPECT_EQ(drive.read("WORLDS"), worlds);
-    EXPECT_EQ(drive.members("WORLD.ZIP"), members);
-    if (c.in_archive) {
-      EXPECT_EQ(drive.member("WORLD.ZIP", "TOWN.ZZT"), "town world");
-    }
+    EXPECT_EQ(drive.read("WORLD.ZIP"), archive);
     if (c.older_copy_here) {
       EXPECT_EQ(drive.read("town.zzt"), "older town");
+    } else {
+      EXPECT_FALSE(drive.exists("TOWN.ZZT"));
     }
   }
+}
+
+// A world in the list that the archive does not hold (what a run killed
+// after deleting the member leaves): PKUNZIP finds nothing to extract, so
+// nothing can be lost, and the entry leaves the list.
+TEST(WorldRemover, AWorldTheArchiveLacksLeavesTheList) {
+  Drive drive;
+  drive.make_archive("WORLD.ZIP", {{"CITY.ZZT", "city world"}});
+  const std::string archive = drive.read("WORLD.ZIP");
+  auto run = drive.brandove("town\rk");
+  EXPECT_EQ(run.result.exit_status, 0) << run.result.errors;
+  EXPECT_EQ(drive.read("WORLDS"), "WELCOME\r\nCITY\r\n");
+  EXPECT_EQ(drive.members("WORLD.ZIP"), (std::vector<std::string>{"CITY.ZZT"}));
+  EXPECT_FALSE(drive.exists("TOWN.ZZT"));
+  EXPECT_EQ(run.count_rows("Your world is in the C:\\KARVO directory"), 1);
 }
 
 TEST(WorldRemover, ANameMatchingNoEntryOnlyRewritesTheList) {

@@ -42,8 +42,13 @@ void move_out_of_archive(platform::Console& console, platform::FileSystem& fs,
   }
   screen.set_colors(common::dos_colours);
   show(screen, unpack);
-  platform::run_shell_command(console, fs, unpack);
-  if (!fs.exists(member)) {
+  const int unpacked = platform::run_shell_command(console, fs, unpack);
+  // When PKUNZIP says the archive does not hold the member, there is
+  // nothing in it to lose: a run killed after deleting the member, before
+  // the list was rewritten, leaves that state, and this run finishes its
+  // removal (the list loses the entry). Any other failure to unpack keeps
+  // everything as it is.
+  if (!fs.exists(member) && unpacked != common::pkunzip_no_files_found) {
     refuse(screen, {member + " could not be unpacked, so the archive keeps it."});
   }
   platform::run_shell_command(console, fs, remove);
