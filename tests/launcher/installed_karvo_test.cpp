@@ -8,6 +8,7 @@
 
 #include "programs/game/world_format.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tmux.h"
 
 namespace {
 
@@ -99,6 +100,50 @@ TEST_F(InstalledKarvo, FirstStartSetsUpTheDriveAndTheNextStartsTheMenu) {
   EXPECT_TRUE(menu_shown) << "no screen lists CASTLE and WELCOME";
   EXPECT_EQ(test_support::read_file(drive / "KARVO" / "CONT.BAT"), "cls\r\n@echo Thank you for using KARVO!\r\n");
   EXPECT_NE(second.output.find("Thank you for using KARVO!"), std::string::npos) << second.output;
+}
+
+// In a real terminal: the player types the setup's answers, and the next
+// start shows the menu. The settings go where XDG_CONFIG_HOME says.
+TEST_F(InstalledKarvo, InATerminalThePlayerAnswersTheSetupAndTheNextStartShowsTheMenu) {
+  if (!test_support::Tmux::available()) GTEST_SKIP() << "tmux is not installed";
+  const fs::path drive = tmp_ / "dos";
+  const std::string ended = "karvo ended with status ";
+  // The terminal stays open after karvo, showing its exit status below what
+  // it left (a pane that ends at once gets tmux's message over the screen).
+  auto in_terminal = [&](const std::string& arguments) {
+    const std::string command = "'" + (prefix() / "bin" / "karvo").string() + "' " + arguments + "; echo \"" +
+                                ended + "$?\"; exec sleep 600";
+    return test_support::Tmux("/bin/sh", {"-c", command},
+                              {{"HOME", home().string()},
+                               {"XDG_CONFIG_HOME", (tmp_ / "settings").string()},
+                               {"KARVO_CONSOLE", "terminal"}});
+  };
+  {
+    auto terminal = in_terminal("'" + drive.string() + "'");
+    for (const auto& [question, answer] : std::vector<std::pair<std::string, std::string>>{
+             {"Etc:   C:\\KARVO", "C:\\KARVO"},
+             {"Enter the ZZT directory.", "C:\\ZZT"},
+             {"(pkzip.exe and pkunzip.exe) directory", "C:\\PKWARE"},
+             {"if you don't want to sort.", "C:\\DOS"}}) {
+      ASSERT_TRUE(terminal.wait_for(question)) << terminal.last_capture();
+      terminal.type(answer);
+      terminal.press("Enter");
+    }
+    ASSERT_TRUE(terminal.wait_for(ended)) << terminal.last_capture();
+    const std::string screen = terminal.capture();
+    EXPECT_NE(screen.find("Type karvo to start the menu."), std::string::npos) << screen;
+    EXPECT_NE(screen.find(ended + "0"), std::string::npos) << screen;
+  }
+  EXPECT_EQ(test_support::read_file(tmp_ / "settings" / "karvo" / "config"),
+            "drive=" + fs::canonical(drive).string() + "\n");
+
+  auto terminal = in_terminal("");
+  ASSERT_TRUE(terminal.wait_for("Welcome to Karvo")) << terminal.last_capture();
+  terminal.type("Q");
+  ASSERT_TRUE(terminal.wait_for(ended)) << terminal.last_capture();
+  const std::string farewell = terminal.capture();
+  EXPECT_NE(farewell.find("Thank you for using KARVO!"), std::string::npos) << farewell;
+  EXPECT_NE(farewell.find(ended + "0"), std::string::npos) << farewell;
 }
 
 TEST_F(InstalledKarvo, ThePlayersGameWorldsAndFilesAreKeptByteForByte) {
