@@ -19,6 +19,7 @@
 #include "menu/menu_program.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 namespace menu {
 namespace {
@@ -44,26 +45,54 @@ std::optional<std::string> recorded_world_name(platform::FileSystem& fs, const s
 
 enum class IndexEntry {
   none,
-  // The index holds the file's name for the same world: a duplicate.
+  // The index holds the file's name for the same world: a duplicate, or a
+  // saved game indexed at an earlier start that stopped before its rename.
   by_name,
   // The file is named by an id that the index holds for the same world:
-  // indexed and renamed at an earlier start that stopped before packing it.
-  // It is packed now, not indexed a second time under a new id.
+  // indexed and renamed at an earlier start that stopped before packing
+  // it, or a new saved game whose savegame name happens to be that id.
   by_id,
+};
+
+struct IndexMatch {
+  IndexEntry entry = IndexEntry::none;
+  std::string id;  // of the record found by name
 };
 
 // One pass over the index; a record by name wins over one by id wherever
 // the two stand. Both comparisons are exact, case included.
-IndexEntry index_entry(platform::FileSystem& fs, const std::string& recorded, const std::string& savegame) {
+IndexMatch index_entry(platform::FileSystem& fs, const std::string& recorded, const std::string& savegame) {
   platform::TextInput saves(fs, common::menu_file::saves);
   bool by_id = false;
   do {
     const common::SavesRecord record = common::read_saves_record(saves);
     if (record.world != recorded) continue;
-    if (record.savegame == savegame) return IndexEntry::by_name;
+    if (record.savegame == savegame) return {IndexEntry::by_name, record.id};
     if (record.id == savegame) by_id = true;
   } while (!saves.at_end());
-  return by_id ? IndexEntry::by_id : IndexEntry::none;
+  return {by_id ? IndexEntry::by_id : IndexEntry::none, {}};
+}
+
+// Whether the saves archive holds the saved game `id`. The menu reads no
+// archive itself: the member is unpacked into the menu directory, looked
+// for and deleted again. When a file of that name is in the menu directory
+// already, nothing is unpacked and the answer is yes, the answer that can
+// lose nothing: a file that could replace the archived copy is then
+// indexed as a saved game of its own (or left as a duplicate).
+bool saves_archive_holds(MenuProgram& program, const std::string& id) {
+  auto& fs = program.fs;
+  const std::string member = id + ".SAV";
+  if (fs.exists(member)) return true;
+  const auto& config = program.config;
+  platform::run_shell_command(
+      program.console, fs,
+      common::checked_line(common::pkunzip_member_from(config.archiver_directory, config.menu_directory_slash,
+                                                       common::menu_file::saves_archive, member) +
+                           ">nul"));
+  // Its output goes nowhere, so debug mode has nothing to pause for.
+  if (!fs.exists(member)) return false;
+  fs.remove(member);
+  return true;
 }
 
 std::string lower(std::string text) {
@@ -100,6 +129,10 @@ void index_new_saved_games(MenuProgram& program) {
     common::SavesRecord record = common::read_saves_record(temp);
     record.id = "SG" + record.id;
     common::write_saves_record(saves, record);
+    // On disk before the rename: a kill at any instant leaves the file
+    // under its own name without a record, or the record with the file
+    // under either name, and the next start recognises both.
+    saves.sync();
     screen.print_piece("World:" + record.world);
     program.show("  Name:" + record.savegame);
     // Direct rename, no shell: a target that exists already is an error
@@ -170,14 +203,26 @@ SavedGameFindings scan_listing(MenuProgram& program) {
     }
     const std::string savegame = file_name.substr(0, file_name.size() - 4);
     if (program.is_excluded(*recorded)) continue;
-    const IndexEntry entry = index_entry(fs, *recorded, savegame);
-    if (entry == IndexEntry::by_name) {
+    const IndexMatch match = index_entry(fs, *recorded, savegame);
+    if (match.entry == IndexEntry::by_name) {
+      const std::string zzt = program.config.zzt_directory + "\\";
+      if (!fs.exists(zzt + match.id + ".SAV") && !saves_archive_holds(program, match.id)) {
+        // Indexed at an earlier start that stopped before the rename: the
+        // record keeps its savegame name; the rename and the packing are
+        // done now.
+        fs.rename(zzt + file_name, zzt + match.id + ".SAV");
+        findings.left_unpacked.push_back(match.id);
+        continue;
+      }
       program.show("Warning! Duplicate savegame file found:" + savegame);
       program.show("Push a key...");
       program.wait_key();
       continue;
     }
-    if (entry == IndexEntry::by_id) {
+    // Only a saved game the archive lacks is one that an earlier start
+    // renamed but did not pack; packed now, it must not replace the
+    // archived saved game of that id.
+    if (match.entry == IndexEntry::by_id && !saves_archive_holds(program, savegame)) {
       findings.left_unpacked.push_back(savegame);
       continue;
     }

@@ -287,6 +287,10 @@ void TextOutput::write_line(std::string_view text) {
   write(text);
   write("\r\n");
 }
+void TextOutput::sync() {
+  if (!impl_) throw RunTimeError(error_code::bad_file_name_or_number, "closed file");
+  impl_->out->sync();
+}
 void TextOutput::close() {
   if (!impl_) return;
   auto impl = std::move(impl_);

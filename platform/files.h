@@ -58,6 +58,9 @@ class TextOutput {
 
   void write(std::string_view bytes);
   void write_line(std::string_view text);  // text + CR LF
+  // Puts what was written on disk (written out and synced), so that a
+  // step that depends on it can follow safely; the file stays open.
+  void sync();
   void close();  // flushes; a failure here is a run-time error too
 
  private:

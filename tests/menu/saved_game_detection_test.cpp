@@ -49,6 +49,43 @@ TEST(SavedGameDetectionTest, MygameOfTownWithCounterTwelveBecomesSg0012) {
                                       "Press a key..."}));
 }
 
+// A file named by an indexed id is packed under that id only when the
+// archive lacks the member (an earlier start renamed it and stopped before
+// packing); otherwise it is a saved game of its own, named "SG0003".
+TEST(SavedGameDetectionTest, AFileNamedByAnIdReplacesNoArchivedSavedGame) {
+  struct Case {
+    const char* what;
+    bool archived;  // SAVES.ZIP holds SG0003.SAV
+  };
+  const Case cases[] = {{"an older copy of an archived saved game", true},
+                        {"renamed but not packed", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Drive drive;
+    drive.put("KARVO/LASTSG", " 7 \r\n");
+    drive.put("KARVO/SAVES", kit_saves + "TOWN\r\nSG0003\r\nGAME\r\n");
+    const std::string game = saved_game("TOWN", "newer board");
+    if (c.archived) drive.archive("SAVES.ZIP", {{"SG0003.SAV", game}});
+    const std::string copy = saved_game("TOWN", "older board");
+    drive.put("ZZT/SG0003.SAV", copy);
+    auto run = drive.start(c.archived ? "xq" : "q");
+    ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+
+    EXPECT_EQ(drive.files("ZZT"), (std::vector<std::string>{"ZZT.EXE"}));
+    EXPECT_FALSE(drive.has("KARVO/SG0003.SAV"));  // nothing left of the look into the archive
+    if (c.archived) {
+      EXPECT_EQ(drive.member("SAVES.ZIP", "SG0003.SAV"), game);
+      EXPECT_EQ(drive.member("SAVES.ZIP", "SG0007.SAV"), copy);
+      EXPECT_EQ(drive.get("KARVO/SAVES"), kit_saves + "TOWN\r\nSG0003\r\nGAME\r\nTOWN\r\nSG0007\r\nSG0003\r\n");
+      EXPECT_EQ(drive.get("KARVO/LASTSG"), " 8 \r\n");
+    } else {
+      EXPECT_EQ(drive.member("SAVES.ZIP", "SG0003.SAV"), copy);
+      EXPECT_EQ(drive.get("KARVO/SAVES"), kit_saves + "TOWN\r\nSG0003\r\nGAME\r\n");
+      EXPECT_EQ(drive.get("KARVO/LASTSG"), " 7 \r\n");
+    }
+  }
+}
+
 TEST(SavedGameDetectionTest, SavedGamesAreNumberedInListingOrderAndTheCounterWrittenBack) {
   Drive drive;
   drive.put("KARVO/LASTSG", " 13 \r\n");

@@ -57,6 +57,39 @@ TEST(Kill, FixerKilledAtAnyCallLeavesTheOldNameOrTheNew) {
 }
 
 
+// The first start indexes ADVENT and BRAVE and is killed as it renames
+// BRAVE.SAV to its id, ADVENT.SAV already renamed to SG0001.SAV: both
+// records are on disk by then, so the next start packs SG0001 and gives
+// BRAVE its id, and both saved games keep their savegame names.
+TEST(Kill, IndexingKilledAtARenameKeepsEverySavegameName) {
+  if (const auto why = why_calls_cannot_be_killed(); !why.empty()) GTEST_SKIP() << why;
+  Drive drive;
+  test_support::write_file(drive.zzt() / "BRAVE.SAV", drive.original_advent());
+  test_support::RunOptions options;
+  options.working_directory = drive.menu();
+  options.environment = {{"KARVO_DRIVE_C", drive.root().string()},
+                         {"KARVO_CONSOLE", "headless"},
+                         {"KARVO_COMMAND_TAIL", " \xff"}};
+  options.unset = {"COMSPEC"};
+  options.input = "  ";  // "New ZZT games found!" and "New saved games found!"
+  auto cut = run_killed_at_call("renameat2", 2, find_entry(drive.menu(), "KARVOEXE.EXE"), {}, options);
+  ASSERT_EQ(cut.exit_status, 128 + 9) << cut.output << cut.errors;
+  ASSERT_FALSE(find_entry(drive.zzt(), "SG0001.SAV").empty());
+  ASSERT_FALSE(find_entry(drive.zzt(), "BRAVE.SAV").empty());
+
+  auto next = drive.run_karvo("                Q");
+  EXPECT_EQ(next.exit_status, 0) << next.output << next.errors;
+  EXPECT_EQ(read_entry(drive.menu(), "SAVES"),
+            "WELCOME\r\nSG0000\r\nSAVED\r\nFOREST\r\nSG0001\r\nADVENT\r\nFOREST\r\nSG0002\r\nBRAVE\r\n");
+  EXPECT_EQ(read_entry(drive.menu(), "LASTSG"), " 3 \r\n");
+  auto members = archive_members(find_entry(drive.menu(), "SAVES.ZIP"));
+  std::sort(members.begin(), members.end());
+  EXPECT_EQ(members, (std::vector<std::string>{"SG0000.SAV", "SG0001.SAV", "SG0002.SAV"}));
+  EXPECT_EQ(archive_member(find_entry(drive.menu(), "SAVES.ZIP"), "SG0002.SAV"), drive.original_advent());
+  EXPECT_TRUE(find_entry(drive.zzt(), "SG0001.SAV").empty());
+  EXPECT_TRUE(find_entry(drive.zzt(), "BRAVE.SAV").empty());
+}
+
 // Setup run again over a working installation (with another sort
 // directory) and killed at any write, sync or rename, or before or after
 // its renaming command: karvo.cfg is the old file or the new one, karvo.bat
