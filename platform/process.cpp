@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,9 +20,11 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/emulator.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
+#include "platform/terminal_mode.h"
 
 extern char** environ;
 
@@ -130,6 +133,11 @@ struct Child {
   int status = 0;
   HandedFile state_file;  // no path: the child hands no DOS state back
   HandedFile conf_file;   // the emulator's configuration
+  // A DOS program in the emulator: its DOS file name, the log of the
+  // emulator's own output, and whether the terminal's echo is off meanwhile.
+  std::string dos_program;
+  fs::path emulator_log;
+  bool keyboard_quiet = false;
 };
 
 int status_of(int wait_status) {
@@ -279,11 +287,23 @@ std::string dosbox_program() {
 }
 
 // A DOS program runs in the emulator with every drive mounted and every
-// current directory set. Its screen is the emulator's window; what the
-// emulator itself prints about its start is of no use to the user.
+// current directory set. Its screen is the emulator's window, so without a
+// display (and unless the headless console is chosen) it is not started at
+// all: the user is told, and the caller goes on as after a failed program.
+// The emulator's own output goes to a log beside the drive, shown only when
+// the emulator fails.
 Child start_dos(const FileSystem& fs, std::string_view dos_path, std::string_view tail, int in) {
   for (const auto& drive : fs.drives()) quoted_for_dosbox(drive.second.string());  // refused before anything is made
   Child child;
+  const DosPath program = fs.parse(dos_path);
+  child.dos_program = program.components.empty() ? std::string(dos_path) : to_upper(program.components.back());
+  const bool headless = headless_console();
+  if (!headless && !display_available()) {
+    tell_and_wait_for_a_key(no_display_message(child.dos_program));
+    child.reaped = true;
+    child.status = 1;
+    return child;
+  }
   child.conf_file = make_handed_file("karvo-dosbox", ".conf");
   {
     std::ofstream conf(child.conf_file.path, std::ios::binary | std::ios::trunc);
@@ -320,21 +340,32 @@ Child start_dos(const FileSystem& fs, std::string_view dos_path, std::string_vie
   command("exit");
 
   std::map<std::string, std::string> added;
-  if (headless_console()) {
+  if (headless) {
     added["SDL_VIDEODRIVER"] = "dummy";
     added["SDL_AUDIODRIVER"] = "dummy";
   }
-  int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  child.emulator_log = emulator_log_path(fs.drives().at(program.drive));
+  int log_fd = ::open(child.emulator_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (log_fd < 0) log_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  // Keys typed into the terminal while the game has the emulator's window
+  // are not echoed there, and are dropped when it ends.
+  if (!headless && in < 0 && ::isatty(0) && !terminal_mode::active()) child.keyboard_quiet = terminal_mode::enter(0);
   try {
-    child.pid = spawn(argv, environment_with(added), fs.host_working_directory(), in, null_fd, null_fd,
+    child.pid = spawn(argv, environment_with(added), fs.host_working_directory(), in, log_fd, log_fd,
                       "emulator for " + std::string(dos_path), child.conf_file);
   } catch (const RunTimeError& e) {
-    if (null_fd >= 0) ::close(null_fd);
+    if (log_fd >= 0) ::close(log_fd);
+    if (child.keyboard_quiet) terminal_mode::restore();
     child.conf_file.discard();
-    // Without the emulator the DOS program cannot run at all.
-    throw RunTimeError(e.code(), "dosbox is needed to run " + std::string(dos_path) + " (" + e.detail() + ")");
+    // Without the emulator the DOS program cannot run at all: the user is
+    // told why, and the caller goes on as after a failed program.
+    tell_and_wait_for_a_key(no_emulator_message(child.dos_program, error_message(e.code()) + ": " + e.detail()));
+    Child failed;
+    failed.reaped = true;
+    failed.status = 1;
+    return failed;
   }
-  if (null_fd >= 0) ::close(null_fd);
+  if (log_fd >= 0) ::close(log_fd);
   return child;
 }
 
@@ -384,6 +415,16 @@ int finish(FileSystem& fs, Child& child) {
   }
   child.state_file.discard();
   child.conf_file.discard();
+  if (child.keyboard_quiet) {
+    ::tcflush(0, TCIFLUSH);
+    terminal_mode::restore();
+  }
+  if (!child.emulator_log.empty()) {
+    std::ifstream log(child.emulator_log, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    if (emulator_failed(status, text))
+      tell_and_wait_for_a_key(emulator_failure_report(child.dos_program, status, text, child.emulator_log));
+  }
   return status;
 }
 

@@ -151,15 +151,17 @@ std::vector<std::string> crlf_lines(const std::string& bytes) {
   return lines;
 }
 
-test_support::Tmux start_in_terminal(const Drive& drive, int width, int height) {
+test_support::Tmux start_in_terminal(const Drive& drive, int width, int height,
+                                     const std::map<std::string, std::string>& environment) {
   // The shell around survives a Ctrl-C meant for the suite, as a player's
   // interactive shell does (a trap, not an ignore, which children inherit).
   const std::string command = "trap : INT; cd '" + drive.menu().string() + "' && '" +
                               (drive.root() / "COMMAND.COM").string() +
                               "' /C karvo; echo \"" + ended + "$?\"; exec sleep 600";
-  return test_support::Tmux("/bin/sh", {"-c", command},
-                            {{"KARVO_DRIVE_C", drive.root().string()}, {"KARVO_CONSOLE", "terminal"}}, width,
-                            height);
+  auto all = environment;
+  all["KARVO_DRIVE_C"] = drive.root().string();
+  all["KARVO_CONSOLE"] = "terminal";
+  return test_support::Tmux("/bin/sh", {"-c", command}, all, width, height);
 }
 
 }  // namespace scenarios

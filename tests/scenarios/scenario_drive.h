@@ -55,13 +55,15 @@ class Drive {
   std::string original_advent_;
 };
 
-// In a real terminal (tmux) of `width` x `height`: COMMAND.COM /C karvo in
+// In a real terminal (tmux) of `width` x `height`, with `environment` added:
+// COMMAND.COM /C karvo in
 // the menu directory, as a user starts it there. The terminal stays open
 // after the run, showing `ended` and the exit status below what it left (a
 // pane that ends at once gets tmux's own message written over the last
 // screen).
 inline const std::string ended = "karvo ended with status ";
-test_support::Tmux start_in_terminal(const Drive& drive, int width = 80, int height = 25);
+test_support::Tmux start_in_terminal(const Drive& drive, int width = 80, int height = 25,
+                                     const std::map<std::string, std::string>& environment = {});
 
 // The file named `name` in `folder`, found without regard to case as DOS
 // finds it; empty when there is none.

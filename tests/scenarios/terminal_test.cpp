@@ -80,5 +80,36 @@ TEST(TerminalWaysOut, CtrlCAtTheMenuLeavesTheNextOutputOnAFreshLine) {
   for (std::size_t i = 6; i < lines.size(); ++i) EXPECT_EQ(lines[i], "") << "row " << i;
 }
 
+// The game is a DOS program, and there is no graphical display for the
+// emulator: the player is told so, and after a key the batch file goes on,
+// so the menu comes back and packs the world away again.
+TEST(TerminalWithoutDisplay, ADosGameIsRefusedClearlyAndTheMenuComesBack) {
+  if (!test_support::Tmux::available()) GTEST_SKIP() << "tmux is not installed";
+  Drive drive;
+  fs::remove(drive.zzt() / "ZZT.EXE");
+  test_support::write_file(drive.zzt() / "ZZT.COM", std::string("\xB8\x00\x4C\xCD\x21", 5));  // exit 0
+  auto terminal = start_in_terminal(drive, 80, 25, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+  for (const char* text : {"New ZZT games found!", "New saved games found!"}) {
+    ASSERT_TRUE(terminal.wait_for(text)) << terminal.last_capture();
+    terminal.type(" ");
+  }
+  ASSERT_TRUE(terminal.wait_for("ENTER-Play,Q-Quit")) << terminal.last_capture();
+  terminal.type("22\r");  // FOREST
+  ASSERT_TRUE(terminal.wait_for("Press a key to go on...")) << terminal.last_capture();
+  std::string screen = terminal.capture();
+  for (auto& c : screen) {
+    if (c == '\n') c = ' ';
+  }
+  EXPECT_NE(screen.find("ZZT.COM is a DOS program; it runs in dosbox, which needs a graphical display"),
+            std::string::npos)
+      << terminal.last_capture();
+  EXPECT_FALSE(find_entry(drive.menu(), "CLEANUP").empty());
+  terminal.type(" ");
+  ASSERT_TRUE(terminal.wait_for("ENTER-Play,Q-Quit")) << terminal.last_capture();
+  EXPECT_TRUE(find_entry(drive.menu(), "CLEANUP").empty());
+  terminal.type("Q");
+  ASSERT_TRUE(terminal.wait_for(ended + "0")) << terminal.last_capture();
+}
+
 }  // namespace
 }  // namespace scenarios
