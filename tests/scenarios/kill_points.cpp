@@ -71,6 +71,15 @@ void write_counting_shell(const fs::path& drive_root, const fs::path& log_dir) {
                            "echo \"$n\" > \"$log/count\"\n"
                            "printf '%s\\n' \"$KARVO_COMMAND_TAIL\" >> \"$log/commands\"\n"
                            "if [ \"$n\" = \"$KILL_AT\" ] && [ \"$KILL_WHEN\" = before ]; then kill -KILL 0; fi\n"
+                           "if [ \"$n\" = \"$KILL_AT\" ] && [ \"$KILL_WHEN\" = inside ]; then\n"
+                           // The command's first call of KILL_CALL (in any of its
+                           // processes) kills it; then the whole group goes.
+                           "  strace -f -qq -o /dev/null -e trace=$KILL_CALL -e inject=$KILL_CALL:signal=KILL:when=1 "
+                           "'" << (drive_root / "COMMAND.COM").string() << "' \"$@\"\n"
+                           "  status=$?\n"
+                           "  [ $status = 137 ] && kill -KILL 0\n"
+                           "  exit $status\n"
+                           "fi\n"
                            "'" << (drive_root / "COMMAND.COM").string() << "' \"$@\"\n"
                            "status=$?\n"
                            "if [ \"$n\" = \"$KILL_AT\" ] && [ \"$KILL_WHEN\" = after ]; then kill -KILL 0; fi\n"
@@ -87,6 +96,12 @@ std::vector<std::string> logged_commands(const fs::path& log_dir) {
 
 std::map<std::string, std::string> kill_at_command(std::size_t at, const std::string& when) {
   return {{"COMSPEC", "C:\\COUNTER.SH"}, {"KILL_AT", std::to_string(at)}, {"KILL_WHEN", when}};
+}
+
+std::map<std::string, std::string> kill_inside_command(std::size_t at, const std::string& call) {
+  auto environment = kill_at_command(at, "inside");
+  environment["KILL_CALL"] = call;
+  return environment;
 }
 
 }  // namespace scenarios

@@ -35,13 +35,18 @@ void kill_at_every_call(const std::vector<std::string>& calls,
 
 // Writes `drive_root`/COUNTER.SH, the counting shell: it runs the drive's
 // COMMAND.COM, logs the count and the command lines into `log_dir`, and
-// kills its process group before or after the command that
-// kill_at_command() names.
+// kills its process group before, inside or after the command that
+// kill_at_command() or kill_inside_command() names.
 void write_counting_shell(const std::filesystem::path& drive_root, const std::filesystem::path& log_dir);
 // The command lines the counting shell saw, in order.
 std::vector<std::string> logged_commands(const std::filesystem::path& log_dir);
 // The environment that routes outside commands through the counting shell
 // and kills `when` ("before" or "after") the `at`-th (0: never).
 std::map<std::string, std::string> kill_at_command(std::size_t at, const std::string& when);
+// The same, killing the `at`-th command (and the whole group) as one of its
+// processes enters its first call of `call`, for instance the rename that
+// puts a new archive in place; the command runs uncut when it makes no such
+// call. Needs strace (why_calls_cannot_be_killed).
+std::map<std::string, std::string> kill_inside_command(std::size_t at, const std::string& call);
 
 }  // namespace scenarios

@@ -219,8 +219,8 @@ class Removal {
 };
 
 // Kills `removal` before and after each of its outside commands (each
-// twice: `after_kill` is told once that the player plays before the rerun)
-// and at each of its own writes; after each kill, `after_kill` runs what
+// twice: `after_kill` is told once that the player plays before the rerun),
+// inside each command and at each of its own writes; after each kill, `after_kill` runs what
 // comes next (what the player does, the reruns) and checks.
 void kill_everywhere(Removal& removal, const std::function<void(bool played)>& after_kill) {
   const auto commands = removal.commands();
@@ -241,6 +241,18 @@ void kill_everywhere(Removal& removal, const std::function<void(bool played)>& a
   if (const auto why = why_calls_cannot_be_killed(); !why.empty()) {
     std::cout << "[ SKIPPED ] kills at system calls: " << why << "\n";
     return;
+  }
+  // Inside each command, as it writes or puts a new file in place (the
+  // archiver's new archive or unpacked member, the shell's copy).
+  for (std::size_t at = 1; at <= commands.size(); ++at) {
+    for (const std::string call : {"write", "rename"}) {
+      SCOPED_TRACE("killed at the first " + call + " inside command " + std::to_string(at) + ":" + commands[at - 1]);
+      removal.fresh_drive();
+      auto cut = removal.run(kill_inside_command(at, call));
+      if (cut.exit_status != 128 + 9) continue;  // the command makes no such call
+      after_kill(false);
+      if (::testing::Test::HasFailure()) return;
+    }
   }
   kill_at_every_call(
       {"write"},
