@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/run_time_error.h"
+#include "tests/support/error_of.h"
 
 namespace {
 
@@ -48,14 +49,7 @@ TEST(CommandLines, AsTheShellGetsThem) {
   for (const auto& c : cases) EXPECT_EQ(c.built, c.line);
 }
 
-int error_of(const std::function<void()>& build) {
-  try {
-    build();
-  } catch (const platform::RunTimeError& e) {
-    return e.code();
-  }
-  return 0;
-}
+using test_support::error_of;
 
 TEST(CommandLines, NamesThatWouldChangeTheCommandAreRefused) {
   const std::string long_dir = "C:\\" + std::string(120, 'A');

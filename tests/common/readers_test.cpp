@@ -10,10 +10,12 @@
 #include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
+#include "tests/support/error_of.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
+using test_support::error_of;
 using Strings = std::vector<std::string>;
 
 class MenuDirectoryFiles : public ::testing::Test {
@@ -34,14 +36,6 @@ class MenuDirectoryFiles : public ::testing::Test {
       result.push_back(common::read_item(in));
     } while (!in.at_end());
     return result;
-  }
-  int error_of(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const platform::RunTimeError& e) {
-      return e.code();
-    }
-    return 0;
   }
 
 };

@@ -160,14 +160,11 @@ TEST(CleanupTest, TheRoadOfOneGameFromThePromptBackToThePrompt) {
   drive.archive("SAVES.ZIP", {{"SG0012.SAV", mygame}});
   drive.put("ZZT/OTHER.SAV", saved_game("MINE"));
 
-  test_support::RunOptions options;
-  options.working_directory = drive.root() / "KARVO";
-  options.environment = {{"KARVO_DRIVE_C", drive.root().string()}, {"KARVO_CONSOLE", "headless"}};
-  options.unset = {"COMSPEC", "KARVO_COMMAND_TAIL"};
   // Menu: ENTER. Game: S, the name NEWONE, ENTER, Q. Menu again: a key for
   // the new saved game, then Q.
-  options.input = "\rSNEWONE\rQxq";
-  auto result = test_support::run(drive.root() / "COMMAND.COM", {"/C", "karvo"}, options);
+  auto result =
+      drive.run(drive.root() / "COMMAND.COM", {"/C", "karvo"}, "\rSNEWONE\rQxq", drive.root() / "KARVO")
+          .result;
   ASSERT_EQ(result.exit_status, 0) << result.output << result.errors;
 
   EXPECT_FALSE(drive.has("KARVO/CLEANUP"));

@@ -12,31 +12,28 @@
 #include <vector>
 
 #include "programs/game/world_format.h"
+#include "tests/support/test_drive.h"
 #include "tests/support/test_support.h"
 
 namespace menu_kit {
-
 
 namespace fs = std::filesystem;
 using test_support::ScreenSnapshot;
 
 // A drive as make-drive lays it out, set up the way the setup program leaves
-// it: karvo.cfg, karvo.bat, the archives under their .zip names.
-class Drive {
+// it (with the sort and ZZT directories given), and the shell the menu
+// program starts logging every command line it is handed.
+class Drive : public test_support::TestDrive {
  public:
   explicit Drive(const std::string& sort_directory = "C:\\DOS",
                  const std::string& zzt_directory = "C:\\ZZT") {
-    test_support::make_drive(root());
     put("KARVO/KARVO.CFG",
         zzt_directory + "\r\nC:\\KARVO\r\nC:\\PKWARE\r\n" + sort_directory + "\r\n");
-    put("KARVO/KARVO.BAT", "@echo off\r\nkarvoexe \xff%1\r\ncont\r\n");
-    fs::rename(root() / "KARVO/WORLD.WAR", root() / "KARVO/WORLD.ZIP");
-    fs::rename(root() / "KARVO/SAVES.WAR", root() / "KARVO/SAVES.ZIP");
     // The shell the menu program starts: logs the directory it runs in and
     // its command line, then hands over to the drive's COMMAND.COM.
     const fs::path shell = root() / "SHELLLOG";
     test_support::write_file(shell, "#!/bin/sh\nprintf '%s|%s\\n' \"$(pwd)\" \"$KARVO_COMMAND_TAIL\" >> '" +
-                                        (dir_.path() / "commands.log").string() + "'\nexec '" +
+                                        (work() / "commands.log").string() + "'\nexec '" +
                                         (root() / "COMMAND.COM").string() + "' \"$@\"\n");
     fs::permissions(shell, fs::perms::owner_all);
   }
@@ -45,8 +42,8 @@ class Drive {
   // form of the directory it ran in: C:\ZZT|ren *.sav *.hmb.
   std::vector<std::string> commands() const {
     std::vector<std::string> result;
-    if (!fs::exists(dir_.path() / "commands.log")) return result;
-    std::istringstream log(test_support::read_file(dir_.path() / "commands.log"));
+    if (!fs::exists(work() / "commands.log")) return result;
+    std::istringstream log(test_support::read_file(work() / "commands.log"));
     const std::string host_root = root().string();
     for (std::string line; std::getline(log, line);) {
       const auto bar = line.find('|');
@@ -60,71 +57,26 @@ class Drive {
     return result;
   }
 
-  fs::path root() const { return dir_.path() / "C"; }
-  void put(const std::string& file, const std::string& bytes) const {
-    test_support::write_file(root() / file, bytes);
-  }
-  std::string get(const std::string& file) const { return test_support::read_file(root() / file); }
-  bool has(const std::string& file) const { return fs::exists(root() / file); }
-
-  // Host names of the files in a folder of the drive, sorted.
-  std::vector<std::string> files(const std::string& folder) const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(root() / folder)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  // Adds members to an archive of the menu directory with Info-ZIP's zip.
+  // Adds members to an archive of the menu directory.
   void archive(const std::string& zip, const std::vector<std::pair<std::string, std::string>>& members) const {
-    const fs::path stage = dir_.path() / "stage";
-    fs::create_directories(stage);
-    std::vector<std::string> arguments = {"-q", "-j", "-X", (root() / "KARVO" / zip).string()};
-    for (const auto& [name, bytes] : members) {
-      test_support::write_file(stage / name, bytes);
-      arguments.push_back((stage / name).string());
-    }
-    ASSERT_EQ(test_support::run("/usr/bin/zip", arguments).exit_status, 0);
-    fs::remove_all(stage);
+    pack("KARVO/" + zip, members, Packing::add);
   }
+  // The member names of an archive of the menu directory, sorted.
   std::vector<std::string> members(const std::string& zip) const {
-    auto listed = test_support::run("/usr/bin/unzip", {"-Z1", (root() / "KARVO" / zip).string()});
-    std::vector<std::string> names;
-    std::istringstream lines(listed.output);
-    for (std::string line; std::getline(lines, line);) names.push_back(line);
+    auto names = TestDrive::members("KARVO/" + zip);
     std::sort(names.begin(), names.end());
     return names;
   }
   std::string member(const std::string& zip, const std::string& name) const {
-    return test_support::run("/usr/bin/unzip", {"-p", (root() / "KARVO" / zip).string(), name}).output;
+    return TestDrive::member("KARVO/" + zip, name);
   }
 
-  struct Run {
-    test_support::RunResult result;
-    std::vector<ScreenSnapshot> screens;
-  };
+  using Run = test_support::DriveRun;
   // Starts karvoexe the way karvo.bat does ("karvo", or "karvo d").
   Run start(const std::string& keys, bool debug = false) const {
-    const fs::path log = dir_.path() / "screen.log";
-    fs::remove(log);
-    test_support::RunOptions options;
-    options.working_directory = root() / "KARVO";
-    options.environment = {{"KARVO_DRIVE_C", root().string()},
-                           {"KARVO_CONSOLE", "headless"},
-                           {"KARVO_SCREEN_LOG", log.string()},
-                           {"KARVO_COMMAND_TAIL", debug ? " \xff" "d" : " \xff"}};
-    options.environment["COMSPEC"] = "C:\\SHELLLOG";
-    options.input = keys;
-    Run run;
-    run.result = test_support::run(root() / "KARVO/KARVOEXE.EXE", {}, options);
-    if (fs::exists(log)) run.screens = test_support::read_screen_log(log);
-    return run;
+    return run(root() / "KARVO/KARVOEXE.EXE", {}, keys, root() / "KARVO",
+               {{"KARVO_COMMAND_TAIL", debug ? " \xff" "d" : " \xff"}, {"COMSPEC", "C:\\SHELLLOG"}});
   }
-
- private:
-  test_support::TempDir dir_;
 };
 
 inline std::string trimmed(std::string line) {

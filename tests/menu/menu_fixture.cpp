@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -29,24 +30,22 @@ MenuDrive::MenuDrive() {
   // A stand-in for the command shell: whatever the command, it lays down
   // the listing of the ZZT directory that the directory scan reads.
   const fs::path shell = root() / "COMMAND.COM";
-  test_support::write_file(shell, "#!/bin/sh\nif [ -f '" + (log_dir_.path() / "listing").string() +
-                                      "' ]; then cp '" + (log_dir_.path() / "listing").string() +
+  test_support::write_file(shell, "#!/bin/sh\nif [ -f '" + (drive_.work() / "listing").string() +
+                                      "' ]; then cp '" + (drive_.work() / "listing").string() +
                                       "' '" + (menu_dir() / "ZZTLIST").string() + "'; fi\n");
   fs::permissions(shell, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                              fs::perms::others_read | fs::perms::others_exec);
 }
 
 void MenuDrive::write(const std::string& name, const std::string& bytes) const {
-  test_support::write_file(menu_dir() / name, bytes);
+  drive_.put("KARVO/" + name, bytes);
 }
 
-std::string MenuDrive::read(const std::string& name) const {
-  return test_support::read_file(menu_dir() / name);
-}
+std::string MenuDrive::read(const std::string& name) const { return drive_.get("KARVO/" + name); }
 
-void MenuDrive::remove(const std::string& name) const { fs::remove(menu_dir() / name); }
+void MenuDrive::remove(const std::string& name) const { drive_.remove("KARVO/" + name); }
 
-bool MenuDrive::exists(const std::string& name) const { return fs::exists(menu_dir() / name); }
+bool MenuDrive::exists(const std::string& name) const { return drive_.has("KARVO/" + name); }
 
 std::vector<std::pair<std::string, std::string>> MenuDrive::menu_files() const {
   std::vector<std::pair<std::string, std::string>> files;
@@ -58,7 +57,7 @@ std::vector<std::pair<std::string, std::string>> MenuDrive::menu_files() const {
 }
 
 void MenuDrive::set_listing(const std::string& bytes, bool write_listing) const {
-  const fs::path listing = log_dir_.path() / "listing";
+  const fs::path listing = drive_.work() / "listing";
   if (write_listing) {
     test_support::write_file(listing, bytes);
   } else {
@@ -74,20 +73,9 @@ void MenuDrive::write_numbered_worlds(int count) const {
 }
 
 MenuRun MenuDrive::run(const std::string& keys, const std::string& tail) const {
-  const fs::path log = log_dir_.path() / "screen.log";
-  fs::remove(log);
-  test_support::RunOptions options;
-  options.working_directory = menu_dir();
-  options.environment = {{"KARVO_DRIVE_C", root().string()},
-                         {"KARVO_CONSOLE", "headless"},
-                         {"KARVO_SCREEN_LOG", log.string()},
-                         {"KARVO_COMMAND_TAIL", tail},
-                         {"COMSPEC", "C:\\COMMAND.COM"}};
-  options.input = keys;
-  MenuRun run;
-  run.result = test_support::run(test_support::bin_dir() / "karvoexe", {}, options);
-  if (fs::exists(log)) run.screens = test_support::read_screen_log(log);
-  return run;
+  auto run = drive_.run(test_support::bin_dir() / "karvoexe", {}, keys, menu_dir(),
+                        {{"KARVO_COMMAND_TAIL", tail}, {"COMSPEC", "C:\\COMMAND.COM"}});
+  return {std::move(run.result), std::move(run.screens)};
 }
 
 std::string row_text(const test_support::ScreenSnapshot& screen, int row) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_drive.h"
 #include "tests/support/test_support.h"
 
 namespace menu_test {
@@ -42,8 +43,8 @@ class MenuDrive {
   // desc with WELCOME's title, saves, and a listing of "ZZT.EXE" only.
   MenuDrive();
 
-  const std::filesystem::path& root() const { return root_.path(); }
-  std::filesystem::path menu_dir() const { return root_.path() / "KARVO"; }
+  const std::filesystem::path& root() const { return drive_.root(); }
+  std::filesystem::path menu_dir() const { return drive_.path("KARVO"); }
 
   // Files of the menu directory, by their host names.
   void write(const std::string& name, const std::string& bytes) const;
@@ -60,12 +61,14 @@ class MenuDrive {
   // Writes `worlds` with W1 .. Wn, one a line.
   void write_numbered_worlds(int count) const;
 
+  // The drive itself, for a run of another form.
+  const test_support::TestDrive& drive() const { return drive_; }
+
   // Runs karvoexe in C:\KARVO with `keys` on standard input.
   MenuRun run(const std::string& keys, const std::string& tail = karvo_tail) const;
 
  private:
-  test_support::TempDir root_;
-  test_support::TempDir log_dir_;
+  test_support::TestDrive drive_{test_support::TestDrive::Layout::empty};
 };
 
 // Row `row` (1-based) of a snapshot: its text and its 80 attribute cells.

@@ -178,21 +178,13 @@ TEST(RunTimeErrors, OutOfMemoryAfterTheScanGetsTheErrorReport) {
   }
   drive.write("WORLDS", worlds);
 
-  test_support::TempDir log_dir;
-  test_support::RunOptions options;
-  options.working_directory = drive.menu_dir();
-  options.environment = {{"KARVO_DRIVE_C", drive.root().string()},
-                         {"KARVO_CONSOLE", "headless"},
-                         {"KARVO_SCREEN_LOG", (log_dir / "screen.log").string()},
-                         {"KARVO_COMMAND_TAIL", menu_test::karvo_tail},
-                         {"COMSPEC", "C:\\COMMAND.COM"}};
-  options.input = " ";
   // 16 MB of address space: enough to start, far too little for the list.
-  const auto result = test_support::run(
+  const auto run = drive.drive().run(
       "/bin/sh", {"-c", "ulimit -v 16000 && exec \"$0\"", (test_support::bin_dir() / "karvoexe").string()},
-      options);
+      " ", drive.menu_dir(), {{"KARVO_COMMAND_TAIL", menu_test::karvo_tail}, {"COMSPEC", "C:\\COMMAND.COM"}});
+  const auto& result = run.result;
   EXPECT_NE(result.exit_status, 0);
-  const auto screens = test_support::read_screen_log(log_dir / "screen.log");
+  const auto& screens = run.screens;
   ASSERT_FALSE(screens.empty()) << result.errors;
   const auto& screen = screens.back();
   int report_row = 0;

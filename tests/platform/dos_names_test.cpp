@@ -5,14 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_system.h"
-#include "tests/platform/error_of.h"
+#include "tests/support/error_of.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::dos_names_of;
-using platform_tests::error_of;
+using test_support::error_of;
 using test_support::read_file;
 using test_support::write_file;
 

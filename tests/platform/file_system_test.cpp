@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "platform/run_time_error.h"
-#include "tests/platform/error_of.h"
+#include "tests/support/error_of.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::FileSystem;
 using platform::RunTimeError;
-using platform_tests::error_of;
+using test_support::error_of;
 using test_support::write_file;
 
 class FileSystemTest : public ::testing::Test {

@@ -9,7 +9,7 @@
 
 #include "platform/file_system.h"
 #include "platform/run_time_error.h"
-#include "tests/platform/error_of.h"
+#include "tests/support/error_of.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using platform::ByteFile;
 using platform::FileSystem;
 using platform::ReplacingTextOutput;
-using platform_tests::error_of;
+using test_support::error_of;
 using platform::TextInput;
 using platform::TextOutput;
 using test_support::read_file;

@@ -8,7 +8,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/run_time_error.h"
-#include "tests/platform/error_of.h"
+#include "tests/support/error_of.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::ExecutableKind;
 using platform::FileSystem;
-using platform_tests::error_of;
+using test_support::error_of;
 using test_support::read_file;
 using test_support::write_file;
 

@@ -14,13 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/scenarios/scenario_drive.h"
+#include <memory>
+
+#include "tests/support/test_drive.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using scenarios::find_entry;  // the entry named in any case, as DOS finds it
+using test_support::find_entry;  // the entry named in any case, as DOS finds it
 using test_support::read_file;
 using test_support::write_file;
 
@@ -178,14 +180,7 @@ std::string hex_dump(const std::string& bytes) {
 // A path below the drive root, each part found without regard to case;
 // parts that do not exist are kept as written.
 fs::path resolve(const fs::path& root, const fs::path& relative) {
-  fs::path at = root;
-  bool found = true;
-  for (const auto& part : relative) {
-    const fs::path entry = found ? find_entry(at, part.string()) : fs::path();
-    found = !entry.empty();
-    at = found ? entry : at / part;
-  }
-  return at;
+  return test_support::resolve_entry(root, relative);
 }
 
 class Case {
@@ -200,14 +195,14 @@ class Case {
 
 class CaseRun : public ::testing::TestWithParam<std::string> {
  protected:
-  fs::path root() const { return temp_ / "drive"; }
+  fs::path root() const { return drive_->root(); }
   fs::path menu() const { return resolve(root(), "KARVO"); }
 
   // A unified diff of two texts; empty when they are equal.
   std::string diff(const std::string& label, const std::string& expected, const std::string& actual) {
     if (expected == actual) return "";
-    const fs::path a = temp_ / "expected.txt";
-    const fs::path b = temp_ / "actual.txt";
+    const fs::path a = drive_->work() / "expected.txt";
+    const fs::path b = drive_->work() / "actual.txt";
     write_file(a, expected);
     write_file(b, actual);
     auto result = test_support::run("/usr/bin/diff", {"-u", "--label", "expected " + label, "--label",
@@ -223,17 +218,22 @@ class CaseRun : public ::testing::TestWithParam<std::string> {
 
   // The drive as the setup program leaves it, or the kit as delivered.
   void lay_out_drive(const Case& c) {
-    test_support::make_drive(root());
     const std::string form = c.has("setup") ? trim(read_file(c / "setup")) : "installed";
-    if (form == "kit") return;
-    if (form != "installed")
+    if (form != "installed" && form != "kit")
       throw std::runtime_error("setup holds \"" + form + "\"; it takes \"installed\" or \"kit\"");
-    write_file(menu() / "KARVO.CFG", "C:\\ZZT\r\nC:\\KARVO\r\nC:\\PKWARE\r\nC:\\DOS\r\n");
-    write_file(menu() / "KARVO.BAT", "@echo off\r\nkarvoexe \xff%1\r\ncont\r\n");
-    for (const char* archive : {"WORLD", "SAVES"}) {
-      const fs::path war = find_entry(menu(), std::string(archive) + ".WAR");
-      if (war.empty()) throw std::runtime_error(std::string("the kit has no ") + archive + ".WAR");
-      fs::rename(war, menu() / (std::string(archive) + ".ZIP"));
+    drive_ = std::make_unique<test_support::TestDrive>(
+        form == "kit" ? test_support::TestDrive::Layout::kit : test_support::TestDrive::Layout::installed);
+  }
+
+  // The remove file: drive paths, one a line, of entries of the kit taken
+  // away before the run (found in any case); a path that is not there is a
+  // mistake of the case.
+  void remove_kit_files(const Case& c) {
+    if (!c.has("remove")) return;
+    for (const auto& line : content_lines(c / "remove")) {
+      const fs::path entry = resolve(root(), trim(line));
+      if (!fs::exists(entry)) throw std::runtime_error("remove: " + line + " is not on the drive");
+      fs::remove_all(entry);
     }
   }
 
@@ -304,15 +304,8 @@ class CaseRun : public ::testing::TestWithParam<std::string> {
 
   test_support::RunResult run_command(const Case& c) {
     const std::string line = trim(read_file(c / "cmd"));
-    test_support::RunOptions options;
-    options.working_directory = menu();
-    options.environment = {{"KARVO_DRIVE_C", root().string()},
-                           {"KARVO_CONSOLE", "headless"},
-                           {"KARVO_SCREEN_LOG", screen_log().string()}};
-    options.unset = {"COMSPEC"};
-    options.input = c.has("keys") ? decode_keys(read_file(c / "keys")) : "";
-    options.timeout_seconds = 120;
-    return test_support::run(root() / "COMMAND.COM", {"/C", line}, options);
+    const std::string keys = c.has("keys") ? decode_keys(read_file(c / "keys")) : "";
+    return drive_->run(root() / "COMMAND.COM", {"/C", line}, keys, menu(), {}, 120).result;
   }
 
   void check_files(const Case& c) {
@@ -356,13 +349,7 @@ class CaseRun : public ::testing::TestWithParam<std::string> {
       if (fs::is_directory(actual_path)) {
         for (const auto& entry : fs::directory_iterator(actual_path)) actual.push_back(entry.path().filename().string());
       } else if (fs::is_regular_file(actual_path)) {
-        auto listing = test_support::run("/usr/bin/unzip", {"-Z1", actual_path.string()});
-        if (listing.exit_status != 0) {
-          ADD_FAILURE() << "unzip -Z1 " << path << " failed:\n" << listing.output << listing.errors;
-          continue;
-        }
-        std::istringstream in(listing.output);
-        for (std::string name; std::getline(in, name);) actual.push_back(name);
+        actual = test_support::archive_members(actual_path);
       } else {
         ADD_FAILURE() << path << " is not on the drive";
         continue;
@@ -431,16 +418,16 @@ class CaseRun : public ::testing::TestWithParam<std::string> {
     expect_same("standard error", visible(expected), visible(errors));
   }
 
-  fs::path screen_log() const { return temp_ / "screen.log"; }
+  fs::path screen_log() const { return drive_->screen_log(); }
 
-  test_support::TempDir dir_;
-  fs::path temp_ = dir_.path();
+  std::unique_ptr<test_support::TestDrive> drive_;
 };
 
 TEST_P(CaseRun, LeavesTheDriveAndTheScreenAsExpected) {
   const Case c(GetParam());
   ASSERT_TRUE(c.has("cmd")) << "the case folder " << GetParam() << " has no cmd file";
   lay_out_drive(c);
+  remove_kit_files(c);
   copy_drive_files(c);
   make_worlds(c);
   const auto patches = expected_patches(c);

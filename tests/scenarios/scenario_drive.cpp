@@ -10,12 +10,7 @@ namespace scenarios {
 
 namespace {
 
-std::string upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
+using test_support::upper;
 
 void makeworld(const fs::path& file, const std::string& name, int boards, bool saved = false) {
   std::vector<std::string> arguments{file.string(), name, "--boards", std::to_string(boards)};
@@ -24,33 +19,16 @@ void makeworld(const fs::path& file, const std::string& name, int boards, bool s
   if (result.exit_status != 0) throw std::runtime_error("makeworld failed: " + result.errors);
 }
 
-// What the setup program writes, byte for byte.
-constexpr const char* expected_config = "C:\\ZZT\r\nC:\\KARVO\r\nC:\\PKWARE\r\nC:\\DOS\r\n";
-constexpr const char* expected_start_batch = "@echo off\r\nkarvoexe \xff%1\r\ncont\r\n";
 
 }  // namespace
 
-Drive::Drive() { set_up(); }
-
-void Drive::set_up() {
-  test_support::make_drive(root());
-  if (fs::exists(test_support::bin_dir() / "karvoset")) {
-    test_support::RunOptions options;
-    options.working_directory = menu();
-    options.environment = {{"KARVO_DRIVE_C", root().string()}, {"KARVO_CONSOLE", "headless"}};
-    options.input = "C:\\KARVO\rC:\\ZZT\rC:\\PKWARE\rC:\\DOS\r";
-    auto result = test_support::run(root() / "COMMAND.COM", {"/C", "karvoset"}, options);
-    if (result.exit_status != 0)
-      throw std::runtime_error("karvoset failed: " + result.output + result.errors);
-    EXPECT_EQ(read_entry(menu(), "KARVO.CFG"), expected_config);
-    EXPECT_EQ(read_entry(menu(), "KARVO.BAT"), expected_start_batch);
-  } else {
-    // The setup program is not built yet: its two files and its renaming.
-    test_support::write_file(menu() / "KARVO.CFG", expected_config);
-    test_support::write_file(menu() / "KARVO.BAT", expected_start_batch);
-    fs::rename(find_entry(menu(), "WORLD.WAR"), menu() / "WORLD.ZIP");
-    fs::rename(find_entry(menu(), "SAVES.WAR"), menu() / "SAVES.ZIP");
-  }
+Drive::Drive() : TestDrive(Layout::kit) {
+  auto setup = run(root() / "COMMAND.COM", {"/C", "karvoset"}, "C:\\KARVO\rC:\\ZZT\rC:\\PKWARE\rC:\\DOS\r",
+                   menu());
+  if (setup.result.exit_status != 0)
+    throw std::runtime_error("karvoset failed: " + setup.result.output + setup.result.errors);
+  EXPECT_EQ(read_entry(menu(), "KARVO.CFG"), test_support::installed_config);
+  EXPECT_EQ(read_entry(menu(), "KARVO.BAT"), test_support::installed_start_batch);
   if (find_entry(menu(), "WORLD.ZIP").empty() || find_entry(menu(), "SAVES.ZIP").empty())
     throw std::runtime_error("the set-up drive has no WORLD.ZIP and SAVES.ZIP");
 
@@ -70,24 +48,7 @@ void Drive::set_up() {
 
 test_support::RunResult Drive::run_karvo(const std::string& keys,
                                          const std::map<std::string, std::string>& environment) const {
-  test_support::RunOptions options;
-  options.working_directory = menu();
-  options.environment = {{"KARVO_DRIVE_C", root().string()},
-                         {"KARVO_CONSOLE", "headless"},
-                         {"KARVO_SCREEN_LOG", screen_log().string()}};
-  for (const auto& [name, value] : environment) options.environment[name] = value;
-  options.unset = {"COMSPEC"};
-  if (environment.count("COMSPEC")) options.unset.clear();
-  options.input = keys;
-  return test_support::run(root() / "COMMAND.COM", {"/C", "karvo"}, options);
-}
-
-fs::path find_entry(const fs::path& folder, const std::string& name) {
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    if (upper(entry.path().filename().string()) == upper(name)) return entry.path();
-  }
-  return {};
+  return run(root() / "COMMAND.COM", {"/C", "karvo"}, keys, menu(), environment).result;
 }
 
 std::string read_entry(const fs::path& folder, const std::string& name) {
@@ -102,36 +63,13 @@ std::set<std::string> entries(const fs::path& folder) {
 }
 
 std::vector<std::string> archive_members(const fs::path& zip) {
-  auto result = test_support::run("/usr/bin/unzip", {"-l", zip.string()});
-  if (result.exit_status != 0) {
-    ADD_FAILURE() << "unzip -l " << zip << " failed:\n" << result.output << result.errors;
+  if (!fs::exists(zip)) {
+    ADD_FAILURE() << "no archive " << zip;
     return {};
   }
-  // unzip -l: a header, a dashed rule, one "length date time name" line a
-  // member, a dashed rule and the totals.
-  std::vector<std::string> members;
-  std::istringstream in(result.output);
-  std::string line;
-  int rules = 0;
-  while (std::getline(in, line)) {
-    if (line.rfind("---------", 0) == 0) {
-      ++rules;
-      continue;
-    }
-    if (rules != 1) continue;
-    std::istringstream fields(line);
-    std::string length, date, time, name;
-    fields >> length >> date >> time;
-    std::getline(fields >> std::ws, name);
-    members.push_back(upper(name));
-  }
-  return members;
-}
-
-std::string archive_member(const fs::path& zip, const std::string& member) {
-  auto result = test_support::run("/usr/bin/unzip", {"-p", "-C", zip.string(), member});
-  if (result.exit_status != 0) ADD_FAILURE() << "unzip -p " << zip << " " << member << ": " << result.errors;
-  return result.output;
+  auto names = test_support::archive_members(zip);
+  for (auto& name : names) name = upper(name);
+  return names;
 }
 
 std::vector<std::string> crlf_lines(const std::string& bytes) {

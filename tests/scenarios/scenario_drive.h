@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_drive.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"
 
@@ -29,29 +30,24 @@ inline constexpr const char* cycle_keys =
     " "           // "New saved games found!" Push a key...
     "Q";          // the menu: quit
 
-class Drive {
+class Drive : public test_support::TestDrive {
  public:
-  // Lays out and sets up a fresh drive (the setup program when it is built,
-  // else its two files written as it writes them) and puts the cycle's
-  // worlds and saved games into the ZZT directory.
+  // Lays out the kit, sets it up with the setup program as a user does, and
+  // puts the cycle's worlds and saved games into the ZZT directory.
   Drive();
 
-  const fs::path& root() const { return dir_.path(); }
-  fs::path menu() const { return root() / "KARVO"; }
-  fs::path zzt() const { return root() / "ZZT"; }
+  fs::path menu() const { return path("KARVO"); }
+  fs::path zzt() const { return path("ZZT"); }
 
   // COMMAND.COM /C karvo in the menu directory, headless, with `keys` on
   // standard input and the screen log in screen_log().
   test_support::RunResult run_karvo(const std::string& keys,
                                     const std::map<std::string, std::string>& environment = {}) const;
-  fs::path screen_log() const { return root() / "screen.log"; }
 
   // The bytes of the saved game ADVENT.SAV as they were put in at the start.
   const std::string& original_advent() const { return original_advent_; }
 
  private:
-  void set_up();
-  test_support::TempDir dir_;
   std::string original_advent_;
 };
 
@@ -65,19 +61,15 @@ inline const std::string ended = "karvo ended with status ";
 test_support::Tmux start_in_terminal(const Drive& drive, int width = 80, int height = 25,
                                      const std::map<std::string, std::string>& environment = {});
 
-// The file named `name` in `folder`, found without regard to case as DOS
-// finds it; empty when there is none.
-fs::path find_entry(const fs::path& folder, const std::string& name);
+using test_support::find_entry;
 // The bytes of that file ("" when missing: callers check existence first).
 std::string read_entry(const fs::path& folder, const std::string& name);
 // The entry names of `folder`, in capitals.
 std::set<std::string> entries(const fs::path& folder);
 
-// The member names of a ZIP archive as Info-ZIP's `unzip -l` lists them,
-// in capitals.
+// The member names of a ZIP archive in stored order, in capitals.
 std::vector<std::string> archive_members(const fs::path& zip);
-// One member's bytes (unzip -p).
-std::string archive_member(const fs::path& zip, const std::string& member);
+using test_support::archive_member;
 
 // The lines of a menu-directory text file, each of which must end in CR LF
 // with nothing after the last; a line breaking that form is reported as a

@@ -139,8 +139,8 @@ TEST(ScreenHandover, FatalErrorReportStaysUnderTheShellsNextLine) {
 // only what reaches the screen: output redirected into a file is not shown,
 // and only the outermost program adds a snapshot to the log.
 TEST(ScreenHandover, NestedTextProgramsWriteWhatReachesTheScreenAndOnlyTheOutermostLogs) {
-  test_support::TempDir root;
-  test_support::make_drive(root.path());
+  test_support::TestDrive drive(test_support::TestDrive::Layout::kit);
+  const fs::path& root = drive.root();
   test_support::write_file(root / "IN.TXT", "pear\r\napple\r\n");
   test_support::write_file(root / "SHOW.BAT",
                            "@echo off\r\n"
@@ -150,17 +150,12 @@ TEST(ScreenHandover, NestedTextProgramsWriteWhatReachesTheScreenAndOnlyTheOuterm
                            "echo hidden > C:\\ECHO.TXT\r\n"
                            "nosuchprogram\r\n"                           // a message on the screen
                            "echo last\r\n");
-  test_support::RunOptions options;
-  options.working_directory = root.path();
-  options.environment = {{"KARVO_DRIVE_C", root.path().string()},
-                         {"KARVO_CONSOLE", "headless"},
-                         {"KARVO_SCREEN_LOG", (root / "screen.log").string()},
-                         {"KARVO_SCREEN_STATE", (root / "screen.state").string()}};
-  options.unset = {"COMSPEC", "KARVO_SCREEN_STATE_STREAMS"};
-  auto result = test_support::run(root / "COMMAND.COM", {"/C", "SHOW"}, options);
+  const auto run = drive.run(root / "COMMAND.COM", {"/C", "SHOW"}, "", root,
+                             {{"KARVO_SCREEN_STATE", (drive.work() / "screen.state").string()}});
+  const auto& result = run.result;
   ASSERT_EQ(result.exit_status, 0) << result.output << result.errors;
 
-  const auto screens = test_support::read_screen_log(root / "screen.log");
+  const auto& screens = run.screens;
   ASSERT_EQ(screens.size(), 1u) << "a nested program logged a snapshot of its own";
   const ScreenSnapshot& screen = screens.front();
   SCOPED_TRACE(dump(screen));
@@ -172,23 +167,17 @@ TEST(ScreenHandover, NestedTextProgramsWriteWhatReachesTheScreenAndOnlyTheOuterm
 // A state file that holds no screen (another file named by mistake, or one
 // cut short) is reported once and replaced by a screen that starts blank.
 TEST(ScreenHandover, AFileWithoutAScreenIsReportedAndStartsBlank) {
-  test_support::TempDir root;
-  test_support::make_drive(root.path());
-  const auto state = root / "screen.state";
+  test_support::TestDrive drive(test_support::TestDrive::Layout::kit);
+  const auto state = drive.work() / "screen.state";
   test_support::write_file(state, "not a screen\r\n");
-  test_support::RunOptions options;
-  options.working_directory = root.path();
-  options.environment = {{"KARVO_DRIVE_C", root.path().string()},
-                         {"KARVO_CONSOLE", "headless"},
-                         {"KARVO_SCREEN_LOG", (root / "screen.log").string()},
-                         {"KARVO_SCREEN_STATE", state.string()}};
-  options.unset = {"COMSPEC", "KARVO_SCREEN_STATE_STREAMS"};
-  auto result = test_support::run(root / "COMMAND.COM", {"/C", "echo hello"}, options);
+  const auto run = drive.run(drive.root() / "COMMAND.COM", {"/C", "echo hello"}, "", drive.root(),
+                             {{"KARVO_SCREEN_STATE", state.string()}});
+  const auto& result = run.result;
   ASSERT_EQ(result.exit_status, 0) << result.output << result.errors;
   EXPECT_EQ(result.output, "hello\r\n");
   EXPECT_NE(result.errors.find(state.string()), std::string::npos) << result.errors;
   EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << "reported more than once:\n" << result.errors;
-  const auto screens = test_support::read_screen_log(root / "screen.log");
+  const auto& screens = run.screens;
   ASSERT_EQ(screens.size(), 1u);
   EXPECT_EQ(trimmed(screens[0].text[0]), "hello");
   EXPECT_EQ(trimmed(screens[0].text[1]), "");

@@ -1,8 +1,8 @@
 #pragma once
-// The run-time error code a call raises, for the platform tests.
+// The run-time error code a call raises. For tests that link the platform.
 #include "platform/run_time_error.h"
 
-namespace platform_tests {
+namespace test_support {
 
 // The code of the run-time error `f` raises, or 0 when it raises none.
 template <typename F>
@@ -15,4 +15,4 @@ int error_of(F&& f) {
   return 0;
 }
 
-}  // namespace platform_tests
+}  // namespace test_support
