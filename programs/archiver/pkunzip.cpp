@@ -1,5 +1,3 @@
-#include <zip.h>
-
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -13,6 +11,7 @@
 #include "programs/archiver/archiver_files.h"
 #include "programs/archiver/dos_pattern.h"
 #include "programs/archiver/zip_archive.h"
+#include "programs/archiver/zip_directory.h"
 
 namespace archiver {
 namespace {
@@ -30,43 +29,25 @@ enum class Outcome { written, skipped, failed };
 
 // True when `file` holds exactly the member's bytes; false on any doubt
 // (a damaged member, a file that cannot be read).
-bool same_content(zip* archive, const ZipArchive::Member& member, const std::filesystem::path& file) {
-  zip_stat_t st;
-  zip_stat_init(&st);
+bool same_content(ZipDirectory& archive, const ZipDirectory::Member& member, const std::filesystem::path& file) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(file, ec);
-  if (ec || zip_stat_index(archive, member.index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size != size)
-    return false;
-  std::unique_ptr<zip_file_t, decltype(&zip_fclose)> in(zip_fopen_index(archive, member.index, 0), &zip_fclose);
+  if (ec || archive.size(member.index) != size) return false;
   std::unique_ptr<std::FILE, decltype(&std::fclose)> on_disk(std::fopen(file.c_str(), "rb"), &std::fclose);
-  if (!in || !on_disk) return false;
-  char member_bytes[1 << 14];
-  char file_bytes[1 << 14];
-  for (;;) {
-    const zip_int64_t n = zip_fread(in.get(), member_bytes, sizeof member_bytes);
-    if (n < 0) return false;
-    const auto wanted = static_cast<std::size_t>(n);
-    if (std::fread(file_bytes, 1, wanted, on_disk.get()) != wanted ||
-        std::memcmp(member_bytes, file_bytes, wanted) != 0)
-      return false;
-    if (n == 0) return std::fgetc(on_disk.get()) == EOF;  // the member read to its end: CRC checked
-  }
+  if (!on_disk) return false;
+  std::string file_bytes;
+  std::string why;
+  // Read to its end, so that the CRC is checked too.
+  return archive.read(member.index, [&](std::string_view piece) {
+    file_bytes.resize(piece.size());
+    return std::fread(file_bytes.data(), 1, piece.size(), on_disk.get()) == piece.size() &&
+           std::memcmp(piece.data(), file_bytes.data(), piece.size()) == 0;
+  }, why) && std::fgetc(on_disk.get()) == EOF;
 }
 
-Outcome extract_member(zip* archive, const ZipArchive::Member& member, const std::filesystem::path& target,
-                       Console& console) {
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(archive, member.index, 0, &st) != 0) {
-    say(console, "PKUNZIP: (E) Cannot read " + member.name + ": " + zip_strerror(archive));
-    return Outcome::failed;
-  }
-  std::unique_ptr<zip_file_t, decltype(&zip_fclose)> in(zip_fopen_index(archive, member.index, 0), &zip_fclose);
-  if (!in) {
-    say(console, "PKUNZIP: (E) Cannot read " + member.name + ": " + zip_strerror(archive));
-    return Outcome::failed;
-  }
-  say(console, std::string(st.comp_method == ZIP_CM_STORE ? "  Extracting: " : "  Inflating: ") +
+Outcome extract_member(ZipDirectory& archive, const ZipDirectory::Member& member,
+                       const std::filesystem::path& target, Console& console) {
+  say(console, std::string(archive.is_stored(member.index) ? "  Extracting: " : "  Inflating: ") +
                    to_upper(member.name));
   // The member goes to a new file first, so that a damaged member or a full
   // disk never leaves a half-written file or destroys the one it replaces.
@@ -79,24 +60,22 @@ Outcome extract_member(zip* archive, const ZipArchive::Member& member, const std
   };
   std::unique_ptr<std::FILE, decltype(&std::fclose)> out(std::fopen(temp.c_str(), "wbx"), &std::fclose);
   if (!out) return fail("cannot create a file in the current directory");
-  std::setvbuf(out.get(), nullptr, _IONBF, 0);  // the chunks below are large already: one write each
-  char buffer[1 << 16];
-  zip_int64_t n;
-  // libzip checks the CRC when the member has been read to its end.
-  while ((n = zip_fread(in.get(), buffer, sizeof buffer)) > 0) {
-    if (std::fwrite(buffer, 1, static_cast<std::size_t>(n), out.get()) != static_cast<std::size_t>(n))
-      return fail("the disk is full or cannot be written");
-  }
-  if (n < 0) return fail(std::string("the member is damaged (") + zip_file_strerror(in.get()) + ")");
+  std::setvbuf(out.get(), nullptr, _IONBF, 0);  // the pieces are large already: one write each
+  bool written = true;
+  std::string why;
+  // The member's size and CRC are checked once it has been read to its end.
+  if (!archive.read(member.index, [&](std::string_view piece) {
+        written = std::fwrite(piece.data(), 1, piece.size(), out.get()) == piece.size();
+        return written;
+      }, why))
+    return fail(written ? why : "the disk is full or cannot be written");
   if (std::fclose(out.release()) != 0) return fail("the disk is full or cannot be written");
-  std::error_code ec;
-  if (st.valid & ZIP_STAT_MTIME) {
-    try {
-      set_modification_time(temp, st.mtime);
-    } catch (const std::exception&) {
-      // The contents matter more than the date: keep going.
-    }
+  try {
+    set_modification_time(temp, archive.modification_time(member.index));
+  } catch (const std::exception&) {
+    // The contents matter more than the date: keep going.
   }
+  std::error_code ec;
   std::filesystem::rename(temp, target, ec);
   if (ec) return fail(ec.message());
   return Outcome::written;
@@ -129,7 +108,7 @@ class HeldConsole {
   std::string held_;
 };
 
-using Members = std::vector<ZipArchive::Member>;
+using Members = std::vector<ZipDirectory::Member>;
 
 // The members to write, in archive order, each once: all of them, or those
 // the command's names and patterns match. A name that matches none is
@@ -144,9 +123,10 @@ std::set<unsigned long long> chosen_members(const UnzipCommand& command, const M
   }
   for (const auto& name : expand_names(command.members, fs)) {
     const std::string pattern = last_component(name);
+    const bool wildcards = has_wildcards(pattern);
     bool matched = false;
     for (const auto& member : members) {
-      bool hit = has_wildcards(pattern) ? matches_dos_pattern(pattern, member.name)
+      bool hit = wildcards ? matches_dos_pattern(pattern, member.name)
                                         : same_name(pattern, member.name);
       if (hit) {
         matched = true;
@@ -186,7 +166,7 @@ CurrentDirectory list_current_directory(platform::FileSystem& fs) {
 
 // Where a member goes in the current directory, or nothing (with a
 // warning) when its name cannot be a file there.
-std::optional<std::filesystem::path> member_target(const ZipArchive::Member& member,
+std::optional<std::filesystem::path> member_target(const ZipDirectory::Member& member,
                                                    platform::FileSystem& fs,
                                                    const CurrentDirectory& current,
                                                    Console& console) {
@@ -213,7 +193,7 @@ enum class Decision { write, skip, refuse };
 // Whether a member may be written where something already is: never over a
 // directory; over a file when the command says so, when the user answers
 // y, or not at all when the file already holds the member's bytes.
-Decision decide_over_existing(zip* archive, const ZipArchive::Member& member,
+Decision decide_over_existing(ZipDirectory& archive, const ZipDirectory::Member& member,
                               const std::filesystem::path& target, const UnzipCommand& command,
                               Console& console) {
   const std::string name = to_upper(member.name);
@@ -253,9 +233,9 @@ int extract(const UnzipCommand& command, platform::FileSystem& fs, Console& cons
       say(console, "PKUNZIP: (E) ZIP file not found: " + shown_archive);
       return exit_status::archive_missing;
     }
-    ZipArchive archive;
+    ZipDirectory archive;
     std::string error;
-    if (!archive.open(fs.resolve_existing(command.archive), ZIP_RDONLY, error)) {
+    if (!archive.open(fs.resolve_existing(command.archive), error)) {
       say(console, "PKUNZIP: (E) " + shown_archive + " is not a usable ZIP file: " + error +
                        ". Nothing was extracted.");
       return exit_status::damaged_archive;
@@ -273,10 +253,10 @@ int extract(const UnzipCommand& command, platform::FileSystem& fs, Console& cons
         status = exit_status::warning;
         continue;
       }
-      const Decision decision = decide_over_existing(archive.get(), member, *target, command, console);
+      const Decision decision = decide_over_existing(archive, member, *target, command, console);
       if (decision == Decision::refuse) status = exit_status::warning;
       if (decision != Decision::write) continue;
-      if (extract_member(archive.get(), member, *target, console) != Outcome::written) {
+      if (extract_member(archive, member, *target, console) != Outcome::written) {
         status = exit_status::file_error;
       }
     }

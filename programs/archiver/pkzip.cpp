@@ -245,9 +245,10 @@ int delete_members(const ZipCommand& command, platform::FileSystem& fs, Console&
   bool all_matched = true;
   for (const auto& name : names) {
     const std::string pattern = last_component(name);
+    const bool wildcards = has_wildcards(pattern);
     bool matched = false;
     for (const auto& member : members) {
-      bool hit = has_wildcards(pattern) ? matches_dos_pattern(pattern, member.name) : same_name(pattern, member.name);
+      bool hit = wildcards ? matches_dos_pattern(pattern, member.name) : same_name(pattern, member.name);
       if (!hit || excluded(exclusions, member.name)) continue;
       matched = true;
       if (!deleted.insert(member.index).second) continue;

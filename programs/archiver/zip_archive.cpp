@@ -1,7 +1,5 @@
 #include "programs/archiver/zip_archive.h"
 
-#include <zip.h>
-
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -9,60 +7,9 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "platform/cp437.h"
 #include "platform/files.h"
-#include "programs/archiver/archive_source.h"
 
 namespace archiver {
-
-ZipArchive::~ZipArchive() { discard(); }
-
-bool ZipArchive::open(const std::filesystem::path& file, int flags, std::string& error) {
-  discard();
-  zip_error_t failure;
-  zip_error_init(&failure);
-  zip_source_t* source = archive_source(file, &failure);
-  if (source) {
-    handle_ = zip_open_from_source(source, flags, &failure);
-    if (!handle_) zip_source_free(source);
-  }
-  if (!handle_) error = zip_error_strerror(&failure);
-  zip_error_fini(&failure);
-  return handle_ != nullptr;
-}
-
-bool ZipArchive::close(std::string& error) {
-  if (!handle_) return true;
-  if (zip_close(handle_) != 0) {
-    error = last_error();
-    discard();
-    return false;
-  }
-  handle_ = nullptr;
-  return true;
-}
-
-void ZipArchive::discard() {
-  if (handle_) zip_discard(handle_);
-  handle_ = nullptr;
-}
-
-std::vector<ZipArchive::Member> ZipArchive::members() const {
-  std::vector<Member> out;
-  zip_int64_t count = zip_get_num_entries(handle_, 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    // Default flags give UTF-8 (CP437 names converted, UTF-8 flagged names
-    // as they are); DOS wants CP437 back.
-    const char* name = zip_get_name(handle_, static_cast<zip_uint64_t>(i), 0);
-    if (!name) continue;  // deleted in this session
-    out.push_back({static_cast<unsigned long long>(i), platform::utf8_to_cp437(name)});
-  }
-  return out;
-}
-
-std::string ZipArchive::last_error() const {
-  return handle_ ? zip_strerror(handle_) : std::string("no archive open");
-}
 
 std::filesystem::path temporary_beside(const std::filesystem::path& file) {
   static std::atomic<unsigned> counter{0};

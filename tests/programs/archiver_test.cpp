@@ -396,6 +396,79 @@ TEST_F(ArchiverDrive, DamagedArchiveChangesNothing) {
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
+TEST_F(ArchiverDrive, UnpacksWhatInfoZipWritesInEachForm) {
+  // Two members, one that packs and one that does not, so that both
+  // storing and deflating occur; each row is another archive of the same.
+  std::mt19937 random(3);
+  std::string noise(70000, '\0');  // more than one piece of reading
+  for (auto& c : noise) c = static_cast<char>(random() & 0xFF);
+  const std::map<std::string, std::string> files = {{"TOWN.ZZT", world_content(8)}, {"NOISE.SAV", noise}};
+  for (const auto& [name, content] : files) write_file(karvo(name), content);
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    std::string comment;  // given on standard input with -z
+  };
+  const Case cases[] = {
+      {"deflated", {"-9"}, ""},
+      {"stored", {"-0"}, ""},
+      {"ZIP64 records", {"-fz"}, ""},
+      {"an archive comment", {"-9", "-z"}, "a comment holding PK\x05\x06 as bytes\n"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(karvo("C.ZIP"));
+    std::vector<std::string> args = {"-q"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"C.ZIP", "TOWN.ZZT", "NOISE.SAV"});
+    test_support::RunOptions options;
+    options.working_directory = root_ / "KARVO";
+    options.input = c.comment;
+    ASSERT_EQ(test_support::run("/usr/bin/zip", args, options).exit_status, 0) << c.what;
+    for (const auto& [name, content] : files) fs::remove(zzt(name));
+    EXPECT_EQ(pkunzip(" C:\\KARVO\\c"), 0) << c.what << ": " << output_;
+    for (const auto& [name, content] : files) EXPECT_EQ(read_file(zzt(name)), content) << c.what << " " << name;
+  }
+}
+
+TEST_F(ArchiverDrive, RefusesEachKindOfDamagedMember) {
+  // One deflated member; each row spoils another part of it. Nothing is
+  // written for it and no temporary file stays; the other member comes out.
+  write_file(karvo("GOOD.ZZT"), world_content(4));
+  write_file(karvo("OTHER.ZZT"), world_content(5));
+  fs_.change_directory("C:\\KARVO");
+  ASSERT_EQ(pkzip(" world GOOD.ZZT OTHER.ZZT -ex"), 0) << output_;
+  fs::remove(karvo("GOOD.ZZT"));
+  fs::remove(karvo("OTHER.ZZT"));
+  const std::string intact = read_file(karvo("WORLD.ZIP"));
+  const std::size_t local = intact.find("PK\x03\x04");
+  const std::size_t central = intact.find("PK\x01\x02");
+  ASSERT_EQ(local, 0u);
+  ASSERT_NE(central, std::string::npos);
+  struct Case {
+    const char* what;
+    std::size_t at;
+    char byte;
+  };
+  const Case cases[] = {
+      {"the CRC in the directory", central + 16, '\x5A'},
+      {"the size in the directory", central + 24, '\x01'},
+      {"the local header's signature", local + 1, 'X'},
+      {"the deflated data", local + 30 + 8 + 40, '\xFF'},
+  };
+  for (const auto& c : cases) {
+    std::string damaged = intact;
+    damaged[c.at] = static_cast<char>(damaged[c.at] ^ c.byte);
+    write_file(karvo("WORLD.ZIP"), damaged);
+    EXPECT_EQ(pkunzip(" world"), archiver::exit_status::file_error) << c.what << ": " << output_;
+    EXPECT_NE(output_.find("GOOD.ZZT not extracted: "), std::string::npos) << c.what << ": " << output_;
+    EXPECT_FALSE(fs::exists(karvo("GOOD.ZZT"))) << c.what;
+    EXPECT_EQ(read_file(karvo("OTHER.ZZT")), world_content(5)) << c.what;
+    fs::remove(karvo("OTHER.ZZT"));
+    for (const auto& entry : fs::directory_iterator(root_ / "KARVO"))
+      EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << c.what << entry.path();
+  }
+}
+
 TEST_F(ArchiverDrive, ExtractsByListAndAsksBeforeOverwriting) {
   // Info-ZIP's zip writes the archive: pkunzip reads it.
   write_file(karvo("SG0001.SAV"), "first");
