@@ -4,6 +4,7 @@
 // given back their .SAV extension. Stopping anywhere before the marker is
 // gone makes the next start run the whole step again, which is harmless.
 #include <string>
+#include <vector>
 
 #include "common/commands.h"
 #include "common/error_reports.h"
@@ -29,13 +30,16 @@ void restore_after_launch(MenuProgram& program) {
     fs.change_directory(config.zzt_directory);
     // Tested before each pair: a launch without saved games left both lists
     // empty, and then nothing is renamed.
+    std::vector<SavedGameRename> renames;
     while (!forext.at_end() && !realname.at_end()) {
       const std::string id_name = common::read_line(forext);
       const std::string savegame_name = common::read_line(realname);
-      platform::run_shell_command(program.console, fs, common::ren(savegame_name, id_name));
+      renames.push_back({savegame_name, id_name, id_name});
     }
     forext.close();
     realname.close();
+    prepare_saved_games_for_their_ids(program, renames);
+    rename_saved_games(program, renames);
   }
 
   program.show("Recompressing...");

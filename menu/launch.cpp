@@ -3,6 +3,7 @@
 // under the names the user saved them as, zzt.cfg names the world, and
 // cont.bat is written to start the game and afterwards the menu again.
 #include <string>
+#include <vector>
 
 #include "common/batch_files.h"
 #include "common/commands.h"
@@ -102,13 +103,15 @@ void restore_savegame_names(MenuProgram& program) {
   platform::TextInput forext(fs, menu_file::forext);
   platform::TextInput realname(fs, menu_file::realname);
   fs.change_directory(program.config.zzt_directory);
+  std::vector<SavedGameRename> renames;
   do {
     const std::string id_name = common::read_line(forext);
     const std::string savegame_name = common::read_line(realname);
-    run(program, common::ren(id_name, savegame_name));
+    renames.push_back({id_name, savegame_name, id_name});
   } while (!forext.at_end());
   forext.close();
   realname.close();
+  rename_saved_games(program, renames);
 }
 
 // zzt.cfg names the world the game loads.

@@ -78,6 +78,23 @@ struct WorldTables {
 };
 void change_title(MenuProgram& program, WorldTables& tables, int world_number, int row);
 
+// saved_game_renames.cpp: a world's saved games between ids and savegame
+// names, in the ZZT directory (the current directory).
+struct SavedGameRename {
+  std::string from;     // file names, NAME.SAV
+  std::string to;
+  std::string id_name;  // the saved game's id name (SG0012.SAV), from or to
+};
+// All renames of the set as one, whatever their order: a rename whose
+// target is still the name of another saved game of the set goes through a
+// temporary name. Shell "ren" commands; their results are not examined.
+void rename_saved_games(MenuProgram& program, const std::vector<SavedGameRename>& renames);
+// Before the clean-up's renames (savegame name -> id): a file that holds an
+// id's name but is not the launched saved game is set aside as an
+// unmanaged one (.HMB), and a saved game left under a temporary name by a
+// run that was cut off goes to its id.
+void prepare_saved_games_for_their_ids(MenuProgram& program, const std::vector<SavedGameRename>& renames);
+
 // launch.cpp
 [[noreturn]] void launch_world(MenuProgram& program, const std::string& world_name);
 // cleanup.cpp

@@ -178,4 +178,55 @@ TEST(CleanupTest, TheRoadOfOneGameFromThePromptBackToThePrompt) {
   EXPECT_EQ(drive.member("WORLD.ZIP", "TOWN.ZZT"), town);
 }
 
+// QUEST1 is stored as SG0001; during the game the player saves a new game
+// and calls it SG0001. The clean-up files QUEST1 under SG0001 with its own
+// bytes and leaves the new game to detection, which indexes it as "SG0001";
+// later launches and clean-ups keep both apart whatever the index order.
+TEST(CleanupTest, AGameSavedUnderAnIdOfItsWorldIsNotFiledAsTheOlderSavedGame) {
+  Drive drive;
+  const std::string quest_before = saved_game("TOWN", "Quest before");
+  const std::string quest_after = saved_game("TOWN", "Quest after the game");
+  const std::string new_game = saved_game("TOWN", "Saved as SG0001");
+  const std::string quest_record = "TOWN\r\nSG0001\r\nQUEST1\r\n";
+  const std::string new_record = "TOWN\r\nSG0005\r\nSG0001\r\n";
+  drive.put("KARVO/WORLDS", "TOWN\r\nWELCOME\r\n");
+  drive.put("KARVO/SAVES", "WELCOME\r\nSG0000\r\nSAVED\r\n" + quest_record);
+  drive.put("KARVO/LASTSG", " 5 \r\n");
+  drive.archive("WORLD.ZIP", {{"TOWN.ZZT", world_file("TOWN")}});
+  drive.archive("SAVES.ZIP", {{"SG0001.SAV", quest_before}});
+  drive.put("KARVO/CLEANUP", "TOWN.ZZT\r\nSG0001.SAV\r\n");
+  drive.put("KARVO/FOREXT", "SG0001.SAV\r\n");
+  drive.put("KARVO/REALNAME", "QUEST1.SAV\r\n");
+  drive.put("ZZT/TOWN.ZZT", world_file("TOWN"));
+  drive.put("ZZT/QUEST1.SAV", quest_after);
+  drive.put("ZZT/SG0001.SAV", new_game);
+
+  auto run = drive.start("xq");  // "New saved games found!", then quit
+  ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+  auto filed_apart = [&](const std::string& saves) {
+    EXPECT_EQ(drive.get("KARVO/SAVES"), saves);
+    EXPECT_EQ(drive.member("SAVES.ZIP", "SG0001.SAV"), quest_after);
+    EXPECT_EQ(drive.member("SAVES.ZIP", "SG0005.SAV"), new_game);
+    auto files = drive.files("ZZT");
+    files.erase(std::remove(files.begin(), files.end(), "ZZT.CFG"), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"ZZT.EXE"}));
+  };
+  filed_apart("WELCOME\r\nSG0000\r\nSAVED\r\n" + quest_record + new_record);
+
+  // Launched and cleaned up again, with the records in either order: each
+  // saved game comes out under its own name and goes back under its own id.
+  for (const std::string& records : {quest_record + new_record, new_record + quest_record}) {
+    const std::string saves = "WELCOME\r\nSG0000\r\nSAVED\r\n" + records;
+    drive.put("KARVO/SAVES", saves);
+    run = drive.start("\r");  // ENTER on TOWN
+    ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+    EXPECT_EQ(drive.get("ZZT/QUEST1.SAV"), quest_after);
+    EXPECT_EQ(drive.get("ZZT/SG0001.SAV"), new_game);
+    EXPECT_FALSE(drive.has("ZZT/SG0005.SAV"));
+    run = drive.start("q");
+    ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+    filed_apart(saves);
+  }
+}
+
 }  // namespace
