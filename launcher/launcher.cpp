@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "common/menu_files.h"
 #include "launcher/dosbox_mount.h"
 #include "launcher/remembered_drive.h"
 #include "platform/file_system.h"
@@ -41,7 +42,7 @@ std::optional<fs::path> entry_in_any_case(const fs::path& folder, std::string_vi
 // that the setup program writes.
 bool is_set_up(const fs::path& drive) {
   auto menu = entry_in_any_case(drive, "KARVO");
-  return menu && entry_in_any_case(*menu, "KARVO.BAT").has_value();
+  return menu && entry_in_any_case(*menu, common::menu_file::karvo_bat).has_value();
 }
 
 bool yes(const std::optional<std::string>& answer) {

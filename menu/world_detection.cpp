@@ -72,6 +72,57 @@ void index_new_worlds(MenuProgram& program) {
   temp.close();
 }
 
+// A name the archiver would take for something else: indexed, the world
+// would be packed but never unpacked again for a game.
+void show_name_not_taken_literally(MenuProgram& program, const std::string& file_name) {
+  program.show("Warning! World file not added:" + file_name);
+  program.show(file_name.front() == '@' ? "The archiver reads a name beginning with @ as a list file."
+                                        : "The archiver reads a name beginning with - as an option.");
+  program.show("Rename the file and run Karvo again.");
+  program.show("Push a key...");
+  program.wait_key();
+}
+
+// One pass over `zztlist`: the .ZZT files of the ZZT directory that are
+// neither excluded nor in the world list go into `zztzip` and `temp`, which
+// are created at the first new world only: a run without one leaves the
+// work files of an earlier run as they were. Returns whether there was one.
+bool list_new_worlds(MenuProgram& program) {
+  auto& fs = program.fs;
+  platform::TextInput listing(fs, common::menu_file::zztlist);
+  std::optional<platform::TextOutput> zztzip;
+  std::optional<platform::TextOutput> temp;
+  do {
+    const std::string line = platform::to_upper(common::read_line(listing));
+    if (!line.ends_with(".ZZT")) continue;
+    if (!program.is_file_in_zzt_directory(line)) continue;
+    const std::string name = line.substr(0, line.size() - 4);
+    program.screen().print_piece(".");
+    if (program.is_excluded(name)) continue;
+    if (!common::archiver_takes_literally(line)) {
+      show_name_not_taken_literally(program, line);
+      continue;
+    }
+    if (is_in_world_list(fs, name)) {
+      program.show("Warning! Duplicate file found" + name);
+      program.show("Push a key...");
+      program.wait_key();
+      continue;
+    }
+    if (!zztzip) {
+      zztzip.emplace(fs, common::menu_file::zztzip, platform::TextOutput::Mode::replace);
+      temp.emplace(fs, common::menu_file::temp, platform::TextOutput::Mode::replace);
+    }
+    zztzip->write_line(name + ".ZZT");
+    temp->write_line(name);
+  } while (!listing.at_end());
+  listing.close();
+  const bool found = zztzip.has_value();
+  if (zztzip) zztzip->close();
+  if (temp) temp->close();
+  return found;
+}
+
 }  // namespace
 
 void detect_new_worlds(MenuProgram& program) {
@@ -87,50 +138,7 @@ void detect_new_worlds(MenuProgram& program) {
   program.show("Auto-detecting new files...");
   program.show("Looking for new ZZT games...");
 
-  bool found = false;
-  {
-    platform::TextInput listing(fs, common::menu_file::zztlist);
-    // Created at the first new world only: a run without one leaves the
-    // work files of an earlier run as they were.
-    std::optional<platform::TextOutput> zztzip;
-    std::optional<platform::TextOutput> temp;
-    do {
-      const std::string line = platform::to_upper(common::read_line(listing));
-      if (!line.ends_with(".ZZT")) continue;
-      if (!program.is_file_in_zzt_directory(line)) continue;
-      const std::string name = line.substr(0, line.size() - 4);
-      program.screen().print_piece(".");
-      if (program.is_excluded(name)) continue;
-      if (!common::archiver_takes_literally(line)) {
-        // Indexed, it would be packed but never unpacked again for a game.
-        program.show("Warning! World file not added:" + line);
-        program.show(line.front() == '@' ? "The archiver reads a name beginning with @ as a list file."
-                                         : "The archiver reads a name beginning with - as an option.");
-        program.show("Rename the file and run Karvo again.");
-        program.show("Push a key...");
-        program.wait_key();
-        continue;
-      }
-      if (is_in_world_list(fs, name)) {
-        program.show("Warning! Duplicate file found" + name);
-        program.show("Push a key...");
-        program.wait_key();
-        continue;
-      }
-      if (!found) {
-        zztzip.emplace(fs, common::menu_file::zztzip, platform::TextOutput::Mode::replace);
-        temp.emplace(fs, common::menu_file::temp, platform::TextOutput::Mode::replace);
-        found = true;
-      }
-      zztzip->write_line(name + ".ZZT");
-      temp->write_line(name);
-    } while (!listing.at_end());
-    listing.close();
-    if (zztzip) zztzip->close();
-    if (temp) temp->close();
-  }
-
-  if (!found) {
+  if (!list_new_worlds(program)) {
     program.show("No new ZZT games were found.");
     return;
   }
