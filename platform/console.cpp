@@ -45,7 +45,8 @@ Console& Console::instance() {
 
 Console* Console::existing() { return instance_slot().get(); }
 
-Console::Console(std::unique_ptr<ConsoleBackend> backend) : backend_(std::move(backend)) {
+Console::Console(std::unique_ptr<ConsoleBackend> backend)
+    : backend_(std::move(backend)), decoder_(backend_->key_decoder()) {
   backend_->attach(screen_);
 }
 
@@ -112,7 +113,7 @@ std::string Console::read_line() {
 
 void Console::discard_typed_keys() {
   backend_->discard_pending_input();
-  decoder_ = KeyDecoder{};
+  decoder_.reset();
 }
 
 void Console::program_output(std::string_view cp437) {

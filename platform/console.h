@@ -79,6 +79,9 @@ class ConsoleBackend {
   virtual void before_key_wait(const Screen& screen) = 0;  // headless: snapshot
   virtual void discard_pending_input() = 0;
   virtual void finish(const Screen& screen) = 0;
+  // The decoder of the bytes read_byte gives: a terminal's follows its
+  // locale's charset; otherwise the bytes are UTF-8.
+  virtual KeyDecoder key_decoder() const { return KeyDecoder{}; }
   // Whether the cursor is to be seen from the next refresh on: hidden while
   // a program waits for a single key, shown while a line is typed.
   virtual void set_cursor_visible(bool visible) { (void)visible; }

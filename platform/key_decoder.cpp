@@ -92,11 +92,20 @@ std::optional<Key> KeyDecoder::start(std::uint8_t b, bool after_cr) {
       break;
   }
   if (b < 0x80) return Key{b};
+  if (high_bytes_ == HighBytes::charset) return charset_key(b);
   if (utf8_length(b) > 0) {
     held_.assign(1, static_cast<char>(b));
     return std::nullopt;
   }
-  return std::nullopt;  // a stray continuation byte or an invalid lead
+  // A stray continuation byte or an invalid lead: no UTF-8 at all.
+  if (high_bytes_ == HighBytes::utf8_else_charset) return charset_key(b);
+  return std::nullopt;
+}
+
+std::optional<Key> KeyDecoder::charset_key(std::uint8_t b) const {
+  const std::uint8_t character = table_[static_cast<std::size_t>(b - 0x80)];
+  if (character == 0) return std::nullopt;
+  return Key{character};
 }
 
 std::optional<Key> KeyDecoder::feed_escape(std::uint8_t b) {
@@ -138,6 +147,13 @@ std::optional<Key> KeyDecoder::feed_escape(std::uint8_t b) {
 
 std::optional<Key> KeyDecoder::feed_utf8(std::uint8_t b) {
   if ((b & 0xC0) != 0x80) {
+    if (high_bytes_ == HighBytes::utf8_else_charset && held_.size() == 1) {
+      // The lead byte was a character of its own, and so is this byte.
+      const auto lead = static_cast<std::uint8_t>(held_[0]);
+      held_.clear();
+      ready_ = start(b, false);
+      return charset_key(lead);
+    }
     held_.clear();  // the broken character is dropped; the byte starts afresh
     return start(b, false);
   }
@@ -166,10 +182,19 @@ std::optional<Key> KeyDecoder::feed(std::uint8_t byte) {
 }
 
 std::optional<Key> KeyDecoder::flush() {
-  const bool lone_escape = held_.size() == 1 && static_cast<std::uint8_t>(held_[0]) == kEscape;
+  const bool single = held_.size() == 1;
+  const auto first = single ? static_cast<std::uint8_t>(held_[0]) : std::uint8_t{0};
   held_.clear();
-  if (lone_escape) return Key{27};
+  if (single && first == kEscape) return Key{27};
+  // A lead byte that no continuation followed in time is a character.
+  if (single && high_bytes_ == HighBytes::utf8_else_charset) return charset_key(first);
   return std::nullopt;
+}
+
+void KeyDecoder::reset() {
+  held_.clear();
+  ready_.reset();
+  after_cr_ = false;
 }
 
 std::optional<Key> KeyDecoder::take_ready() {

@@ -1,6 +1,7 @@
 #pragma once
 // Turns the bytes a terminal sends into keys, one byte at a time: a pure
 // parser, so the same rules serve the terminal and the headless backend.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,8 +29,23 @@ struct Key {
   bool operator==(const Key&) const = default;
 };
 
+// How a terminal sends the characters beyond ASCII, by its locale.
+enum class HighBytes {
+  utf8,               // a UTF-8 locale: UTF-8 sequences only
+  charset,            // an 8-bit charset: each byte one character
+  utf8_else_charset,  // no charset beyond ASCII (LANG=C): UTF-8 where the bytes
+                      // form it, else each byte one character
+};
+// The CP437 byte (as a DOS keyboard delivers the character) of each typed
+// byte from 128 up in an 8-bit charset; 0 for a character CP437 lacks.
+using HighByteTable = std::array<std::uint8_t, 128>;
+
 class KeyDecoder {
  public:
+  KeyDecoder() = default;
+  KeyDecoder(HighBytes high_bytes, const HighByteTable& table) : high_bytes_(high_bytes), table_(table) {}
+  // Forgets a sequence begun; the charset stays.
+  void reset();
   // Feeds one byte. Returns a key when the byte completes one; nothing while
   // an escape sequence or a UTF-8 character is incomplete, or when the bytes
   // form a key the reader does not know.
@@ -47,10 +63,13 @@ class KeyDecoder {
   std::optional<Key> start(std::uint8_t byte, bool after_cr);
   std::optional<Key> feed_escape(std::uint8_t byte);
   std::optional<Key> feed_utf8(std::uint8_t byte);
+  std::optional<Key> charset_key(std::uint8_t byte) const;
 
   std::string held_;
   bool after_cr_ = false;  // the last byte was CR: a LF now ends nothing new
   std::optional<Key> ready_;
+  HighBytes high_bytes_ = HighBytes::utf8;
+  HighByteTable table_{};
 };
 
 }  // namespace platform

@@ -20,12 +20,14 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/console.h"
 #include "platform/fd_io.h"
 #include "platform/cp437.h"
 #include "platform/program.h"
+#include "platform/terminal_charset.h"
 #include "platform/terminal_mode.h"
 #include "platform/terminal_size.h"
 
@@ -64,6 +66,14 @@ std::string cursor_to(int row, int column) {
 class TerminalBackend final : public ConsoleBackend {
  public:
   TerminalBackend() {
+    if (const char* term = std::getenv("TERM"); term && std::string_view(term) == "dumb") {
+      // Escape sequences would show as text there: a clear refusal instead.
+      write_all(2, wrap_words("Karvo draws an 80x25 colour screen with cursor addressing, which this terminal "
+                              "(TERM=dumb) cannot do. Start it in a terminal window such as xterm, or run it "
+                              "headless with KARVO_CONSOLE=headless.",
+                              80));
+      exit_program(broken_off_status);
+    }
     if (const auto size = grow_to_the_screen(out_)) {
       terminal_rows_ = size->rows;
       if (!size->fits_the_screen()) {
@@ -114,6 +124,8 @@ class TerminalBackend final : public ConsoleBackend {
     write_all(out_, out);
     terminal_mode::set_leave_sequence(leave_sequence(screen));
   }
+
+  KeyDecoder key_decoder() const override { return terminal_key_decoder(); }
 
   void set_cursor_visible(bool visible) override { cursor_wanted_ = visible; }
 

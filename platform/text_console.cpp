@@ -13,6 +13,7 @@
 #include "platform/fd_io.h"
 #include "platform/key_decoder.h"
 #include "platform/screen_state.h"
+#include "platform/terminal_charset.h"
 #include "platform/terminal_mode.h"
 
 namespace platform {
@@ -92,7 +93,7 @@ class KeyMode {
 
 std::optional<std::string> read_terminal_line() {
   KeyMode mode;
-  KeyDecoder decoder;
+  KeyDecoder decoder = terminal_key_decoder();
   std::string line;
   for (;;) {
     const auto key = read_terminal_key(decoder);
@@ -160,7 +161,7 @@ std::optional<std::uint8_t> read_text_key() {
   g_skip_line_feed = false;
   if (isatty(0)) {
     KeyMode mode;
-    KeyDecoder decoder;
+    KeyDecoder decoder = terminal_key_decoder();
     return read_terminal_key(decoder);
   }
   int byte = read_one_byte();

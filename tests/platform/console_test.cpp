@@ -295,6 +295,21 @@ TEST(TerminalConsole, AfterAFullLastRowTheShellGoesOnAtTheStartOfTheNextRow) {
   EXPECT_EQ(tmux.capture().substr(0, expected.size()), expected) << tmux.last_capture();
 }
 
+// A terminal without cursor addressing gets a plain refusal and not one
+// escape sequence; the status ends a batch job as the size refusal does.
+TEST(TerminalConsole, ADumbTerminalIsRefusedInPlainText) {
+  if (!test_support::Tmux::available()) GTEST_SKIP() << "tmux is not installed";
+  test_support::TempDir dir;
+  const auto output = dir.path() / "output";
+  test_support::Tmux tmux("/bin/sh", {"-c", shell_line("", "--message >'" + output.string() + "' 2>&1")},
+                          {{"TERM", "dumb"}});
+  ASSERT_TRUE(tmux.wait_for("status=")) << tmux.last_capture();
+  EXPECT_NE(tmux.capture().find("status=130"), std::string::npos) << tmux.last_capture();
+  const std::string written = test_support::read_file(output);
+  EXPECT_NE(written.find("(TERM=dumb) cannot do."), std::string::npos) << written;
+  EXPECT_EQ(written.find('\x1b'), std::string::npos) << written;
+}
+
 TEST(TerminalConsole, ASmallTerminalIsRefusedWithAMessage) {
   if (!test_support::Tmux::available()) GTEST_SKIP() << "tmux is not installed";
   test_support::Tmux tmux("/bin/sh", {"-c", shell_line("", "--message")}, {{"TERM", "xterm-256color"}}, 70, 20);

@@ -1,4 +1,5 @@
 #include "platform/key_decoder.h"
+#include "platform/terminal_charset.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,7 @@
 namespace {
 
 // All the keys that a byte string gives, the held rest flushed at its end.
-std::vector<int> keys_of(const std::string& bytes) {
-  platform::KeyDecoder decoder;
+std::vector<int> keys_of(const std::string& bytes, platform::KeyDecoder decoder = {}) {
   std::vector<int> keys;
   for (char c : bytes) {
     if (auto key = decoder.feed(static_cast<std::uint8_t>(c))) keys.push_back(key->character);
@@ -93,6 +93,33 @@ TEST(KeyDecoder, PendingWhileASequenceIsIncomplete) {
   EXPECT_TRUE(decoder.pending());
   EXPECT_EQ(decoder.feed('A'), (platform::Key{0, platform::ExtendedKey::up}));
   EXPECT_FALSE(decoder.pending());
+}
+
+TEST(TerminalCharset, TypedBytesBecomeTheCp437BytesOfTheirCharacters) {
+  struct Case {
+    const char* what;
+    const char* codeset;
+    std::string bytes;
+    std::vector<int> keys;
+  };
+  const Case cases[] = {
+      // UTF-8 locale: UTF-8 as before; a byte that is none is not taken.
+      {"UTF-8", "UTF-8", "\xC3\xA9t\xE9", {130, 't'}},
+      // An 8-bit charset: every byte is a character (e acute is CP437 130,
+      // u umlaut 129, the pound sign 156); one CP437 lacks gives nothing.
+      {"Latin-1", "ISO-8859-1", "\xE9t\xFC\xA3\xBE", {130, 't', 129, 156}},
+      // A umlaut and the degree sign, not the UTF-8 of capital I with a dot.
+      {"Latin-1 bytes that look like UTF-8", "ISO-8859-1", "\xC4\xB0", {142, 248}},
+      {"Latin-9 euro has no CP437 form", "ISO-8859-15", "\xA4x", {'x'}},
+      // LANG=C: UTF-8 where the bytes form it, else Latin-1.
+      {"C locale, UTF-8 typed", "ANSI_X3.4-1968", "\xC3\xA9", {130}},
+      {"C locale, Latin-1 typed", "ANSI_X3.4-1968", "\xE9t", {130, 't'}},
+      {"C locale, Latin-1 last", "ANSI_X3.4-1968", "t\xE9", {'t', 130}},
+      {"C locale, Latin-1 before ENTER", "ANSI_X3.4-1968", "\xFC\r", {129, 13}},
+      // Escape sequences stay keys of their own.
+      {"Latin-1 and an arrow key", "ISO-8859-1", "\xE9\x1b[Ax", {130, 0, 'x'}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(keys_of(c.bytes, platform::key_decoder_for_codeset(c.codeset)), c.keys) << c.what;
 }
 
 }  // namespace
