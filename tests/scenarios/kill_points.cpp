@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
 
 namespace scenarios {
@@ -16,6 +17,16 @@ fs::path strace_program() {
     if (fs::exists(candidate)) return candidate;
   }
   return {};
+}
+
+// The leak check of a sanitizer build cannot run under a tracer: it would
+// fail every traced run at its end.
+test_support::RunOptions without_leak_check(test_support::RunOptions options) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::string value = options.environment.count("ASAN_OPTIONS") ? options.environment["ASAN_OPTIONS"]
+                                                                 : std::string(asan ? asan : "");
+  options.environment["ASAN_OPTIONS"] = (value.empty() ? "" : value + ":") + "detect_leaks=0";
+  return options;
 }
 
 }  // namespace
@@ -41,7 +52,7 @@ test_support::RunResult run_killed_at_call(const std::string& call, int nth, con
                                                "inject=" + call + ":signal=KILL:when=" + std::to_string(nth),
                                                "--", program.string()};
   strace_arguments.insert(strace_arguments.end(), arguments.begin(), arguments.end());
-  return test_support::run(strace_program(), strace_arguments, options);
+  return test_support::run(strace_program(), strace_arguments, without_leak_check(options));
 }
 
 void kill_at_every_call(const std::vector<std::string>& calls,
@@ -74,7 +85,8 @@ void write_counting_shell(const fs::path& drive_root, const fs::path& log_dir) {
                            "if [ \"$n\" = \"$KILL_AT\" ] && [ \"$KILL_WHEN\" = inside ]; then\n"
                            // The command's first call of KILL_CALL (in any of its
                            // processes) kills it; then the whole group goes.
-                           "  strace -f -qq -o /dev/null -e trace=$KILL_CALL -e inject=$KILL_CALL:signal=KILL:when=1 "
+                           "  ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
+                           "strace -f -qq -o /dev/null -e trace=$KILL_CALL -e inject=$KILL_CALL:signal=KILL:when=1 "
                            "'" << (drive_root / "COMMAND.COM").string() << "' \"$@\"\n"
                            "  status=$?\n"
                            "  [ $status = 137 ] && kill -KILL 0\n"
