@@ -409,7 +409,11 @@ bool work_in_folder(const std::filesystem::path& folder) {
 
 bool make_durable(const std::filesystem::path& host_file) {
   if (!sync_host(host_file, O_RDONLY)) return false;
-  return sync_directory(host_file.parent_path());
+  return make_folder_durable(host_file.parent_path());
+}
+
+bool make_folder_durable(const std::filesystem::path& folder) {
+  return sync_directory(folder);
 }
 
 // ----------------------------------------------------------------- ByteFile

@@ -129,5 +129,8 @@ bool work_in_folder(const std::filesystem::path& folder);
 // file and of its folder), so that a power cut right afterwards cannot lose
 // it. Returns false when the system refused.
 bool make_durable(const std::filesystem::path& host_file);
+// The same for the entries of a folder alone: a file created or renamed
+// there, whose bytes are on disk already.
+bool make_folder_durable(const std::filesystem::path& folder);
 
 }  // namespace platform

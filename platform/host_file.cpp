@@ -56,7 +56,7 @@ bool HostFileReader::open(const std::filesystem::path& file) {
     error_ = errno;
     return false;
   }
-  block_.resize(read_block);
+  if (!block_) block_.reset(new char[read_block]);  // filled by reads alone
   block_length_ = 0;
   return true;
 }
@@ -86,7 +86,7 @@ long long HostFileReader::read(std::uint64_t offset, void* out, std::size_t leng
     if (at >= block_start_ && at < block_start_ + block_length_) {
       const std::size_t from = static_cast<std::size_t>(at - block_start_);
       const std::size_t n = std::min(length - done, block_length_ - from);
-      std::memcpy(to + done, block_.data() + from, n);
+      std::memcpy(to + done, block_.get() + from, n);
       done += n;
       continue;
     }
@@ -95,7 +95,7 @@ long long HostFileReader::read(std::uint64_t offset, void* out, std::size_t leng
       n = pread_some(fd_, to + done, length - done, at);
       if (n > 0) done += static_cast<std::size_t>(n);
     } else {
-      n = pread_some(fd_, block_.data(), read_block, at);
+      n = pread_some(fd_, block_.get(), read_block, at);
       block_start_ = at;
       block_length_ = n > 0 ? static_cast<std::size_t>(n) : 0;
     }
@@ -205,8 +205,8 @@ bool HostFileReplacement::commit() {
     return false;
   }
   temporary_.clear();
-  // The rename itself reaches the disk with the folder.
-  if (!make_durable(target_)) {
+  // The bytes are on disk; the rename reaches it with the folder.
+  if (!make_folder_durable(target_.parent_path())) {
     error_ = errno ? errno : EIO;
     return false;
   }

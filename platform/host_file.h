@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -31,7 +32,7 @@ class HostFileReader {
  private:
   int fd_ = -1;
   int error_ = 0;
-  std::string block_;            // room for one block
+  std::unique_ptr<char[]> block_;  // room for one block
   std::uint64_t block_start_ = 0;
   std::size_t block_length_ = 0; // bytes of the file from block_start_ held in block_
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "platform/cp437.h"
 
@@ -68,21 +69,22 @@ bool ZipDirectory::open(const std::filesystem::path& path, std::string& error) {
     error = std::string("Read error: ") + std::strerror(file_.error());
     return false;
   }
-  auto read_at = [&](std::uint64_t offset, std::string& out, std::size_t length) {
-    out.resize(length);
-    return file_.read(offset, out.data(), length) == static_cast<long long>(length);
+  // Buffers filled by the read alone: no zeroing of a directory first.
+  auto read_at = [&](std::uint64_t offset, std::unique_ptr<unsigned char[]>& out, std::size_t length) {
+    out.reset(new unsigned char[length]);
+    return file_.read(offset, out.get(), length) == static_cast<long long>(length);
   };
 
   // The end record: the last signature whose record and comment fit in the
   // file, searched backwards through the longest comment there can be.
   const std::size_t tail_length =
       static_cast<std::size_t>(std::min<std::uint64_t>(file_size, end_size + longest_comment));
-  std::string tail;
+  std::unique_ptr<unsigned char[]> tail;
   if (file_size < end_size || !read_at(file_size - tail_length, tail, tail_length)) {
     error = "Not a zip archive";
     return false;
   }
-  const auto* t = reinterpret_cast<const unsigned char*>(tail.data());
+  const unsigned char* t = tail.get();
   std::size_t at = tail_length - end_size + 1;
   bool found = false;
   while (at-- > 0) {
@@ -110,16 +112,16 @@ bool ZipDirectory::open(const std::filesystem::path& path, std::string& error) {
   // through the locator just before the end record.
   if ((count == 0xFFFF || directory_size == 0xFFFFFFFF || directory_offset == 0xFFFFFFFF) &&
       end_offset >= zip64_locator_size) {
-    std::string locator, record;
+    std::unique_ptr<unsigned char[]> locator, record;
     if (read_at(end_offset - zip64_locator_size, locator, zip64_locator_size) &&
-        u32(reinterpret_cast<const unsigned char*>(locator.data())) == zip64_locator_signature) {
-      const std::uint64_t record_offset = u64(reinterpret_cast<const unsigned char*>(locator.data()) + 8);
+        u32(locator.get()) == zip64_locator_signature) {
+      const std::uint64_t record_offset = u64(locator.get() + 8);
       if (record_offset > end_offset - zip64_locator_size || !read_at(record_offset, record, zip64_end_size) ||
-          u32(reinterpret_cast<const unsigned char*>(record.data())) != zip64_end_signature) {
+          u32(record.get()) != zip64_end_signature) {
         error = "Zip archive inconsistent";
         return false;
       }
-      const auto* r = reinterpret_cast<const unsigned char*>(record.data());
+      const unsigned char* r = record.get();
       count = u64(r + 32);
       directory_size = u64(r + 40);
       directory_offset = u64(r + 48);
@@ -132,24 +134,26 @@ bool ZipDirectory::open(const std::filesystem::path& path, std::string& error) {
     return false;
   }
 
-  std::string directory;
-  if (!read_at(directory_offset, directory, static_cast<std::size_t>(directory_size))) {
-    error = "Read error";
-    return false;
-  }
+  // Entry by entry through the reader's block: a directory of thousands of
+  // members is never held, nor copied, as a whole.
   directory_start_ = directory_offset;
   entries_.reserve(static_cast<std::size_t>(count));
   members_.reserve(static_cast<std::size_t>(count));
-  const auto* d = reinterpret_cast<const unsigned char*>(directory.data());
-  std::size_t pos = 0;
+  unsigned char h[central_size];
+  std::string name_and_extra;
+  std::uint64_t pos = 0;  // in the directory
   for (std::uint64_t i = 0; i < count; ++i) {
-    if (directory.size() - pos < central_size || u32(d + pos) != central_signature) {
+    if (directory_size - pos < central_size ||
+        file_.read(directory_offset + pos, h, central_size) != static_cast<long long>(central_size) ||
+        u32(h) != central_signature) {
       error = "Zip archive inconsistent";
       return false;
     }
-    const unsigned char* h = d + pos;
     const std::size_t name_length = u16(h + 28), extra_length = u16(h + 30), comment_length = u16(h + 32);
-    if (directory.size() - pos - central_size < name_length + extra_length + comment_length) {
+    name_and_extra.resize(name_length + extra_length);
+    if (directory_size - pos - central_size < name_length + extra_length + comment_length ||
+        file_.read(directory_offset + pos + central_size, name_and_extra.data(), name_and_extra.size()) !=
+            static_cast<long long>(name_and_extra.size())) {
       error = "Zip archive inconsistent";
       return false;
     }
@@ -164,7 +168,7 @@ bool ZipDirectory::open(const std::filesystem::path& path, std::string& error) {
     e.local_header = u32(h + 42);
     // The ZIP64 extra field holds, in this order, those of the three that
     // did not fit their fields.
-    const unsigned char* extra = h + central_size + name_length;
+    const auto* extra = reinterpret_cast<const unsigned char*>(name_and_extra.data()) + name_length;
     for (std::size_t x = 0; x + 4 <= extra_length;) {
       const std::size_t id = u16(extra + x), length = u16(extra + x + 2);
       if (x + 4 + length > extra_length) break;
@@ -188,7 +192,7 @@ bool ZipDirectory::open(const std::filesystem::path& path, std::string& error) {
       error = "Zip archive inconsistent";
       return false;
     }
-    std::string name(reinterpret_cast<const char*>(h + central_size), name_length);
+    std::string name(name_and_extra.data(), name_length);
     if ((e.flags & flag_utf8_name) || looks_like_utf8(name)) name = platform::utf8_to_cp437(name);
     members_.push_back({i, std::move(name)});
     entries_.push_back(e);
