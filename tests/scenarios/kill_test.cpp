@@ -154,7 +154,7 @@ class Removal {
   }
   const fs::path& root() const { return drive_->path(); }
   fs::path menu() const { return root() / "KARVO"; }
-  const Drive& original() const { return template_; }
+  const Drive& first_started() const { return template_; }
 
   // A fresh copy of the drive, with the counting shell logging to `log()`.
   void fresh_drive() {
@@ -298,19 +298,19 @@ TEST(Kill, SavedGameRemoverKilledAnywhereLosesNoNewerSavedGame) {
   // The id of ADVENT, from the index the first start wrote.
   std::string advent_id;
   Removal probe("QUINTEL.EXE", "");
-  for (const auto& record : saves_records(probe.original().menu())) {
+  for (const auto& record : saves_records(probe.first_started().menu())) {
     if (record[2] == "ADVENT") advent_id = record[1];
   }
   ASSERT_EQ(advent_id.size(), 6u);
   const std::string number = std::to_string(std::stoi(advent_id.substr(2)));
   const std::string member = advent_id + ".SAV";
   Removal removal("QUINTEL.EXE", number + "\rYES\rk");
-  const auto original_records = saves_records(removal.original().menu());
-  const std::string original_advent = removal.original().original_advent();
+  const auto records_before = saves_records(removal.first_started().menu());
+  const std::string advent_before = removal.first_started().original_advent();
 
   auto again = [&](bool played) {
     removal.expect_no_temporary_files_outside();
-    std::string newest = original_advent;
+    std::string newest = advent_before;
     // Once the killed run has taken ADVENT out of the index, a game saved
     // under that name is a new saved game: only a play before that counts.
     const auto records = saves_records(removal.menu());
@@ -318,7 +318,7 @@ TEST(Kill, SavedGameRemoverKilledAnywhereLosesNoNewerSavedGame) {
       auto play = removal.run_karvo("22\rSADVENT\rQ                Q");
       ASSERT_EQ(play.exit_status, 0) << play.output << play.errors;
       newest = archive_member(find_entry(removal.menu(), "SAVES.ZIP"), member);
-      ASSERT_NE(newest, original_advent) << "the game did not save over ADVENT";
+      ASSERT_NE(newest, advent_before) << "the game did not save over ADVENT";
     }
     auto terminated = test_support::run(removal.program(), {}, removal.options(number + "\rn\r"));
     EXPECT_EQ(terminated.exit_status, 0) << terminated.output << terminated.errors;
@@ -329,7 +329,7 @@ TEST(Kill, SavedGameRemoverKilledAnywhereLosesNoNewerSavedGame) {
     const auto members = archive_members(find_entry(removal.menu(), "SAVES.ZIP"));
     EXPECT_EQ(std::count(members.begin(), members.end(), member), 0) << member << " is still in the archive";
     std::vector<std::vector<std::string>> others;
-    for (const auto& record : original_records) {
+    for (const auto& record : records_before) {
       if (record[2] != "ADVENT") others.push_back(record);
     }
     EXPECT_EQ(saves_records(removal.menu()), others);
@@ -341,7 +341,7 @@ TEST(Kill, SavedGameRemoverKilledAnywhereLosesNoNewerSavedGame) {
     // The other saved game keeps its member.
     for (const auto& record : others) {
       EXPECT_EQ(archive_member(find_entry(removal.menu(), "SAVES.ZIP"), record[1] + ".SAV"),
-                archive_member(find_entry(removal.original().menu(), "SAVES.ZIP"), record[1] + ".SAV"));
+                archive_member(find_entry(removal.first_started().menu(), "SAVES.ZIP"), record[1] + ".SAV"));
     }
   };
   kill_everywhere(removal, again);
@@ -355,9 +355,9 @@ TEST(Kill, SavedGameRemoverKilledAnywhereLosesNoNewerSavedGame) {
 // and the other worlds are untouched.
 TEST(Kill, WorldRemoverKilledAnywhereLosesNoNewerWorld) {
   Removal removal("BRANDOVE.EXE", "CASTLE\rk");
-  const Drive& original = removal.original();
+  const Drive& first_started = removal.first_started();
   // A game that changes the world it played.
-  const auto game = original.zzt() / "ZZT.EXE";
+  const auto game = first_started.zzt() / "ZZT.EXE";
   std::ofstream(game, std::ios::trunc) << "#!/bin/bash\n'" << (test_support::bin_dir() / "zzt").string()
                                        << "' \"$@\"\n"
                                           "status=$?\n"
@@ -365,13 +365,13 @@ TEST(Kill, WorldRemoverKilledAnywhereLosesNoNewerWorld) {
                                           "[ -f \"$world.ZZT\" ] && printf ' changed' >> \"$world.ZZT\"\n"
                                           "exit $status\n";
   ::chmod(game.c_str(), 0755);
-  const auto original_archive = find_entry(original.menu(), "WORLD.ZIP");
-  const std::string original_castle = archive_member(original_archive, "CASTLE.ZZT");
-  ASSERT_FALSE(original_castle.empty());
+  const auto archive_before = find_entry(first_started.menu(), "WORLD.ZIP");
+  const std::string castle_before = archive_member(archive_before, "CASTLE.ZZT");
+  ASSERT_FALSE(castle_before.empty());
 
   kill_everywhere(removal, [&](bool played) {
     removal.expect_no_temporary_files_outside();
-    std::string newest = original_castle;
+    std::string newest = castle_before;
     const auto listed = crlf_lines(read_entry(removal.menu(), "WORLDS"));
     if (played && std::count(listed.begin(), listed.end(), "CASTLE") == 1) {
       // CASTLE is the first world of the list.
@@ -383,7 +383,7 @@ TEST(Kill, WorldRemoverKilledAnywhereLosesNoNewerWorld) {
       const auto members = archive_members(archive);
       if (std::count(members.begin(), members.end(), "CASTLE.ZZT") == 1) {
         newest = archive_member(archive, "CASTLE.ZZT");
-        ASSERT_EQ(newest, original_castle + " changed") << "the game did not change CASTLE";
+        ASSERT_EQ(newest, castle_before + " changed") << "the game did not change CASTLE";
       }
     }
     const auto aside = removal.root() / "ASIDE";
@@ -396,7 +396,7 @@ TEST(Kill, WorldRemoverKilledAnywhereLosesNoNewerWorld) {
     std::sort(members.begin(), members.end());
     EXPECT_EQ(members, (std::vector<std::string>{"CAVES.ZZT", "FOREST.ZZT", "WELCOME.ZZT"}));
     for (const std::string world : {"CAVES.ZZT", "FOREST.ZZT", "WELCOME.ZZT"})
-      EXPECT_EQ(archive_member(archive, world), archive_member(original_archive, world)) << world;
+      EXPECT_EQ(archive_member(archive, world), archive_member(archive_before, world)) << world;
     EXPECT_TRUE(read_entry(removal.menu(), "CASTLE.ZZT") == newest || read_entry(aside, "CASTLE.ZZT") == newest)
         << "the newest CASTLE is lost";
   });
