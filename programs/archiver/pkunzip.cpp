@@ -1,3 +1,5 @@
+#include <zip.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -11,7 +13,6 @@
 #include "programs/archiver/archiver_files.h"
 #include "programs/archiver/dos_pattern.h"
 #include "programs/archiver/zip_archive.h"
-#include "programs/archiver/zip_directory.h"
 
 namespace archiver {
 namespace {
@@ -27,27 +28,66 @@ bool is_plain_name(const std::string& name) {
 
 enum class Outcome { written, skipped, failed };
 
+// Hands the member's bytes to `sink` in pieces and reads it to its end, so
+// that libzip checks them against the member's CRC. libzip does not check
+// their count, so this holds them to the size the directory gives. False,
+// with `why`, when the member cannot be read or is damaged, or when the
+// sink returns false (`why` left empty).
+template <typename Sink>
+bool read_member(zip* archive, const zip_stat_t& st, Sink&& sink, std::string& why) {
+  std::unique_ptr<zip_file_t, decltype(&zip_fclose)> in(zip_fopen_index(archive, st.index, 0), &zip_fclose);
+  if (!in) {
+    why = std::string("the member cannot be read (") + zip_strerror(archive) + ")";
+    return false;
+  }
+  char buffer[1 << 16];
+  zip_uint64_t count = 0;
+  zip_int64_t n;
+  while ((n = zip_fread(in.get(), buffer, sizeof buffer)) > 0) {
+    count += static_cast<zip_uint64_t>(n);
+    if (count > st.size) break;  // a damaged size: no more bytes are handed on
+    if (!sink(buffer, static_cast<std::size_t>(n))) return false;
+  }
+  if (n < 0) {
+    why = std::string("the member is damaged (") + zip_file_strerror(in.get()) + ")";
+    return false;
+  }
+  if (count != st.size) {
+    why = "the member is damaged (wrong length)";
+    return false;
+  }
+  return true;
+}
+
+bool stat_member(zip* archive, unsigned long long index, zip_stat_t& st) {
+  zip_stat_init(&st);
+  return zip_stat_index(archive, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && (st.valid & ZIP_STAT_INDEX);
+}
+
 // True when `file` holds exactly the member's bytes; false on any doubt
 // (a damaged member, a file that cannot be read).
-bool same_content(ZipDirectory& archive, const ZipDirectory::Member& member, const std::filesystem::path& file) {
+bool same_content(zip* archive, const ZipArchive::Member& member, const std::filesystem::path& file) {
+  zip_stat_t st;
   std::error_code ec;
   const auto size = std::filesystem::file_size(file, ec);
-  if (ec || archive.size(member.index) != size) return false;
+  if (ec || !stat_member(archive, member.index, st) || st.size != size) return false;
   std::unique_ptr<std::FILE, decltype(&std::fclose)> on_disk(std::fopen(file.c_str(), "rb"), &std::fclose);
   if (!on_disk) return false;
-  std::string file_bytes;
+  char file_bytes[1 << 16];
   std::string why;
-  // Read to its end, so that the CRC is checked too.
-  return archive.read(member.index, [&](std::string_view piece) {
-    file_bytes.resize(piece.size());
-    return std::fread(file_bytes.data(), 1, piece.size(), on_disk.get()) == piece.size() &&
-           std::memcmp(piece.data(), file_bytes.data(), piece.size()) == 0;
+  return read_member(archive, st, [&](const char* bytes, std::size_t n) {
+    return std::fread(file_bytes, 1, n, on_disk.get()) == n && std::memcmp(bytes, file_bytes, n) == 0;
   }, why) && std::fgetc(on_disk.get()) == EOF;
 }
 
-Outcome extract_member(ZipDirectory& archive, const ZipDirectory::Member& member,
-                       const std::filesystem::path& target, Console& console) {
-  say(console, std::string(archive.is_stored(member.index) ? "  Extracting: " : "  Inflating: ") +
+Outcome extract_member(zip* archive, const ZipArchive::Member& member, const std::filesystem::path& target,
+                       Console& console) {
+  zip_stat_t st;
+  if (!stat_member(archive, member.index, st)) {
+    say(console, "PKUNZIP: (E) Cannot read " + member.name + ": " + zip_strerror(archive));
+    return Outcome::failed;
+  }
+  say(console, std::string(st.comp_method == ZIP_CM_STORE ? "  Extracting: " : "  Inflating: ") +
                    to_upper(member.name));
   // The member goes to a new file first, so that a damaged member or a full
   // disk never leaves a half-written file or destroys the one it replaces.
@@ -61,19 +101,18 @@ Outcome extract_member(ZipDirectory& archive, const ZipDirectory::Member& member
   std::unique_ptr<std::FILE, decltype(&std::fclose)> out(std::fopen(temp.c_str(), "wbx"), &std::fclose);
   if (!out) return fail("cannot create a file in the current directory");
   std::setvbuf(out.get(), nullptr, _IONBF, 0);  // the pieces are large already: one write each
-  bool written = true;
   std::string why;
-  // The member's size and CRC are checked once it has been read to its end.
-  if (!archive.read(member.index, [&](std::string_view piece) {
-        written = std::fwrite(piece.data(), 1, piece.size(), out.get()) == piece.size();
-        return written;
+  if (!read_member(archive, st, [&](const char* bytes, std::size_t n) {
+        return std::fwrite(bytes, 1, n, out.get()) == n;
       }, why))
-    return fail(written ? why : "the disk is full or cannot be written");
+    return fail(why.empty() ? "the disk is full or cannot be written" : why);
   if (std::fclose(out.release()) != 0) return fail("the disk is full or cannot be written");
-  try {
-    set_modification_time(temp, archive.modification_time(member.index));
-  } catch (const std::exception&) {
-    // The contents matter more than the date: keep going.
+  if (st.valid & ZIP_STAT_MTIME) {
+    try {
+      set_modification_time(temp, st.mtime);
+    } catch (const std::exception&) {
+      // The contents matter more than the date: keep going.
+    }
   }
   std::error_code ec;
   std::filesystem::rename(temp, target, ec);
@@ -108,7 +147,7 @@ class HeldConsole {
   std::string held_;
 };
 
-using Members = std::vector<ZipDirectory::Member>;
+using Members = std::vector<ZipArchive::Member>;
 
 // The members to write, in archive order, each once: all of them, or those
 // the command's names and patterns match. A name that matches none is
@@ -126,8 +165,7 @@ std::set<unsigned long long> chosen_members(const UnzipCommand& command, const M
     const bool wildcards = has_wildcards(pattern);
     bool matched = false;
     for (const auto& member : members) {
-      bool hit = wildcards ? matches_dos_pattern(pattern, member.name)
-                                        : same_name(pattern, member.name);
+      bool hit = wildcards ? matches_dos_pattern(pattern, member.name) : same_name(pattern, member.name);
       if (hit) {
         matched = true;
         chosen.insert(member.index);
@@ -166,7 +204,7 @@ CurrentDirectory list_current_directory(platform::FileSystem& fs) {
 
 // Where a member goes in the current directory, or nothing (with a
 // warning) when its name cannot be a file there.
-std::optional<std::filesystem::path> member_target(const ZipDirectory::Member& member,
+std::optional<std::filesystem::path> member_target(const ZipArchive::Member& member,
                                                    platform::FileSystem& fs,
                                                    const CurrentDirectory& current,
                                                    Console& console) {
@@ -193,7 +231,7 @@ enum class Decision { write, skip, refuse };
 // Whether a member may be written where something already is: never over a
 // directory; over a file when the command says so, when the user answers
 // y, or not at all when the file already holds the member's bytes.
-Decision decide_over_existing(ZipDirectory& archive, const ZipDirectory::Member& member,
+Decision decide_over_existing(zip* archive, const ZipArchive::Member& member,
                               const std::filesystem::path& target, const UnzipCommand& command,
                               Console& console) {
   const std::string name = to_upper(member.name);
@@ -233,9 +271,9 @@ int extract(const UnzipCommand& command, platform::FileSystem& fs, Console& cons
       say(console, "PKUNZIP: (E) ZIP file not found: " + shown_archive);
       return exit_status::archive_missing;
     }
-    ZipDirectory archive;
+    ZipArchive archive;
     std::string error;
-    if (!archive.open(fs.resolve_existing(command.archive), error)) {
+    if (!archive.open(fs.resolve_existing(command.archive), ZIP_RDONLY, error)) {
       say(console, "PKUNZIP: (E) " + shown_archive + " is not a usable ZIP file: " + error +
                        ". Nothing was extracted.");
       return exit_status::damaged_archive;
@@ -253,10 +291,10 @@ int extract(const UnzipCommand& command, platform::FileSystem& fs, Console& cons
         status = exit_status::warning;
         continue;
       }
-      const Decision decision = decide_over_existing(archive, member, *target, command, console);
+      const Decision decision = decide_over_existing(archive.get(), member, *target, command, console);
       if (decision == Decision::refuse) status = exit_status::warning;
       if (decision != Decision::write) continue;
-      if (extract_member(archive, member, *target, console) != Outcome::written) {
+      if (extract_member(archive.get(), member, *target, console) != Outcome::written) {
         status = exit_status::file_error;
       }
     }

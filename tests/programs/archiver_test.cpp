@@ -452,7 +452,7 @@ TEST_F(ArchiverDrive, RefusesEachKindOfDamagedMember) {
   const Case cases[] = {
       {"the CRC in the directory", central + 16, '\x5A'},
       {"the size in the directory", central + 24, '\x01'},
-      {"the local header's signature", local + 1, 'X'},
+      {"the local header's name length", local + 26, '\x01'},
       {"the deflated data", local + 30 + 8 + 40, '\xFF'},
   };
   for (const auto& c : cases) {
@@ -467,6 +467,15 @@ TEST_F(ArchiverDrive, RefusesEachKindOfDamagedMember) {
     for (const auto& entry : fs::directory_iterator(root_ / "KARVO"))
       EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << c.what << entry.path();
   }
+  // libzip reads no member's local signature unless it checks the whole
+  // archive at opening: a member whose signature alone is spoiled is found
+  // through the header's lengths and comes out whole, its bytes checked
+  // against the CRC and size.
+  std::string signature_spoiled = intact;
+  signature_spoiled[local + 1] = 'X';
+  write_file(karvo("WORLD.ZIP"), signature_spoiled);
+  EXPECT_EQ(pkunzip(" world"), 0) << output_;
+  EXPECT_EQ(read_file(karvo("GOOD.ZZT")), world_content(4));
 }
 
 TEST_F(ArchiverDrive, ExtractsByListAndAsksBeforeOverwriting) {
