@@ -111,8 +111,11 @@ std::string cp437_to_utf8(std::string_view cp437) {
 }
 
 std::string utf8_to_cp437(std::string_view utf8) {
-  std::string out;
+  // A run of ASCII reads the same in both: copied at once (most names are
+  // ASCII throughout, and the archiver converts thousands of them).
   std::size_t i = 0;
+  while (i < utf8.size() && static_cast<std::uint8_t>(utf8[i]) < 0x80) ++i;
+  std::string out(utf8.substr(0, i));
   while (i < utf8.size()) {
     const auto lead = static_cast<std::uint8_t>(utf8[i]);
     int length = 0;
