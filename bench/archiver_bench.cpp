@@ -57,6 +57,16 @@ std::string world_like(std::mt19937& random, std::size_t size) {
   return out;
 }
 
+// The archiver runs in the drive's ZZT directory, as the menu starts it.
+test_support::RunOptions run_in_zzt_directory(const fs::path& drive) {
+  test_support::RunOptions o;
+  o.working_directory = drive / "ZZT";
+  o.environment = {{"KARVO_DRIVE_C", drive.string()}};
+  o.unset = {"KARVO_COMMAND_TAIL"};
+  o.timeout_seconds = 300;
+  return o;
+}
+
 struct Drive {
   test_support::TempDir root;
   std::map<std::string, std::string> files;  // name -> content
@@ -81,14 +91,7 @@ struct Drive {
   void clear_folder(const fs::path& folder) const {
     for (const auto& entry : fs::directory_iterator(folder)) fs::remove_all(entry.path());
   }
-  test_support::RunOptions options() const {
-    test_support::RunOptions o;
-    o.working_directory = root / "ZZT";
-    o.environment = {{"KARVO_DRIVE_C", root.path().string()}};
-    o.unset = {"KARVO_COMMAND_TAIL"};
-    o.timeout_seconds = 300;
-    return o;
-  }
+  test_support::RunOptions options() const { return run_in_zzt_directory(root.path()); }
 };
 
 Drive& drive() {
@@ -243,14 +246,7 @@ struct Collection {
     if (result.exit_status != 0) std::fprintf(stderr, "laying out %d members failed: %s\n", members, result.output.c_str());
     fs::copy_file(archive(), kept(), fs::copy_options::overwrite_existing);
   }
-  test_support::RunOptions options() const {
-    test_support::RunOptions o;
-    o.working_directory = root / "ZZT";
-    o.environment = {{"KARVO_DRIVE_C", root.path().string()}};
-    o.unset = {"KARVO_COMMAND_TAIL"};
-    o.timeout_seconds = 300;
-    return o;
-  }
+  test_support::RunOptions options() const { return run_in_zzt_directory(root.path()); }
   void empty_zzt() const {
     for (const auto& entry : fs::directory_iterator(root / "ZZT")) fs::remove_all(entry.path());
   }
