@@ -3,7 +3,9 @@
 // alternate screen, so what a program leaves stays visible after it ends,
 // as on DOS). Until a program first clears the screen only the cells it has
 // written are painted, so a one-line message appears at the cursor under the
-// shell's earlier output instead of wiping it.
+// shell's earlier output instead of wiping it. A window larger than 80 x 25
+// has its rest cleared where the program owns the screen, so the shell's
+// earlier text does not show beside or below it.
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -76,6 +78,7 @@ class TerminalBackend final : public ConsoleBackend {
     }
     if (const auto size = grow_to_the_screen(out_)) {
       terminal_rows_ = size->rows;
+      terminal_columns_ = size->columns;
       if (!size->fits_the_screen()) {
         write_all(2, too_small_message(*size));
         exit_program(broken_off_status);  // no console exists yet, so nothing is drawn
@@ -120,6 +123,7 @@ class TerminalBackend final : public ConsoleBackend {
     }
     scrolls_seen_ = screen.scroll_count();
     paint(screen, out);
+    clear_beyond_the_screen(screen, out);
     out += cursor_to(screen.cursor_row() + origin_, screen.cursor_column());
     write_all(out_, out);
     terminal_mode::set_leave_sequence(leave_sequence(screen));
@@ -205,10 +209,13 @@ class TerminalBackend final : public ConsoleBackend {
   void repaint_after_resize() {
     if (const auto size = terminal_size(out_)) {
       terminal_rows_ = size->rows;
+      terminal_columns_ = size->columns;
       origin_ = std::min(origin_, std::max(0, terminal_rows_ - kRows));
     }
     if (!shown_screen_) return;
     known_.fill(false);
+    row_ends_blank_.fill(false);
+    rows_below_blank_ = false;
     attribute_sent_.reset();
     show(*shown_screen_);
   }
@@ -315,6 +322,11 @@ class TerminalBackend final : public ConsoleBackend {
         shown_[(s.bottom - 1) * kColumns + c] = Cell{' ', kTerminalBlankAttribute};
         known_[(s.bottom - 1) * kColumns + c] = true;
       }
+      // The terminal moved its whole lines, the part right of the screen too,
+      // and the line it brought in is blank across the window.
+      std::copy(row_ends_blank_.begin() + s.top, row_ends_blank_.begin() + s.bottom,
+                row_ends_blank_.begin() + (s.top - 1));
+      row_ends_blank_[static_cast<std::size_t>(s.bottom - 1)] = true;
     }
     if (replayed) out += "\x1b[r";
     attribute_sent_.reset();
@@ -344,6 +356,48 @@ class TerminalBackend final : public ConsoleBackend {
     }
   }
 
+  // In a window larger than the screen, the part of each row right of
+  // column 80, and the rows below the screen, still show what was there
+  // before. Once the program has put something into every cell of a row
+  // (a clear does), the rest of that terminal row is cleared, and once it
+  // has done so for all 25 rows, the rows below too: on a PC nothing would
+  // show beside or below its screen. Each is cleared once, and again only
+  // after a resize, so ordinary updates send just the changed cells. Rows
+  // the program has only partly written keep the shell's text, as their
+  // other cells do.
+  void clear_beyond_the_screen(const Screen& screen, std::string& out) {
+    bool colours_reset = false;
+    const auto reset_colours = [&] {
+      if (colours_reset) return;
+      out += "\x1b[0m";  // cleared cells take the colours in use: the terminal's own
+      attribute_sent_.reset();
+      colours_reset = true;
+    };
+    if (terminal_columns_ <= kColumns) row_ends_blank_.fill(true);  // nothing beside the screen
+    for (int r = 1; r <= kRows; ++r) {
+      bool& blank = row_ends_blank_[static_cast<std::size_t>(r - 1)];
+      if (blank || !row_written(screen, r)) continue;
+      reset_colours();
+      out += cursor_to(r + origin_, kColumns + 1) + "\x1b[K";
+      blank = true;
+    }
+    if (terminal_rows_ <= kRows + origin_) rows_below_blank_ = true;  // nothing below the screen
+    if (rows_below_blank_) return;
+    for (int r = 1; r <= kRows; ++r) {
+      if (!row_written(screen, r)) return;
+    }
+    reset_colours();
+    out += cursor_to(kRows + origin_ + 1, 1) + "\x1b[J";
+    rows_below_blank_ = true;
+  }
+
+  bool row_written(const Screen& screen, int row) const {
+    for (int c = 1; c <= kColumns; ++c) {
+      if (!screen.written(shown_page_, row, c)) return false;
+    }
+    return true;
+  }
+
   static inline int g_resize_pipe[2] = {-1, -1};
   struct sigaction previous_resize_action_ {};
   const Screen* shown_screen_ = nullptr;
@@ -352,11 +406,14 @@ class TerminalBackend final : public ConsoleBackend {
   const int in_ = 0;
   const int out_ = 1;
   int terminal_rows_ = kRows;
+  int terminal_columns_ = kColumns;  // as far as known; wider windows get their rest cleared
   int origin_ = 0;  // terminal row of the model's row 0
   int shown_page_ = 0;
   std::uint64_t scrolls_seen_ = 0;
   std::array<Cell, kRows * kColumns> shown_{};
   std::array<bool, kRows * kColumns> known_{};
+  std::array<bool, kRows> row_ends_blank_{};  // right of column 80, on the terminal
+  bool rows_below_blank_ = false;
   std::optional<std::uint8_t> attribute_sent_;
   std::deque<unsigned char> typed_;
   bool left_ = false;

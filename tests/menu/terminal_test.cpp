@@ -2,6 +2,7 @@
 // blue, the menu page, and the highlight moved by "2".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -79,19 +80,27 @@ std::vector<Row> wait_for_rows(test_support::Tmux& tmux, Condition done) {
   return rows;
 }
 
+// The menu program on `drive` in a terminal of `width` x `height`, after
+// the shell has run `before`.
+test_support::Tmux start_menu(const menu_test::MenuDrive& drive, const std::string& before = "", int width = 80,
+                              int height = 25) {
+  const std::string command = before + "cd '" + drive.menu_dir().string() + "' && exec '" +
+                              (test_support::bin_dir() / "karvoexe").string() + "'";
+  return test_support::Tmux("/bin/sh", {"-c", command},
+                            {{"TERM", "xterm-256color"},
+                             {"KARVO_DRIVE_C", drive.root().string()},
+                             {"KARVO_COMMAND_TAIL", menu_test::karvo_tail},
+                             {"COMSPEC", "C:\\COMMAND.COM"}},
+                            width, height);
+}
+
 TEST(MenuInTerminal, ShowsTheTitleBarAndMovesTheHighlight) {
   if (!test_support::Tmux::available()) GTEST_SKIP() << "tmux is not installed";
   menu_test::MenuDrive drive;
   std::string worlds = "WELCOME\r\nTOWN\r\nCAVES\r\n";
   for (int i = 4; i <= 24; ++i) worlds += "W" + std::to_string(i) + "\r\n";  // a second page
   drive.write("WORLDS", worlds);
-  const std::string command = "cd '" + drive.menu_dir().string() + "' && exec '" +
-                              (test_support::bin_dir() / "karvoexe").string() + "'";
-  test_support::Tmux tmux("/bin/sh", {"-c", command},
-                          {{"TERM", "xterm-256color"},
-                           {"KARVO_DRIVE_C", drive.root().string()},
-                           {"KARVO_COMMAND_TAIL", menu_test::karvo_tail},
-                           {"COMSPEC", "C:\\COMMAND.COM"}});
+  test_support::Tmux tmux = start_menu(drive);
   ASSERT_TRUE(tmux.wait_for("ENTER-Play,Q-Quit")) << tmux.last_capture();
 
   auto rows = wait_for_rows(tmux, [](const std::vector<Row>& r) {
@@ -132,6 +141,35 @@ TEST(MenuInTerminal, ShowsTheTitleBarAndMovesTheHighlight) {
   tmux.type("q");
   EXPECT_EQ(tmux.wait_for_exit(), 0) << tmux.last_capture();
   EXPECT_NE(tmux.capture().find("Exit condition:Quitted"), std::string::npos) << tmux.last_capture();
+}
+
+// In a window larger than the screen, the shell's earlier text neither
+// shows right of the menu nor below it: the shell filled the window with
+// lines reaching past column 80 and went back to the top-left corner, so
+// the menu lies over them.
+TEST(MenuInTerminal, AWiderAndTallerWindowShowsNothingOfTheShellBesideOrBelowTheMenu) {
+  if (!test_support::Tmux::available()) GTEST_SKIP() << "tmux is not installed";
+  menu_test::MenuDrive drive;
+  const std::string fill_the_window =
+      "i=1; while [ $i -le 29 ]; do printf '%-80s%s\\n' \"shell line $i\" \"BEYOND-$i\"; i=$((i+1)); done; "
+      "printf '\\033[H'; ";
+  test_support::Tmux tmux = start_menu(drive, fill_the_window, 100, 30);
+  ASSERT_TRUE(tmux.wait_for("ENTER-Play,Q-Quit")) << tmux.last_capture();
+  const auto rows = wait_for_rows(tmux, [](const std::vector<Row>& r) {
+    return std::none_of(r.begin(), r.end(), [](const Row& row) { return row.text.find("BEYOND") != std::string::npos; });
+  });
+  ASSERT_GT(rows.size(), 25u) << tmux.last_capture();
+  EXPECT_EQ(rows[1].text.substr(0, 7), "WELCOME") << tmux.last_capture();
+  for (std::size_t r = 0; r < 25; ++r) {
+    const std::string& text = rows[r].text;
+    EXPECT_EQ(text.find_first_not_of(' ', 80), std::string::npos) << "row " << r + 1 << ": " << text;
+  }
+  for (std::size_t r = 25; r < rows.size(); ++r) {
+    EXPECT_EQ(rows[r].text.find_first_not_of(' '), std::string::npos) << "row " << r + 1 << ": " << rows[r].text;
+  }
+
+  tmux.type("q");
+  EXPECT_EQ(tmux.wait_for_exit(), 0) << tmux.last_capture();
 }
 
 }  // namespace
