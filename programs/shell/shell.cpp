@@ -635,12 +635,31 @@ char Shell::confirm_overwrite(const std::string& name) {
   }
 }
 
-namespace {
-
 struct CopySource {
   std::string path;  // as the copy reaches it
   std::string name;  // its file name, for a target directory or pattern
 };
+
+// Where the copies go: NUL (read, not written), into a directory (also
+// when no target is given: the current one), renamed by a pattern, or into
+// one named file, which several sources are joined into, as DOS does.
+struct CopyTarget {
+  std::string name;
+  bool to_nul = false;
+  bool into_directory = false;
+  bool by_pattern = false;
+  bool joined = false;
+
+  std::string destination_of(const CopySource& from) const {
+    if (into_directory) return join_path(name, from.name);
+    if (by_pattern) {
+      return join_path(directory_part(name), apply_rename_pattern(from.name, file_part(name)));
+    }
+    return name;
+  }
+};
+
+namespace {
 
 // The files to copy: one file, the files matching a pattern, or every file
 // of a directory; none when the source names nothing that can be read.
@@ -669,25 +688,6 @@ std::vector<CopySource> copy_sources(platform::FileSystem& fs, const std::string
   }
   return sources;
 }
-
-// Where the copies go: NUL (read, not written), into a directory (also
-// when no target is given: the current one), renamed by a pattern, or into
-// one named file, which several sources are joined into, as DOS does.
-struct CopyTarget {
-  std::string name;
-  bool to_nul = false;
-  bool into_directory = false;
-  bool by_pattern = false;
-  bool joined = false;
-
-  std::string destination_of(const CopySource& from) const {
-    if (into_directory) return join_path(name, from.name);
-    if (by_pattern) {
-      return join_path(directory_part(name), apply_rename_pattern(from.name, file_part(name)));
-    }
-    return name;
-  }
-};
 
 CopyTarget copy_target(platform::FileSystem& fs, const std::string& target,
                        std::size_t source_count) {
@@ -729,38 +729,37 @@ int Shell::builtin_copy(std::string_view tail) {
     say("File not found - " + source + kNewLine + copied_message(0));
     return 0;
   }
+  say(copied_message(copy_files(sources, copy_target(fs_, target, sources.size()), ask)));
+  return 0;
+}
 
-  const CopyTarget to = copy_target(fs_, target, sources.size());
-  const bool to_nul = to.to_nul;
-  const bool joined = to.joined;
-
+// Copies each source to its destination, or joins them all into the one
+// target; the number of files copied. A failure ends a joined copy, which
+// then writes nothing, and skips just its file otherwise.
+int Shell::copy_files(const std::vector<CopySource>& sources, const CopyTarget& to, bool ask) {
   int copied = 0;
   std::string joined_bytes;
   bool joined_any = false;
   for (const CopySource& from : sources) {
-    std::string destination = to.destination_of(from);
+    const std::string destination = to.destination_of(from);
     try {
-      std::filesystem::path host_source = fs_.resolve_existing(from.path);
-      if (!to_nul && fs_.exists(destination)) {
-        if (std::filesystem::equivalent(host_source, fs_.resolve_existing(destination))) {
-          say("File cannot be copied onto itself\r\n");
+      const std::filesystem::path host_source = fs_.resolve_existing(from.path);
+      if (!to.to_nul && fs_.exists(destination)) {
+        // Only the first part of a joined copy asks: the rest go to the same file.
+        const ExistingDestination existing = overwrite_existing(host_source, destination, ask && !joined_any);
+        if (existing == ExistingDestination::is_the_source) continue;
+        if (existing == ExistingDestination::keep) {
+          if (to.joined) break;
           continue;
         }
-        if (ask && !joined_any) {
-          char answer = confirm_overwrite(destination);
-          if (answer == 'N') {
-            if (joined) break;
-            continue;
-          }
-          if (answer == 'A') ask = false;
-        }
+        if (existing == ExistingDestination::overwrite_all) ask = false;
       }
       std::string bytes = read_host_file(host_source);
-      if (to_nul) {
+      if (to.to_nul) {
         ++copied;
         continue;
       }
-      if (joined) {
+      if (to.joined) {
         joined_bytes += bytes;
         joined_any = true;
         continue;
@@ -769,22 +768,45 @@ int Shell::builtin_copy(std::string_view tail) {
       ++copied;
     } catch (const RunTimeError& error) {
       say(platform::error_message(error.code()) + " - " + destination + kNewLine);
-      if (joined) {
+      if (to.joined) {
         joined_any = false;
         break;
       }
     }
   }
-  if (joined && joined_any) {
-    try {
-      replace_file(fs_, target, joined_bytes);
-      copied = 1;
-    } catch (const RunTimeError& error) {
-      say(platform::error_message(error.code()) + " - " + target + kNewLine);
-    }
+  if (to.joined && joined_any) copied = write_joined_copy(to.name, joined_bytes);
+  return copied;
+}
+
+// What becomes of a destination that exists: never overwritten with
+// itself, else overwritten, after the player's answer when `ask`.
+Shell::ExistingDestination Shell::overwrite_existing(const std::filesystem::path& host_source,
+                                                     const std::string& destination, bool ask) {
+  if (std::filesystem::equivalent(host_source, fs_.resolve_existing(destination))) {
+    say("File cannot be copied onto itself\r\n");
+    return ExistingDestination::is_the_source;
   }
-  say(copied_message(copied));
-  return 0;
+  if (!ask) return ExistingDestination::overwrite;
+  switch (confirm_overwrite(destination)) {
+    case 'N':
+      return ExistingDestination::keep;
+    case 'A':
+      return ExistingDestination::overwrite_all;
+    default:
+      return ExistingDestination::overwrite;
+  }
+}
+
+// The joined sources written as the one target: 1 file copied, or 0 when
+// it cannot be written.
+int Shell::write_joined_copy(const std::string& target, const std::string& bytes) {
+  try {
+    replace_file(fs_, target, bytes);
+    return 1;
+  } catch (const RunTimeError& error) {
+    say(platform::error_message(error.code()) + " - " + target + kNewLine);
+    return 0;
+  }
 }
 
 }  // namespace shell

@@ -4,6 +4,7 @@
 // exit, drive changes, batch files and redirection. Programs are found and
 // started through the platform, which also hands the DOS state on.
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +19,9 @@ class FileSystem;
 }
 
 namespace shell {
+
+struct CopySource;
+struct CopyTarget;
 
 // Where a command's standard output goes: the shell's own standard output,
 // a redirection file, or nowhere (NUL).
@@ -66,6 +70,13 @@ class Shell {
                          const std::function<void(const std::string&)>& line_out);
   int builtin_ren(std::string_view tail);
   int builtin_copy(std::string_view tail);
+  int copy_files(const std::vector<CopySource>& sources, const CopyTarget& to, bool ask);
+  // A copy's destination that exists already: the source itself (skipped),
+  // kept at the player's No, or overwritten (after All: without asking again).
+  enum class ExistingDestination { is_the_source, keep, overwrite, overwrite_all };
+  ExistingDestination overwrite_existing(const std::filesystem::path& host_source, const std::string& destination,
+                                         bool ask);
+  int write_joined_copy(const std::string& target, const std::string& bytes);
   int builtin_cd(std::string_view tail);
   int builtin_echo(std::string_view tail);
   int builtin_pause();
