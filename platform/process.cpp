@@ -286,6 +286,66 @@ std::string dosbox_program() {
   return "dosbox";
 }
 
+// The emulator's settings for running one program: a window, no sound and
+// no extra devices. The commands that mount the drives and start the
+// program go on its command line.
+void write_emulator_settings(HandedFile& settings) {
+  std::ofstream conf(settings.path, std::ios::binary | std::ios::trunc);
+  conf << "[sdl]\nfullscreen=false\noutput=surface\nautolock=false\n"
+          "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
+          "[cpu]\ncore=auto\ncycles=auto\n"
+          "[mixer]\nnosound=true\n"
+          "[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"
+          "[sblaster]\nsbtype=none\n"
+          "[gus]\ngus=false\n"
+          "[midi]\nmpu401=none\nmididevice=none\n"
+          "[joystick]\njoysticktype=none\n"
+          "[serial]\nserial1=disabled\nserial2=disabled\nserial3=disabled\nserial4=disabled\n"
+          "[dos]\nxms=true\nems=true\numb=true\n"
+          "[autoexec]\n";
+  if (!conf) {
+    const std::string path = settings.path.string();
+    settings.discard();
+    throw RunTimeError(error_code::disk_full, path);
+  }
+}
+
+// The emulator's command line: its settings, then every drive mounted and
+// every current directory set as they are here, the program run, and the
+// emulator left when it ends.
+std::vector<std::string> emulator_arguments(const FileSystem& fs, const fs::path& settings, std::string_view dos_path,
+                                            std::string_view tail) {
+  std::vector<std::string> argv{dosbox_program(), "-conf", settings.string()};
+  auto command = [&argv](std::string c) {
+    argv.push_back("-c");
+    argv.push_back(std::move(c));
+  };
+  for (const auto& [letter, folder] : fs.drives()) command(std::string("mount ") + letter + " " + quoted_for_dosbox(folder.string()));
+  for (const auto& [letter, folder] : fs.drives()) {
+    command(std::string(1, letter) + ":");
+    command("cd " + fs.current_directory(letter));
+  }
+  command(std::string(1, fs.current_drive()) + ":");
+  command(fs.parse(dos_path).to_string() + without_nul(tail));
+  command("exit");
+  return argv;
+}
+
+// Where the emulator's own output goes: its log, else nowhere.
+int open_emulator_log(const fs::path& log) {
+  const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  return fd >= 0 ? fd : ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+}
+
+// A DOS program that could not be started: the caller goes on as after a
+// failed program.
+Child not_started() {
+  Child child;
+  child.reaped = true;
+  child.status = 1;
+  return child;
+}
+
 // A DOS program runs in the emulator with every drive mounted and every
 // current directory set. Its screen is the emulator's window, so without a
 // display (and unless the headless console is chosen) it is not started at
@@ -300,44 +360,11 @@ Child start_dos(const FileSystem& fs, std::string_view dos_path, std::string_vie
   const bool headless = headless_console();
   if (!headless && !display_available()) {
     tell_and_wait_for_a_key(no_display_message(child.dos_program));
-    child.reaped = true;
-    child.status = 1;
-    return child;
+    return not_started();
   }
   child.conf_file = make_handed_file("karvo-dosbox", ".conf");
-  {
-    std::ofstream conf(child.conf_file.path, std::ios::binary | std::ios::trunc);
-    conf << "[sdl]\nfullscreen=false\noutput=surface\nautolock=false\n"
-            "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
-            "[cpu]\ncore=auto\ncycles=auto\n"
-            "[mixer]\nnosound=true\n"
-            "[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"
-            "[sblaster]\nsbtype=none\n"
-            "[gus]\ngus=false\n"
-            "[midi]\nmpu401=none\nmididevice=none\n"
-            "[joystick]\njoysticktype=none\n"
-            "[serial]\nserial1=disabled\nserial2=disabled\nserial3=disabled\nserial4=disabled\n"
-            "[dos]\nxms=true\nems=true\numb=true\n"
-            "[autoexec]\n";
-    if (!conf) {
-      const std::string path = child.conf_file.path.string();
-      child.conf_file.discard();
-      throw RunTimeError(error_code::disk_full, path);
-    }
-  }
-  std::vector<std::string> argv{dosbox_program(), "-conf", child.conf_file.path.string()};
-  auto command = [&argv](std::string c) {
-    argv.push_back("-c");
-    argv.push_back(std::move(c));
-  };
-  for (const auto& [letter, folder] : fs.drives()) command(std::string("mount ") + letter + " " + quoted_for_dosbox(folder.string()));
-  for (const auto& [letter, folder] : fs.drives()) {
-    command(std::string(1, letter) + ":");
-    command("cd " + fs.current_directory(letter));
-  }
-  command(std::string(1, fs.current_drive()) + ":");
-  command(fs.parse(dos_path).to_string() + without_nul(tail));
-  command("exit");
+  write_emulator_settings(child.conf_file);
+  const std::vector<std::string> argv = emulator_arguments(fs, child.conf_file.path, dos_path, tail);
 
   std::map<std::string, std::string> added;
   if (headless) {
@@ -345,8 +372,7 @@ Child start_dos(const FileSystem& fs, std::string_view dos_path, std::string_vie
     added["SDL_AUDIODRIVER"] = "dummy";
   }
   child.emulator_log = emulator_log_path(fs.drives().at(program.drive));
-  int log_fd = ::open(child.emulator_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (log_fd < 0) log_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const int log_fd = open_emulator_log(child.emulator_log);
   // Keys typed into the terminal while the game has the emulator's window
   // are not echoed there, and are dropped when it ends.
   if (!headless && in < 0 && ::isatty(0) && !terminal_mode::active()) child.keyboard_quiet = terminal_mode::enter(0);
@@ -360,10 +386,7 @@ Child start_dos(const FileSystem& fs, std::string_view dos_path, std::string_vie
     // Without the emulator the DOS program cannot run at all: the user is
     // told why, and the caller goes on as after a failed program.
     tell_and_wait_for_a_key(no_emulator_message(child.dos_program, error_message(e.code()) + ": " + e.detail()));
-    Child failed;
-    failed.reaped = true;
-    failed.status = 1;
-    return failed;
+    return not_started();
   }
   if (log_fd >= 0) ::close(log_fd);
   return child;
@@ -474,72 +497,102 @@ int run_program(FileSystem& fs, std::string_view dos_path, std::string_view tail
   return finish(fs, child);
 }
 
-int run_shell_command(Console& console, FileSystem& fs, std::string_view command_line) {
-  if (command_line.size() > 124) throw RunTimeError(error_code::illegal_function_call, std::string(command_line));
-  std::string comspec = shell_path(fs);
-  resolve_shell(fs, comspec);
-  console.refresh();  // the screen is current before the child writes to it
+namespace {
 
+// A child whose standard output and error go into a pipe that the parent
+// reads without blocking.
+struct PipedChild {
+  Child child;
+  int reader = -1;
+};
+
+PipedChild start_with_output_pipe(const FileSystem& fs, const std::string& dos_path, std::string_view tail) {
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw RunTimeError(error_code_from_errno(errno), "pipe");
-  SignalsToChild signals;
-  Child child;
+  PipedChild piped;
   try {
-    child = start(fs, comspec, " /C " + std::string(command_line), -1, pipe_fds[1], pipe_fds[1]);
+    piped.child = start(fs, dos_path, tail, -1, pipe_fds[1], pipe_fds[1]);
   } catch (...) {
     ::close(pipe_fds[0]);
     ::close(pipe_fds[1]);
     throw;
   }
   ::close(pipe_fds[1]);
-  int reader = pipe_fds[0];
-  ::fcntl(reader, F_SETFL, ::fcntl(reader, F_GETFL) | O_NONBLOCK);
+  piped.reader = pipe_fds[0];
+  ::fcntl(piped.reader, F_SETFL, ::fcntl(piped.reader, F_GETFL) | O_NONBLOCK);
+  return piped;
+}
 
-  // The child's output goes onto the screen as it comes; the pipe is always
-  // drained so the child never blocks. The loop ends when the pipe closes,
-  // or when the child has ended and nothing more is waiting (a program it
-  // left running in the background may hold the pipe open).
-  try {
-    bool open = true;
-    char buffer[4096];
-    while (open) {
-      pollfd p{reader, POLLIN, 0};
-      int ready = ::poll(&p, 1, child.reaped ? 0 : 50);
-      if (ready < 0) {
-        if (errno == EINTR) continue;
-        break;
-      }
-      if (ready == 0) {
-        if (child.reaped) break;
-        int ws = 0;
-        pid_t r = ::waitpid(child.pid, &ws, WNOHANG);
-        if (r == child.pid) {
-          child.status = status_of(ws);
-          child.reaped = true;
-        }
-        continue;
-      }
-      bool got = false;
-      for (;;) {
-        ssize_t n = ::read(reader, buffer, sizeof buffer);
-        if (n > 0) {
-          console.program_output(std::string_view(buffer, static_cast<std::size_t>(n)));
-          got = true;
-          continue;
-        }
-        if (n == 0) open = false;
-        if (n < 0 && errno == EINTR) continue;
-        break;  // closed, or nothing more for now
-      }
-      if (got) console.refresh();
+// Reaps the child if it has ended, without waiting for it.
+void reap_if_ended(Child& child) {
+  int ws = 0;
+  if (::waitpid(child.pid, &ws, WNOHANG) == child.pid) {
+    child.status = status_of(ws);
+    child.reaped = true;
+  }
+}
+
+// Puts what the pipe holds now onto the screen; false once the pipe has
+// closed.
+bool show_waiting_output(Console& console, int reader) {
+  char buffer[4096];
+  bool open = true;
+  bool got = false;
+  for (;;) {
+    const ssize_t n = ::read(reader, buffer, sizeof buffer);
+    if (n > 0) {
+      console.program_output(std::string_view(buffer, static_cast<std::size_t>(n)));
+      got = true;
+      continue;
     }
+    if (n == 0) open = false;
+    if (n < 0 && errno == EINTR) continue;
+    break;  // closed, or nothing more for now
+  }
+  if (got) console.refresh();
+  return open;
+}
+
+// The child's output goes onto the screen as it comes; the pipe is always
+// drained so the child never blocks. This ends when the pipe closes, or
+// when the child has ended and nothing more is waiting (a program it left
+// running in the background may hold the pipe open).
+void show_output_until_done(Console& console, Child& child, int reader) {
+  for (;;) {
+    pollfd p{reader, POLLIN, 0};
+    const int ready = ::poll(&p, 1, child.reaped ? 0 : 50);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (ready == 0) {
+      if (child.reaped) return;
+      reap_if_ended(child);
+      continue;
+    }
+    if (!show_waiting_output(console, reader)) return;
+  }
+}
+
+}  // namespace
+
+int run_shell_command(Console& console, FileSystem& fs, std::string_view command_line) {
+  if (command_line.size() > 124) throw RunTimeError(error_code::illegal_function_call, std::string(command_line));
+  const std::string comspec = shell_path(fs);
+  resolve_shell(fs, comspec);
+  console.refresh();  // the screen is current before the child writes to it
+
+  SignalsToChild signals;
+  PipedChild piped = start_with_output_pipe(fs, comspec, " /C " + std::string(command_line));
+  try {
+    show_output_until_done(console, piped.child, piped.reader);
   } catch (...) {
-    ::close(reader);
-    finish(fs, child);
+    ::close(piped.reader);
+    finish(fs, piped.child);
     throw;
   }
-  ::close(reader);
-  return finish(fs, child);
+  ::close(piped.reader);
+  return finish(fs, piped.child);
 }
 
 namespace {
