@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 
 #include "platform/cp437.h"
 #include "platform/host_file.h"
@@ -26,51 +27,88 @@ zip_int64_t fail(ArchiveFile& file, int zip_code, int system_error) {
   return -1;
 }
 
+// The commands of libzip's source protocol on the archive file: reading
+// the old archive, and writing the new one that replaces it. Each returns
+// what the protocol asks for, or -1 with the error kept in `file`.
+
+zip_int64_t open_for_reading(ArchiveFile& file) {
+  if (!file.reader.is_open() && !file.reader.open(file.path)) return fail(file, ZIP_ER_OPEN, file.reader.error());
+  std::int64_t mtime = 0;
+  if (!file.reader.size_and_time(file.size, mtime)) return fail(file, ZIP_ER_READ, file.reader.error());
+  file.offset = 0;
+  return 0;
+}
+
+zip_int64_t read_archive(ArchiveFile& file, void* data, zip_uint64_t length) {
+  const long long n = file.reader.read(file.offset, data, static_cast<std::size_t>(length));
+  if (n < 0) return fail(file, ZIP_ER_READ, file.reader.error());
+  file.offset += static_cast<std::uint64_t>(n);
+  return n;
+}
+
+// The position that a seek command's arguments ask for, from `position` in
+// a file of `size` bytes; nothing when they are not sound.
+std::optional<std::uint64_t> seek_target(ArchiveFile& file, std::uint64_t position, std::uint64_t size, void* data,
+                                         zip_uint64_t length) {
+  const zip_int64_t to = zip_source_seek_compute_offset(position, size, data, length, &file.error);
+  if (to < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(to);
+}
+
+// The archive's size and time, from the open file or by opening it for the
+// moment. libzip takes a missing file, reported this way, as one to create.
+zip_int64_t stat_archive(ArchiveFile& file, void* data, zip_uint64_t length) {
+  auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &file.error);
+  if (!st) return -1;
+  const bool was_open = file.reader.is_open();
+  if (!was_open && !file.reader.open(file.path)) return fail(file, ZIP_ER_READ, file.reader.error());
+  std::uint64_t size = 0;
+  std::int64_t mtime = 0;
+  const bool ok = file.reader.size_and_time(size, mtime);
+  const int error = file.reader.error();
+  if (!was_open) file.reader.close();
+  if (!ok) return fail(file, ZIP_ER_READ, error);
+  zip_stat_init(st);
+  st->size = size;
+  st->mtime = static_cast<time_t>(mtime);
+  st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+  return sizeof(zip_stat_t);
+}
+
+zip_int64_t commit_replacement(ArchiveFile& file) {
+  // The old archive is read to the end by now; the new one replaces it.
+  file.reader.close();
+  if (!file.replacement.commit()) return fail(file, ZIP_ER_RENAME, file.replacement.error());
+  return 0;
+}
+
+zip_int64_t remove_archive(ArchiveFile& file) {
+  std::error_code ec;
+  file.reader.close();
+  if (!std::filesystem::remove(file.path, ec) && ec) return fail(file, ZIP_ER_REMOVE, ec.value());
+  return 0;
+}
+
 zip_int64_t archive_callback(void* user, void* data, zip_uint64_t length, zip_source_cmd_t command) {
   auto& file = *static_cast<ArchiveFile*>(user);
   switch (command) {
-    case ZIP_SOURCE_OPEN: {
-      if (!file.reader.is_open() && !file.reader.open(file.path)) return fail(file, ZIP_ER_OPEN, file.reader.error());
-      std::int64_t mtime = 0;
-      if (!file.reader.size_and_time(file.size, mtime)) return fail(file, ZIP_ER_READ, file.reader.error());
-      file.offset = 0;
-      return 0;
-    }
-    case ZIP_SOURCE_READ: {
-      const long long n = file.reader.read(file.offset, data, static_cast<std::size_t>(length));
-      if (n < 0) return fail(file, ZIP_ER_READ, file.reader.error());
-      file.offset += static_cast<std::uint64_t>(n);
-      return n;
-    }
+    case ZIP_SOURCE_OPEN:
+      return open_for_reading(file);
+    case ZIP_SOURCE_READ:
+      return read_archive(file, data, length);
     case ZIP_SOURCE_CLOSE:
       file.reader.close();
       return 0;
     case ZIP_SOURCE_SEEK: {
-      const zip_int64_t to = zip_source_seek_compute_offset(file.offset, file.size, data, length, &file.error);
-      if (to < 0) return -1;
-      file.offset = static_cast<std::uint64_t>(to);
+      const auto to = seek_target(file, file.offset, file.size, data, length);
+      if (!to) return -1;
+      file.offset = *to;
       return 0;
     }
     case ZIP_SOURCE_TELL:
       return static_cast<zip_int64_t>(file.offset);
-    case ZIP_SOURCE_STAT: {
-      auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &file.error);
-      if (!st) return -1;
-      // libzip takes a missing file, reported this way, as one to create.
-      const bool was_open = file.reader.is_open();
-      if (!was_open && !file.reader.open(file.path)) return fail(file, ZIP_ER_READ, file.reader.error());
-      std::uint64_t size = 0;
-      std::int64_t mtime = 0;
-      const bool ok = file.reader.size_and_time(size, mtime);
-      const int error = file.reader.error();
-      if (!was_open) file.reader.close();
-      if (!ok) return fail(file, ZIP_ER_READ, error);
-      zip_stat_init(st);
-      st->size = size;
-      st->mtime = static_cast<time_t>(mtime);
-      st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
-      return sizeof(zip_stat_t);
-    }
+    case ZIP_SOURCE_STAT:
+      return stat_archive(file, data, length);
     case ZIP_SOURCE_BEGIN_WRITE:
       if (!file.replacement.begin(file.path)) return fail(file, ZIP_ER_TMPOPEN, file.replacement.error());
       return 0;
@@ -79,28 +117,20 @@ zip_int64_t archive_callback(void* user, void* data, zip_uint64_t length, zip_so
         return fail(file, ZIP_ER_WRITE, file.replacement.error());
       return static_cast<zip_int64_t>(length);
     case ZIP_SOURCE_SEEK_WRITE: {
-      const zip_int64_t to = zip_source_seek_compute_offset(file.replacement.tell(), file.replacement.size(), data,
-                                                            length, &file.error);
-      if (to < 0) return -1;
-      file.replacement.seek(static_cast<std::uint64_t>(to));
+      const auto to = seek_target(file, file.replacement.tell(), file.replacement.size(), data, length);
+      if (!to) return -1;
+      file.replacement.seek(*to);
       return 0;
     }
     case ZIP_SOURCE_TELL_WRITE:
       return static_cast<zip_int64_t>(file.replacement.tell());
     case ZIP_SOURCE_COMMIT_WRITE:
-      // The old archive is read to the end by now; the new one replaces it.
-      file.reader.close();
-      if (!file.replacement.commit()) return fail(file, ZIP_ER_RENAME, file.replacement.error());
-      return 0;
+      return commit_replacement(file);
     case ZIP_SOURCE_ROLLBACK_WRITE:
       file.replacement.discard();
       return 0;
-    case ZIP_SOURCE_REMOVE: {
-      std::error_code ec;
-      file.reader.close();
-      if (!std::filesystem::remove(file.path, ec) && ec) return fail(file, ZIP_ER_REMOVE, ec.value());
-      return 0;
-    }
+    case ZIP_SOURCE_REMOVE:
+      return remove_archive(file);
     case ZIP_SOURCE_ERROR:
       return zip_error_to_data(&file.error, data, length);
     case ZIP_SOURCE_FREE:
