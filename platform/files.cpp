@@ -363,9 +363,6 @@ bool sync_host(const std::filesystem::path& path, int flags) {
   ::close(fd);
   return ok;
 }
-
-// Makes a rename or a new entry in `folder` durable.
-bool sync_directory(const std::filesystem::path& folder) { return sync_host(folder, O_RDONLY | O_DIRECTORY); }
 }  // namespace
 
 void ReplacingTextOutput::write_line(std::string_view text) {
@@ -379,7 +376,7 @@ void ReplacingTextOutput::commit() {
   if (::rename(impl_->temporary.c_str(), impl_->target.c_str()) != 0)
     throw RunTimeError(error_code_from_errno(errno), impl_->dos_path);
   impl_->committed = true;
-  sync_directory(impl_->target.parent_path());
+  make_folder_durable(impl_->target.parent_path());
 }
 
 bool work_in_folder(const std::filesystem::path& folder) {
@@ -413,7 +410,7 @@ bool make_durable(const std::filesystem::path& host_file) {
 }
 
 bool make_folder_durable(const std::filesystem::path& folder) {
-  return sync_directory(folder);
+  return sync_host(folder, O_RDONLY | O_DIRECTORY);
 }
 
 // ----------------------------------------------------------------- ByteFile
