@@ -229,4 +229,36 @@ TEST(CleanupTest, AGameSavedUnderAnIdOfItsWorldIsNotFiledAsTheOlderSavedGame) {
   }
 }
 
+// The launch of TOWN with QUEST1 (SG0001) and a game saved as "SG0001"
+// (SG0005) was cut off between its renames: QUEST1 has its name, while the
+// other still waits under its temporary name. The clean-up files each under
+// its own id and leaves nothing behind in the ZZT directory.
+TEST(CleanupTest, ASavedGameLeftWaitingByACutOffLaunchGoesBackUnderItsId) {
+  Drive drive;
+  const std::string quest = saved_game("TOWN", "Quest");
+  const std::string new_game = saved_game("TOWN", "Saved as SG0001");
+  const std::string saves = "WELCOME\r\nSG0000\r\nSAVED\r\nTOWN\r\nSG0001\r\nQUEST1\r\nTOWN\r\nSG0005\r\nSG0001\r\n";
+  drive.put("KARVO/WORLDS", "TOWN\r\nWELCOME\r\n");
+  drive.put("KARVO/SAVES", saves);
+  drive.put("KARVO/LASTSG", " 6 \r\n");
+  drive.archive("WORLD.ZIP", {{"TOWN.ZZT", world_file("TOWN")}});
+  // The archive holds the copies from before the game.
+  drive.archive("SAVES.ZIP", {{"SG0001.SAV", saved_game("TOWN", "Quest before")},
+                              {"SG0005.SAV", saved_game("TOWN", "Before")}});
+  drive.put("KARVO/CLEANUP", "TOWN.ZZT\r\nSG0001.SAV\r\nSG0005.SAV\r\n");
+  drive.put("KARVO/FOREXT", "SG0001.SAV\r\nSG0005.SAV\r\n");
+  drive.put("KARVO/REALNAME", "QUEST1.SAV\r\nSG0001.SAV\r\n");
+  drive.put("ZZT/TOWN.ZZT", world_file("TOWN"));
+  drive.put("ZZT/QUEST1.SAV", quest);
+  drive.put("ZZT/SG0005.$$$", new_game);
+
+  auto run = drive.start("q");
+  ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+  EXPECT_FALSE(drive.has("KARVO/CLEANUP"));
+  EXPECT_EQ(drive.get("KARVO/SAVES"), saves);
+  EXPECT_EQ(drive.member("SAVES.ZIP", "SG0001.SAV"), quest);
+  EXPECT_EQ(drive.member("SAVES.ZIP", "SG0005.SAV"), new_game);
+  EXPECT_EQ(drive.files("ZZT"), (std::vector<std::string>{"ZZT.EXE"}));
+}
+
 }  // namespace
