@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/host_file.h"
 
 namespace launcher {
 
@@ -59,28 +59,10 @@ std::string remember_drive(const fs::path& file, const fs::path& drive) {
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
   if (ec) return "cannot create the folder " + file.parent_path().string() + ": " + ec.message();
-  fs::path fresh = file;
-  fresh += ".new";
-  {
-    std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
-    out << text.str();
-    out.close();
-    if (!out) {
-      fs::remove(fresh, ec);
-      return "cannot write " + fresh.string();
-    }
-  }
-  if (!platform::make_durable(fresh)) {
-    fs::remove(fresh, ec);
-    return "cannot put " + fresh.string() + " on disk";
-  }
-  fs::rename(fresh, file, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(fresh, ignored);
-    return "cannot replace " + file.string() + ": " + ec.message();
-  }
-  platform::make_durable(file);  // the rename itself, in the folder's entry
+  const std::string bytes = text.str();
+  platform::HostFileReplacement replacement;
+  if (!replacement.begin(file) || !replacement.write(bytes.data(), bytes.size()) || !replacement.commit())
+    return "cannot replace " + file.string() + ": " + std::system_category().message(replacement.error());
   return "";
 }
 

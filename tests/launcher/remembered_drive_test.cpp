@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 
 #include "launcher/remembered_drive.h"
 #include "tests/support/test_support.h"
@@ -33,6 +34,8 @@ TEST(RememberedDrive, ANewDriveReplacesTheOldOneAndKeepsOtherLines) {
   EXPECT_EQ(launcher::read_remembered_drive(file), fs::path("/games/my dos"));
   EXPECT_EQ(test_support::read_file(file), "drive=/games/my dos\n# the player's note\ncolour=blue\n");
   EXPECT_FALSE(fs::exists(tmp / "settings" / "karvo" / "config.new"));
+  // No half-written copy is left beside it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
 }
 
 TEST(RememberedDrive, AFolderNameWithALineBreakIsRefusedAndTheFileKept) {
