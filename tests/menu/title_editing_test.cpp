@@ -131,6 +131,24 @@ TEST(TitleEditing, ANameWithACommaIsStoredQuotedAndReadsBackWhole) {
   EXPECT_EQ(drive.read("DESC"), "WELCOME\r\nWelcome to Karvo\r\n\"QU,OTE\"\r\nSecond\r\n");
 }
 
+// No line of desc reads back as a name with a double quote in it: the
+// dialog says so, asks for no title and leaves desc as it was.
+TEST(TitleEditing, ANameThatDescCannotHoldGetsNoTitle) {
+  MenuDrive drive;
+  drive.write("WORLDS", "WELCOME\r\nQU\"OTE\r\n");
+  const std::string desc = drive.read("DESC");
+  // The key after "Push a key..." would be a title's first letter if one were asked for.
+  auto run = drive.run("2tNq");
+  ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+  const auto* dialog = first_dialog_screen(run);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(row_text(*dialog, 3), padded("QU\"OTE"));
+  EXPECT_EQ(row_text(*dialog, 5), padded("This world's name cannot be stored in desc, so it cannot have a title."));
+  EXPECT_EQ(row_text(*dialog, 6), padded("Push a key..."));
+  EXPECT_EQ(drive.read("DESC"), desc);
+  EXPECT_EQ(row_text(run.before_last_key(), 3), menu_row("QU\"OTE", "", 2));
+}
+
 TEST(TitleEditing, ADialogOnRow23RepaintsOnlyScreenRow24) {
   MenuDrive drive;
   drive.write_numbered_worlds(25);
