@@ -59,6 +59,7 @@ void kill_at_every_call(const std::vector<std::string>& calls,
                         const std::function<test_support::RunResult(const std::string& call, int nth)>& run,
                         const std::function<void(bool finished)>& check) {
   for (const auto& call : calls) {
+    int kills = 0;
     for (int nth = 1;; ++nth) {
       SCOPED_TRACE("killed at " + call + " call " + std::to_string(nth));
       ASSERT_LT(nth, 10000) << "the run never ends by itself";
@@ -69,8 +70,11 @@ void kill_at_every_call(const std::vector<std::string>& calls,
       }
       check(finished);
       if (finished || ::testing::Test::HasFailure()) break;
+      ++kills;
     }
     if (::testing::Test::HasFailure()) return;
+    // A call the program no longer makes would leave its instants untested.
+    EXPECT_GT(kills, 0) << "the run makes no " << call << " call, so no kill came";
   }
 }
 

@@ -28,7 +28,7 @@ test_support::RunResult run_killed_at_call(const std::string& call, int nth, con
 // second ... until a run ends by itself. `run` starts the program killed at
 // that call (through run_killed_at_call) from the state it must start from;
 // `check` looks at what the kill left, or, with `finished`, what the whole
-// run left. Stops at the first failure.
+// run left. Stops at the first failure; a call the run never makes fails.
 void kill_at_every_call(const std::vector<std::string>& calls,
                         const std::function<test_support::RunResult(const std::string& call, int nth)>& run,
                         const std::function<void(bool finished)>& check);
