@@ -41,7 +41,8 @@ bool is_member_temporary(std::string_view name) {
   return dash != std::string_view::npos && all_digits(numbers.substr(0, dash)) && all_digits(numbers.substr(dash + 1));
 }
 
-// ARCHIVE.ZIP.XXXXXX: the archive's name, a dot and six letters or digits.
+// ARCHIVE.ZIP.XXXXXX: the archive's name, a dot and six letters or digits,
+// as platform::HostFileReplacement names the new archive (mkostemp).
 bool is_archive_temporary(std::string_view name, std::string_view archive_name) {
   if (archive_name.empty() || name.size() != archive_name.size() + 7 || !name.starts_with(archive_name) ||
       name[archive_name.size()] != '.')

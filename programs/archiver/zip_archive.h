@@ -50,8 +50,9 @@ std::filesystem::path temporary_beside(const std::filesystem::path& file);
 
 // Removes the temporary files that killed runs of the archiver left in
 // `folder`: the new files of members being unpacked (temporary_beside) and,
-// when `archive_name` is given, the new archives libzip writes beside that
-// archive (ARCHIVE.ZIP.XXXXXX). Only when no other run of the archiver is at
+// when `archive_name` is given, the new archives written beside that
+// archive (archive_source, through platform::HostFileReplacement:
+// ARCHIVE.ZIP.XXXXXX). Only when no other run of the archiver is at
 // work in the folder, whose files would still be in the making; from then
 // on this run counts as at work there.
 void remove_stale_temporaries(const std::filesystem::path& folder, const std::string& archive_name = {});

@@ -587,8 +587,8 @@ TEST_F(ArchiverDrive, BuiltProgramsRoundTrip) {
 
 namespace {
 
-// What killed runs leave: new archives beside an archive (libzip's
-// ARCHIVE.ZIP.XXXXXX) and new files of members being unpacked. The next
+// What killed runs leave: new archives beside an archive
+// (ARCHIVE.ZIP.XXXXXX) and new files of members being unpacked. The next
 // run in that folder removes them, unless another run is at work there.
 TEST_F(ArchiverDrive, TheNextRunRemovesWhatKilledRunsLeft) {
   const auto pkzip_exe = test_support::bin_dir() / "pkzip";
