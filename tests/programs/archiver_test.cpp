@@ -14,10 +14,12 @@
 #include <random>
 
 #include "platform/file_system.h"
+#include "platform/host_file.h"
 #include "programs/archiver/archiver.h"
 #include "programs/archiver/archiver_files.h"
 #include "programs/archiver/archiver_options.h"
 #include "programs/archiver/dos_pattern.h"
+#include "programs/archiver/zip_archive.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -597,7 +599,19 @@ TEST_F(ArchiverDrive, TheNextRunRemovesWhatKilledRunsLeft) {
   test_support::RunOptions options;
   options.environment = {{"KARVO_DRIVE_C", root_.path().string()}};
   options.unset = {"KARVO_COMMAND_TAIL"};
-  const std::vector<std::string> left_in_karvo = {"WORLD.ZIP.a1B2c3", ".TOWN.ZZT.12345-0.tmp"};
+  // The names the writers themselves give, so that a change to either
+  // naming that the clean-up does not follow fails here.
+  std::string new_archive;
+  {
+    platform::HostFileReplacement replacement;
+    ASSERT_TRUE(replacement.begin(karvo("WORLD.ZIP")));
+    for (const auto& entry : fs::directory_iterator(root_ / "KARVO"))
+      if (entry.path().filename().string().starts_with("WORLD.ZIP.")) new_archive = entry.path().filename().string();
+    replacement.discard();
+  }
+  ASSERT_NE(new_archive, "");
+  const std::vector<std::string> left_in_karvo = {"WORLD.ZIP.a1B2c3", new_archive, ".TOWN.ZZT.12345-0.tmp",
+                                                  archiver::temporary_beside(karvo("TOWN.ZZT")).filename().string()};
   const std::vector<std::string> kept_in_karvo = {"SAVES.ZIP.a1B2c3", "WORLD.ZIP.a1B2", ".TOWN.ZZT.tmp"};
   auto leave = [&] {
     for (const auto& name : left_in_karvo) write_file(karvo(name), "half");
