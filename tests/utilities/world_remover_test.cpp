@@ -72,11 +72,13 @@ TEST(WorldRemover, RefusesWhenTheUnpackDoesNotSurelyGiveTheArchivedWorld) {
     bool older_copy_here;  // an older TOWN.ZZT lies in the menu directory
     bool damaged;          // the archive's TOWN.ZZT fails its check
     const char* message;
+    bool cut_short = false;  // the archive lost its central directory
   };
   const Case cases[] = {
       {"an older copy is here", true, false,
        "TOWN.ZZT is already here; the archive's copy would not replace it."},
       {"the member is damaged", false, true, "TOWN.ZZT could not be unpacked, so the archive keeps it."},
+      {"the archive is cut short", false, false, "WORLD.ZIP cannot be read: ", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
@@ -89,6 +91,10 @@ TEST(WorldRemover, RefusesWhenTheUnpackDoesNotSurelyGiveTheArchivedWorld) {
       ASSERT_NE(at, std::string::npos);
       archive[at + 1] = 'O';
       drive.write("WORLD.ZIP", archive);
+    }
+    if (c.cut_short) {
+      const std::string archive = drive.read("WORLD.ZIP");
+      drive.write("WORLD.ZIP", archive.substr(0, archive.find("PK\x01\x02")));
     }
     const std::string archive = drive.read("WORLD.ZIP");
     // "n" would answer an overwrite question; "k" a key wait.
@@ -120,6 +126,22 @@ TEST(WorldRemover, AWorldTheArchiveLacksLeavesTheList) {
   EXPECT_EQ(drive.members("WORLD.ZIP"), (std::vector<std::string>{"CITY.ZZT"}));
   EXPECT_FALSE(drive.exists("TOWN.ZZT"));
   EXPECT_EQ(run.count_rows("Your world is in the C:\\KARVO directory"), 1);
+}
+
+// A list entry holding a wildcard (edited by hand) names a pattern to the
+// archiver, which would unpack and delete every member it matches.
+TEST(WorldRemover, AWorldNameThatIsAPatternIsRefused) {
+  Drive drive;
+  drive.write("WORLDS", "T*\r\nWELCOME\r\n");
+  drive.make_archive("WORLD.ZIP", {{"T*.ZZT", "a world named so"}, {"TOWN.ZZT", "town world"}, {"WELCOME.ZZT", "welcome world"}});
+  const std::string archive = drive.read("WORLD.ZIP");
+  auto run = drive.brandove("t*\rk");
+  EXPECT_EQ(run.result.exit_status, 1) << run.result.errors;
+  EXPECT_TRUE(run.shows("T*.ZZT is a pattern: the archiver would take every member it matches."));
+  EXPECT_TRUE(run.shows("Nothing was removed."));
+  EXPECT_EQ(drive.read("WORLD.ZIP"), archive);
+  EXPECT_EQ(drive.read("WORLDS"), "T*\r\nWELCOME\r\n");
+  EXPECT_FALSE(drive.exists("TOWN.ZZT"));
 }
 
 TEST(WorldRemover, ANameMatchingNoEntryOnlyRewritesTheList) {

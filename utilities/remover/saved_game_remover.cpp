@@ -90,11 +90,14 @@ void remove_by_id(platform::Console& console, platform::FileSystem& fs,
       // Checked before the archive changes: a savegame name that cannot go
       // on a command line stops the program with the member still packed.
       const std::string rename = common::ren(id + ".sav", record.savegame + ".sav");
-      move_out_of_archive(console, fs, config.archiver_directory,
-                          std::string(common::menu_file::saves_archive) + " " + id + ".sav");
-      platform::run_shell_command(console, fs, rename);
-      for (int i = 0; i < 4; ++i) screen.new_line();
-      show(screen, "Your save game file is in the " + config.menu_directory + " directory.");
+      const MoveOut moved = move_out_of_archive(console, fs, config.archiver_directory,
+                                                std::string(common::menu_file::saves_archive) + " " + id + ".sav");
+      // An earlier run cut off after its rename left no file of the id.
+      if (fs.exists(id + ".sav")) platform::run_shell_command(console, fs, rename);
+      if (moved == MoveOut::done) {
+        for (int i = 0; i < 4; ++i) screen.new_line();
+        show(screen, "Your save game file is in the " + config.menu_directory + " directory.");
+      }
       removed = true;
     } else {
       common::write_saves_record(temp, record);

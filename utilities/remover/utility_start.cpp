@@ -1,6 +1,7 @@
 // What both removal utilities do first.
 #include "common/config.h"
 #include "common/error_reports.h"
+#include "common/menu_files.h"
 #include "common/screen_colours.h"
 #include "common/title_bar.h"
 #include "utilities/remover/removers.h"
@@ -19,6 +20,14 @@ common::Config start_utility(platform::Console& console, platform::FileSystem& f
   show(screen, "Configuration file loading...");
   const common::Config config = common::read_config(fs, 3);
   common::show_title_bar(screen, title);
+  // The launched world and its saved games are in the ZZT directory, and
+  // the next start packs them back under the records of the launch: a
+  // saved game or world taken out now would come back, or be packed under
+  // an id no record names.
+  if (fs.exists(common::menu_file::cleanup)) {
+    refuse(screen, {"A world is still out of the archives: the last game was not packed back.",
+                    "Start KARVO first, then run this program again."});
+  }
   return config;
 }
 

@@ -40,9 +40,12 @@ void remove_world(platform::Console& console, platform::FileSystem& fs) {
       if (!moved_out) {
         // The member is named as typed; the archiver matches names without
         // regard to case.
-        move_out_of_archive(console, fs, config.archiver_directory, std::string(common::menu_file::world_archive) + " " + name + ".zzt");
-        for (int i = 0; i < 3; ++i) screen.new_line();
-        show(screen, "Your world is in the " + config.menu_directory + " directory");
+        const MoveOut moved = move_out_of_archive(console, fs, config.archiver_directory,
+                                                  std::string(common::menu_file::world_archive) + " " + name + ".zzt");
+        if (moved == MoveOut::done) {
+          for (int i = 0; i < 3; ++i) screen.new_line();
+          show(screen, "Your world is in the " + config.menu_directory + " directory");
+        }
         moved_out = true;
       }
     } else {
