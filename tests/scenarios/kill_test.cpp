@@ -266,17 +266,26 @@ void kill_everywhere(Removal& removal, const std::function<void(bool played)>& a
 }
 
 
-// Runs the removal again until it is done: when it finds the file of a
-// killed run in its way, the player moves that file into `aside` and runs
-// it once more.
-void rerun_moving_aside(const Removal& removal, const std::string& file, const fs::path& aside) {
-  fs::create_directories(aside);
-  for (int run = 0; run < 2; ++run) {
-    auto rerun = removal.run();
-    const auto in_the_way = find_entry(removal.menu(), file);
-    if (rerun.exit_status == 0 || in_the_way.empty()) break;
-    fs::rename(in_the_way, aside / file);
+// Runs the removal again; it must finish by itself, taking the file that a
+// killed run left in the menu directory for its own. It may stop only when
+// that file holds other bytes than the archive's member of its name (the
+// player played in between and the archive got the newer bytes): the
+// player then moves the file into `aside` and runs the removal once more.
+void rerun_to_the_end(const Removal& removal, const std::string& archive_name, const std::string& file,
+                      const fs::path& aside) {
+  const auto here = find_entry(removal.menu(), file);
+  const auto archive = find_entry(removal.menu(), archive_name);
+  const auto members = archive_members(archive);
+  const bool other_bytes = !here.empty() && std::count(members.begin(), members.end(), file) == 1 &&
+                           test_support::read_file(here) != archive_member(archive, file);
+  auto rerun = removal.run();
+  if (other_bytes) {
+    EXPECT_EQ(rerun.exit_status, 1) << "a file of other bytes was taken for the archive's: " << rerun.output;
+    fs::create_directories(aside);
+    fs::rename(here, aside / file);
+    rerun = removal.run();
   }
+  EXPECT_EQ(rerun.exit_status, 0) << "the rerun did not finish by itself: " << rerun.output << rerun.errors;
 }
 
 // The records of the saves index: world, id, savegame name.
@@ -290,10 +299,10 @@ std::vector<std::vector<std::string>> saves_records(const fs::path& menu) {
 // The saved game ADVENT of FOREST taken out, killed anywhere. After the kill
 // the player plays FOREST and saves over ADVENT (so the clean-up packs the
 // newer bytes under the same id), then QUINTEL is run again for that id,
-// answered first "n", then YES; when it finds the file of the killed run in
-// its way, the player moves that file aside and runs it once more. The
-// newer saved game must come out whole, the index and the archive must
-// agree, and the other saved game is untouched.
+// answered first "n", then YES: it finishes by itself, unless the killed
+// run's file holds older bytes than the archive, which the player moves
+// aside. The newer saved game must come out whole, the index and the
+// archive must agree, and the other saved game is untouched.
 TEST(Kill, SavedGameRemoverKilledAnywhereLosesNoNewerSavedGame) {
   // The id of ADVENT, from the index the first start wrote.
   std::string advent_id;
@@ -323,7 +332,7 @@ TEST(Kill, SavedGameRemoverKilledAnywhereLosesNoNewerSavedGame) {
     auto terminated = test_support::run(removal.program(), {}, removal.options(number + "\rn\r"));
     EXPECT_EQ(terminated.exit_status, 0) << terminated.output << terminated.errors;
     const auto aside = removal.root() / "ASIDE";
-    rerun_moving_aside(removal, member, aside);
+    rerun_to_the_end(removal, "SAVES.ZIP", member, aside);
     removal.expect_no_temporary_files();
     // ADVENT is out of the archive and the index; its newest bytes are in
     const auto members = archive_members(find_entry(removal.menu(), "SAVES.ZIP"));
@@ -350,8 +359,7 @@ TEST(Kill, SavedGameRemoverKilledAnywhereLosesNoNewerSavedGame) {
 
 // The world CASTLE taken out, killed anywhere. After the kill the player
 // plays CASTLE and the game changes the world (so the clean-up packs the
-// newer bytes), then BRANDOVE is run again, the file in its way moved aside
-// as above. The newer world must come out whole, list and archive agree,
+// newer bytes), then BRANDOVE is run again, to the end as above. The newer world must come out whole, list and archive agree,
 // and the other worlds are untouched.
 TEST(Kill, WorldRemoverKilledAnywhereLosesNoNewerWorld) {
   Removal removal("BRANDOVE.EXE", "CASTLE\rk");
@@ -387,7 +395,7 @@ TEST(Kill, WorldRemoverKilledAnywhereLosesNoNewerWorld) {
       }
     }
     const auto aside = removal.root() / "ASIDE";
-    rerun_moving_aside(removal, "CASTLE.ZZT", aside);
+    rerun_to_the_end(removal, "WORLD.ZIP", "CASTLE.ZZT", aside);
     removal.expect_no_temporary_files();
 
     EXPECT_EQ(crlf_lines(read_entry(removal.menu(), "WORLDS")), (std::vector<std::string>{"CAVES", "FOREST", "WELCOME"}));
