@@ -41,9 +41,6 @@ std::string pkunzip_member_from(std::string_view archiver_dir, std::string_view 
 // X\pkunzip ARCHIVE MEMBER  and  X\pkzip ARCHIVE MEMBER -d  (archive and
 // member as "saves SG0012.sav", the removal utilities' text T).
 std::string pkunzip_member(std::string_view archiver_dir, std::string_view archive_and_member);
-// PKUNZIP's exit status (errorlevel) when the archive holds none of the
-// members named: no files were found to extract.
-inline constexpr int pkunzip_no_files_found = 11;
 std::string pkzip_delete(std::string_view archiver_dir, std::string_view archive_and_member);
 // ren OLD NEW
 std::string ren(std::string_view from, std::string_view to);

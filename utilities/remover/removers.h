@@ -21,8 +21,9 @@ namespace remover {
 // A file of the member's name already here that an earlier run of the
 // removal left (the member's bytes, or any file once the archive no longer
 // holds the member) is taken as unpacked; any other refuses, as do a
-// member name the archive holds more than once and a member that could not
-// be unpacked. With no archive at all there is nothing to take out.
+// member name the archive holds more than once, a pattern, an archive that
+// cannot be read and a member that could not be unpacked. With no archive
+// at all there is nothing to take out.
 enum class MoveOut { done, archive_missing };
 MoveOut move_out_of_archive(platform::Console& console, platform::FileSystem& fs,
                             std::string_view archiver_directory, std::string_view archive_and_member);
