@@ -107,9 +107,8 @@ class OutputBuffer {
   int pending_errno_ = 0;
 };
 
-// Every output file still open, so that a program's end or the start of a
-// child program puts their contents on disk even when the objects that own
-// them are never destroyed (exit() skips the stack).
+// Every output file still open, so that the start of a child program puts
+// their contents on disk while their owners still hold them open.
 std::mutex& registry_mutex() {
   static std::mutex m;
   return m;
