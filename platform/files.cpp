@@ -107,28 +107,11 @@ class OutputBuffer {
   int pending_errno_ = 0;
 };
 
-// Every output file still open, so that the start of a child program puts
-// their contents on disk while their owners still hold them open.
-std::mutex& registry_mutex() {
-  static std::mutex m;
-  return m;
-}
-std::set<OutputBuffer*>& registry() {
-  static std::set<OutputBuffer*> open_files;
-  return open_files;
-}
-
 OutputBuffer::OutputBuffer(int fd, std::string dos_path) : fd_(fd), dos_path_(std::move(dos_path)) {
   buffer_.reserve(buffer_size);
-  std::lock_guard lock(registry_mutex());
-  registry().insert(this);
 }
 
 OutputBuffer::~OutputBuffer() {
-  {
-    std::lock_guard lock(registry_mutex());
-    registry().erase(this);
-  }
   if (fd_ >= 0) {
     flush_quietly();
     ::close(fd_);
@@ -187,10 +170,6 @@ void remove_stale_replacements(const fs::path& folder) {
 
 }  // namespace
 
-void flush_open_files() {
-  std::lock_guard lock(registry_mutex());
-  for (OutputBuffer* out : registry()) out->flush_quietly();
-}
 
 // ---------------------------------------------------------------- TextInput
 

@@ -110,13 +110,6 @@ class ByteFile {
   std::unique_ptr<Impl> impl_;
 };
 
-// Puts everything written to output files that are still open on disk
-// (files stay open). Called before a child program starts, so that it never
-// sees a file short of what was written; write failures are raised later by
-// the file's own write or close. (At a program's end every file is flushed
-// and closed by its owner, as run_program unwinds to main.)
-void flush_open_files();
-
 // Registers this process, until it ends, as one of the programs of a kind
 // at work in the host folder `folder` (a shared lock on the folder). True
 // when no other process was registered there: temporary files that

@@ -103,13 +103,6 @@ TEST_F(FilesTest, TextOutputWritesLinesWithCrLfAndNothingElse) {
   EXPECT_EQ(error_of([&] { TextOutput x(f, "toolongname", TextOutput::Mode::append); }), 64);
 }
 
-TEST_F(FilesTest, OpenOutputIsOnDiskAfterAFlushOfAllFiles) {
-  TextOutput out(f, "list", TextOutput::Mode::replace);
-  out.write_line("TOWN.ZZT");
-  platform::flush_open_files();  // what a child program started now would see
-  EXPECT_EQ(read_file(tmp / "LIST"), "TOWN.ZZT\r\n");
-}
-
 TEST_F(FilesTest, AProgramEndedFromInsideAStepLeavesItsOpenFilesWhole) {
   // exit_program unwinds to the program's frame: the owner of the open
   // file flushes and closes it on the way, and main gets the status.
