@@ -1,12 +1,10 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
@@ -16,6 +14,7 @@
 
 #include "platform/fd_io.h"
 #include "platform/file_system.h"
+#include "platform/host_file.h"
 #include "platform/run_time_error.h"
 
 namespace platform {
@@ -115,56 +114,6 @@ OutputBuffer::~OutputBuffer() {
   if (fd_ >= 0) {
     flush_quietly();
     ::close(fd_);
-  }
-}
-
-std::atomic<unsigned> temp_counter{0};
-
-// The new file of a replacement is ".karvo-PID-N.new": the process id of
-// its maker and a number of the maker's own.
-constexpr std::string_view replacement_prefix = ".karvo-";
-constexpr std::string_view replacement_suffix = ".new";
-
-std::string replacement_name(unsigned number) {
-  return std::string(replacement_prefix) + std::to_string(::getpid()) + "-" + std::to_string(number) +
-         std::string(replacement_suffix);
-}
-
-// The maker's process id of a replacement's new file named `name`; 0 when
-// the name is not of that form.
-pid_t replacement_maker(std::string_view name) {
-  if (name.size() <= replacement_prefix.size() + replacement_suffix.size() || !name.starts_with(replacement_prefix) ||
-      !name.ends_with(replacement_suffix))
-    return 0;
-  name = name.substr(replacement_prefix.size(), name.size() - replacement_prefix.size() - replacement_suffix.size());
-  const auto dash = name.find('-');
-  if (dash == 0 || dash == std::string_view::npos || dash + 1 == name.size()) return 0;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (i != dash && (name[i] < '0' || name[i] > '9')) return 0;
-  }
-  if (dash > 9) return 0;  // more digits than any process id has
-  return static_cast<pid_t>(std::stol(std::string(name.substr(0, dash))));
-}
-
-// A process that no longer exists; one that exists but is not ours
-// (EPERM) counts as alive.
-bool process_is_gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
-
-// Removes the new files of replacements in `folder` whose makers are gone:
-// a process killed before its rename leaves one, which nothing would ever
-// finish. Looked for once per folder and process.
-void remove_stale_replacements(const fs::path& folder) {
-  static std::mutex mutex;
-  static std::set<fs::path> looked_at;
-  {
-    std::lock_guard lock(mutex);
-    if (!looked_at.insert(folder).second) return;
-  }
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    const pid_t maker = replacement_maker(name);
-    if (maker > 0 && maker != ::getpid() && process_is_gone(maker)) ::unlink(it->path().c_str());
   }
 }
 
@@ -278,58 +227,30 @@ void TextOutput::close() {
 // ------------------------------------------------------ ReplacingTextOutput
 
 struct ReplacingTextOutput::Impl {
-  fs::path target;
-  fs::path temporary;
   std::string dos_path;
-  std::unique_ptr<OutputBuffer> out;
+  HostFileReplacement replacement;
   bool committed = false;
-
-  ~Impl() {
-    out.reset();
-    if (!committed && !temporary.empty()) ::unlink(temporary.c_str());
-  }
 };
 
 ReplacingTextOutput::ReplacingTextOutput(FileSystem& fs, std::string_view dos_path)
     : impl_(std::make_unique<Impl>()) {
-  fs::path host = fs.resolve_for_create(dos_path);
-  // Replace the file a link points to, not the link.
-  std::error_code ec;
-  if (fs::is_symlink(host, ec)) {
-    fs::path real = fs::canonical(host, ec);
-    if (!ec) host = real;
-  }
-  struct stat st;
-  mode_t mode = 0;
-  bool keep_mode = false;
-  if (::stat(host.c_str(), &st) == 0) {
-    keep_mode = true;
-    if (S_ISDIR(st.st_mode)) throw RunTimeError(error_code::path_file_access_error, std::string(dos_path));
-    if (::access(host.c_str(), W_OK) != 0) throw RunTimeError(error_code::permission_denied, std::string(dos_path));
-    mode = st.st_mode & 07777;
-  }
-  impl_->target = host;
   impl_->dos_path = std::string(dos_path);
-  remove_stale_replacements(host.parent_path());
-  // The new file's name is no DOS name, so DOS never sees it half written.
-  for (int attempt = 0;; ++attempt) {
-    fs::path temporary = host.parent_path() / replacement_name(temp_counter++);
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      if (keep_mode) ::fchmod(fd, mode);  // the replacement keeps the old file's rights
-      impl_->temporary = temporary;
-      impl_->out = std::make_unique<OutputBuffer>(fd, impl_->dos_path);
-      break;
-    }
-    if (errno != EEXIST || attempt > 100) throw RunTimeError(error_code_from_errno(errno), std::string(dos_path));
+  const fs::path host = fs.resolve_for_create(dos_path);
+  struct stat st;
+  if (::stat(host.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) throw RunTimeError(error_code::path_file_access_error, impl_->dos_path);
+    if (::access(host.c_str(), W_OK) != 0) throw RunTimeError(error_code::permission_denied, impl_->dos_path);
   }
+  if (!impl_->replacement.begin(host))
+    throw RunTimeError(error_code_from_errno(impl_->replacement.error()), impl_->dos_path);
 }
 
 ReplacingTextOutput::~ReplacingTextOutput() = default;
 
 void ReplacingTextOutput::write(std::string_view bytes) {
   if (impl_->committed) throw RunTimeError(error_code::bad_file_name_or_number, impl_->dos_path);
-  impl_->out->write(bytes);
+  if (!impl_->replacement.write(bytes.data(), bytes.size()))
+    throw RunTimeError(write_error_code(impl_->replacement.error()), impl_->dos_path);
 }
 namespace {
 // fsync of a host file or folder; one whose file system cannot sync counts
@@ -349,12 +270,9 @@ void ReplacingTextOutput::write_line(std::string_view text) {
 }
 void ReplacingTextOutput::commit() {
   if (impl_->committed) return;
-  impl_->out->sync();
-  impl_->out->close();
-  if (::rename(impl_->temporary.c_str(), impl_->target.c_str()) != 0)
-    throw RunTimeError(error_code_from_errno(errno), impl_->dos_path);
+  if (!impl_->replacement.commit())
+    throw RunTimeError(write_error_code(impl_->replacement.error()), impl_->dos_path);
   impl_->committed = true;
-  make_folder_durable(impl_->target.parent_path());
 }
 
 bool work_in_folder(const std::filesystem::path& folder) {
