@@ -103,8 +103,8 @@ HostFileReader::~HostFileReader() { close(); }
 
 bool HostFileReader::open(const std::filesystem::path& file) {
   close();
-  fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) {
+  fd_.reset(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd_) {
     error_ = errno;
     return false;
   }
@@ -114,14 +114,13 @@ bool HostFileReader::open(const std::filesystem::path& file) {
 }
 
 void HostFileReader::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  fd_.reset();
   block_length_ = 0;
 }
 
 bool HostFileReader::size_and_time(std::uint64_t& size, std::int64_t& mtime) {
   struct stat st;
-  if (::fstat(fd_, &st) != 0) {
+  if (::fstat(fd_.get(), &st) != 0) {
     error_ = errno;
     return false;
   }
@@ -144,10 +143,10 @@ long long HostFileReader::read(std::uint64_t offset, void* out, std::size_t leng
     }
     ssize_t n;
     if (length - done >= read_block) {  // a large read goes straight to its place
-      n = pread_some(fd_, to + done, length - done, at);
+      n = pread_some(fd_.get(), to + done, length - done, at);
       if (n > 0) done += static_cast<std::size_t>(n);
     } else {
-      n = pread_some(fd_, block_.get(), read_block, at);
+      n = pread_some(fd_.get(), block_.get(), read_block, at);
       block_start_ = at;
       block_length_ = n > 0 ? static_cast<std::size_t>(n) : 0;
     }
@@ -186,13 +185,13 @@ bool HostFileReplacement::begin(const std::filesystem::path& target) {
   remove_stale_replacements(folder);
   for (int attempt = 0;; ++attempt) {
     temporary_ = folder / replacement_name();
-    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd_ >= 0) break;
+    fd_.reset(::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (fd_) break;
     temporary_.clear();
     if (errno != EEXIST || attempt > 100) return fail(errno);
   }
   // Exactly the old file's rights, whatever the umask takes from them.
-  if (::stat(target_.c_str(), &st) == 0 && ::fchmod(fd_, mode) != 0) {
+  if (::stat(target_.c_str(), &st) == 0 && ::fchmod(fd_.get(), mode) != 0) {
     const int error = errno;
     discard();
     return fail(error);
@@ -205,7 +204,7 @@ bool HostFileReplacement::begin(const std::filesystem::path& target) {
 
 bool HostFileReplacement::flush() {
   if (!held_.empty()) {
-    if (!pwrite_all(fd_, held_.data(), held_.size(), held_start_)) {
+    if (!pwrite_all(fd_.get(), held_.data(), held_.size(), held_start_)) {
       error_ = errno;
       return false;
     }
@@ -217,7 +216,7 @@ bool HostFileReplacement::flush() {
 }
 
 bool HostFileReplacement::write(const void* bytes, std::size_t length) {
-  if (fd_ < 0) {
+  if (!fd_) {
     error_ = EBADF;
     return false;
   }
@@ -246,19 +245,17 @@ std::uint64_t HostFileReplacement::size() const {
 }
 
 bool HostFileReplacement::commit() {
-  if (fd_ < 0) {
+  if (!fd_) {
     error_ = EBADF;
     return false;
   }
   if (!flush()) return false;
-  if (::fsync(fd_) != 0 && errno != EINVAL) {
+  if (::fsync(fd_.get()) != 0 && errno != EINVAL) {
     error_ = errno;
     return false;
   }
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) {
-    error_ = errno;
+  if (const int error = fd_.close()) {
+    error_ = error;
     ::unlink(temporary_.c_str());
     return false;
   }
@@ -277,8 +274,7 @@ bool HostFileReplacement::commit() {
 }
 
 void HostFileReplacement::discard() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  fd_.reset();
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
   temporary_.clear();
   held_.clear();

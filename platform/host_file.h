@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/unique_fd.h"
+
 namespace platform {
 
 class HostFileReader {
@@ -22,7 +24,7 @@ class HostFileReader {
 
   bool open(const std::filesystem::path& file);
   void close();
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return static_cast<bool>(fd_); }
   // Size and modification time (seconds since 1970) of the open file.
   bool size_and_time(std::uint64_t& size, std::int64_t& mtime);
   // Reads up to `length` bytes at `offset`: fewer only at the end of the
@@ -31,7 +33,7 @@ class HostFileReader {
   int error() const { return error_; }
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
   int error_ = 0;
   std::unique_ptr<char[]> block_;  // room for one block
   std::uint64_t block_start_ = 0;
@@ -59,7 +61,7 @@ class HostFileReplacement {
   bool begin(const std::filesystem::path& target);
   // The file that commit() replaces: target, or the file its link names.
   const std::filesystem::path& target() const { return target_; }
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return static_cast<bool>(fd_); }
   // Writes at the current position, which then moves past the bytes.
   bool write(const void* bytes, std::size_t length);
   bool seek(std::uint64_t position);
@@ -74,7 +76,7 @@ class HostFileReplacement {
  private:
   bool flush();
   bool fail(int error);
-  int fd_ = -1;
+  UniqueFd fd_;
   int error_ = 0;
   std::filesystem::path target_;
   std::filesystem::path temporary_;
