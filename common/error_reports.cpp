@@ -58,25 +58,24 @@ void show_fatal_error_report(platform::Console& console, const ProgramIdentity& 
   screen.new_line();
 }
 
-void run_screen_program(const ProgramIdentity& program,
-                        const std::function<void(platform::Console&)>& body) {
+int run_screen_program(const ProgramIdentity& program, const std::function<void(platform::Console&)>& body) {
   try {
     body(platform::Console::instance());
   } catch (const platform::RunTimeError& error) {
     show_fatal_error_report(platform::Console::instance(), program, error);
-    platform::exit_program(1);
+    return 1;
   } catch (const Refusal&) {
-    platform::exit_program(1);
+    return 1;
   } catch (const std::bad_alloc&) {
     show_fatal_error_report(platform::Console::instance(), program,
                             platform::RunTimeError(platform::error_code::out_of_memory));
-    platform::exit_program(1);
+    return 1;
   } catch (const platform::EndOfInput&) {
     std::cerr << program.module
               << ": the keyboard input ended while the program waited for a key." << std::endl;
-    platform::exit_program(2);
+    return 2;
   }
-  platform::exit_program(0);
+  return 0;
 }
 
 }  // namespace common

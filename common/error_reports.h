@@ -48,11 +48,11 @@ class Refusal : public std::exception {
   const char* what() const noexcept override { return "refused"; }
 };
 
-// Runs a screen program's body: a RunTimeError ends it with the fatal error
-// report and exit status 1, a Refusal with exit status 1; the end of
-// keyboard input ends it with a message
-// on standard error and exit status 2; a normal return exits with 0.
-[[noreturn]] void run_screen_program(const ProgramIdentity& program,
-                                     const std::function<void(platform::Console&)>& body);
+// Runs a screen program's body and gives its exit status: a RunTimeError
+// ends it with the fatal error report and status 1, a Refusal with status
+// 1; the end of keyboard input ends it with a message on standard error
+// and status 2; a normal return gives 0. Runs inside platform::run_program,
+// which an early platform::exit_program reaches past this frame.
+int run_screen_program(const ProgramIdentity& program, const std::function<void(platform::Console&)>& body);
 
 }  // namespace common

@@ -6,9 +6,10 @@
 #include "platform/program.h"
 
 int main(int argc, char** argv) {
-  platform::start_program(argc, argv);
-  common::run_screen_program({"KARVOEXE", true}, [](platform::Console& console) {
-    menu::MenuProgram program{.console = console, .fs = platform::dos()};
-    menu::run_menu_program(program);
+  return platform::run_program(argc, argv, [] {
+    return common::run_screen_program({"KARVOEXE", true}, [](platform::Console& console) {
+      menu::MenuProgram program{.console = console, .fs = platform::dos()};
+      menu::run_menu_program(program);
+    });
   });
 }

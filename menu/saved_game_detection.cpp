@@ -197,8 +197,6 @@ SavedGameFindings scan_listing(MenuProgram& program) {
     const auto recorded = recorded_world_name(fs, program.config.zzt_directory + "\\" + file_name);
     if (!recorded) {
       show_bad_saved_game(program, file_name);
-      listing.close();
-      lists.close();
       end_program(program, ExitCondition::error);
     }
     const std::string savegame = file_name.substr(0, file_name.size() - 4);

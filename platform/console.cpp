@@ -13,6 +13,7 @@
 
 #include "platform/fd_io.h"
 #include "platform/screen_state.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
 namespace {
@@ -141,10 +142,9 @@ std::string screen_log_entry(const Screen& screen) {
 
 void append_screen_log(const std::string& file, const Screen& screen) {
   static bool warned = false;
-  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  const bool ok = fd >= 0 && fd_io::write_all(fd, screen_log_entry(screen));
+  const UniqueFd fd(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+  const bool ok = fd && fd_io::write_all(fd.get(), screen_log_entry(screen));
   const int error = errno;
-  if (fd >= 0) ::close(fd);
   if (ok || warned) return;
   warned = true;
   fd_io::write_all(2, "Cannot write the screen log " + file + ": " + std::strerror(error) +

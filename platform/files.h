@@ -110,12 +110,6 @@ class ByteFile {
   std::unique_ptr<Impl> impl_;
 };
 
-// Puts everything written to output files that are still open on disk
-// (files stay open). Called before a child program starts and when a
-// program ends, so that neither sees or leaves a file short of what was
-// written; write failures are raised later by the file's own write or close.
-void flush_open_files();
-
 // Registers this process, until it ends, as one of the programs of a kind
 // at work in the host folder `folder` (a shared lock on the folder). True
 // when no other process was registered there: temporary files that

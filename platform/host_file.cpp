@@ -1,12 +1,16 @@
 #include "platform/host_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "platform/files.h"
 
@@ -43,7 +47,55 @@ ssize_t pread_some(int fd, void* out, std::size_t length, std::uint64_t offset) 
   return n;
 }
 
+constexpr std::string_view replacement_prefix = ".karvo-";
+constexpr std::string_view replacement_suffix = ".new";
+
+std::string replacement_name() {
+  static std::atomic<unsigned> counter{0};
+  return std::string(replacement_prefix) + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
+         std::string(replacement_suffix);
+}
+
+// The maker's process id of a replacement's new file named `name`; 0 when
+// the name is not of that form.
+pid_t replacement_maker(std::string_view name) {
+  if (name.size() <= replacement_prefix.size() + replacement_suffix.size() || !name.starts_with(replacement_prefix) ||
+      !name.ends_with(replacement_suffix))
+    return 0;
+  name = name.substr(replacement_prefix.size(), name.size() - replacement_prefix.size() - replacement_suffix.size());
+  const auto dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash + 1 == name.size()) return 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (i != dash && (name[i] < '0' || name[i] > '9')) return 0;
+  }
+  if (dash > 9) return 0;  // more digits than any process id has
+  return static_cast<pid_t>(std::stol(std::string(name.substr(0, dash))));
+}
+
+// A process that no longer exists; one that exists but is not ours
+// (EPERM) counts as alive.
+bool process_is_gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Removes the new files of replacements in `folder` whose makers are gone:
+// a process killed before its rename leaves one, which nothing would ever
+// finish. Looked for once per folder and process.
+void remove_stale_replacements(const std::filesystem::path& folder) {
+  static std::mutex mutex;
+  static std::set<std::filesystem::path> looked_at;
+  {
+    std::lock_guard lock(mutex);
+    if (!looked_at.insert(folder).second) return;
+  }
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const pid_t maker = replacement_maker(it->path().filename().string());
+    if (maker > 0 && maker != ::getpid() && process_is_gone(maker)) ::unlink(it->path().c_str());
+  }
+}
+
 }  // namespace
+
+bool is_replacement_file(std::string_view name) { return replacement_maker(name) > 0; }
 
 // ------------------------------------------------------------ HostFileReader
 
@@ -51,8 +103,8 @@ HostFileReader::~HostFileReader() { close(); }
 
 bool HostFileReader::open(const std::filesystem::path& file) {
   close();
-  fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) {
+  fd_.reset(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd_) {
     error_ = errno;
     return false;
   }
@@ -62,14 +114,13 @@ bool HostFileReader::open(const std::filesystem::path& file) {
 }
 
 void HostFileReader::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  fd_.reset();
   block_length_ = 0;
 }
 
 bool HostFileReader::size_and_time(std::uint64_t& size, std::int64_t& mtime) {
   struct stat st;
-  if (::fstat(fd_, &st) != 0) {
+  if (::fstat(fd_.get(), &st) != 0) {
     error_ = errno;
     return false;
   }
@@ -92,10 +143,10 @@ long long HostFileReader::read(std::uint64_t offset, void* out, std::size_t leng
     }
     ssize_t n;
     if (length - done >= read_block) {  // a large read goes straight to its place
-      n = pread_some(fd_, to + done, length - done, at);
+      n = pread_some(fd_.get(), to + done, length - done, at);
       if (n > 0) done += static_cast<std::size_t>(n);
     } else {
-      n = pread_some(fd_, block_.get(), read_block, at);
+      n = pread_some(fd_.get(), block_.get(), read_block, at);
       block_start_ = at;
       block_length_ = n > 0 ? static_cast<std::size_t>(n) : 0;
     }
@@ -112,28 +163,39 @@ long long HostFileReader::read(std::uint64_t offset, void* out, std::size_t leng
 
 HostFileReplacement::~HostFileReplacement() { discard(); }
 
+bool HostFileReplacement::fail(int error) {
+  error_ = error ? error : EIO;
+  return false;
+}
+
 bool HostFileReplacement::begin(const std::filesystem::path& target) {
   discard();
+  std::error_code ec;
   target_ = target;
-  std::string name = target.string() + ".XXXXXX";
-  fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd_ < 0) {
-    error_ = errno;
-    return false;
+  if (std::filesystem::is_symlink(target, ec)) {
+    const auto real = std::filesystem::canonical(target, ec);
+    if (!ec) target_ = real;
   }
-  temporary_ = name;
-  // mkostemp gives 0600; the new file gets the old one's rights, or those
-  // a newly created file gets.
+  // The new file gets the old one's rights, or those a newly created file
+  // gets.
   struct stat st;
-  mode_t mode;
-  if (::stat(target.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
+  mode_t mode = 0666;
+  if (::stat(target_.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  const auto folder = target_.parent_path();
+  remove_stale_replacements(folder);
+  for (int attempt = 0;; ++attempt) {
+    temporary_ = folder / replacement_name();
+    fd_.reset(::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (fd_) break;
+    temporary_.clear();
+    if (errno != EEXIST || attempt > 100) return fail(errno);
   }
-  ::fchmod(fd_, mode);
+  // Exactly the old file's rights, whatever the umask takes from them.
+  if (::stat(target_.c_str(), &st) == 0 && ::fchmod(fd_.get(), mode) != 0) {
+    const int error = errno;
+    discard();
+    return fail(error);
+  }
   held_.clear();
   held_.reserve(write_piece + 64 * 1024);
   held_start_ = position_ = written_end_ = 0;
@@ -142,7 +204,7 @@ bool HostFileReplacement::begin(const std::filesystem::path& target) {
 
 bool HostFileReplacement::flush() {
   if (!held_.empty()) {
-    if (!pwrite_all(fd_, held_.data(), held_.size(), held_start_)) {
+    if (!pwrite_all(fd_.get(), held_.data(), held_.size(), held_start_)) {
       error_ = errno;
       return false;
     }
@@ -154,7 +216,7 @@ bool HostFileReplacement::flush() {
 }
 
 bool HostFileReplacement::write(const void* bytes, std::size_t length) {
-  if (fd_ < 0) {
+  if (!fd_) {
     error_ = EBADF;
     return false;
   }
@@ -183,19 +245,17 @@ std::uint64_t HostFileReplacement::size() const {
 }
 
 bool HostFileReplacement::commit() {
-  if (fd_ < 0) {
+  if (!fd_) {
     error_ = EBADF;
     return false;
   }
   if (!flush()) return false;
-  if (::fsync(fd_) != 0 && errno != EINVAL) {
+  if (::fsync(fd_.get()) != 0 && errno != EINVAL) {
     error_ = errno;
     return false;
   }
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) {
-    error_ = errno;
+  if (const int error = fd_.close()) {
+    error_ = error;
     ::unlink(temporary_.c_str());
     return false;
   }
@@ -214,8 +274,7 @@ bool HostFileReplacement::commit() {
 }
 
 void HostFileReplacement::discard() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  fd_.reset();
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
   temporary_.clear();
   held_.clear();

@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+
+#include "platform/unique_fd.h"
 
 namespace platform {
 
@@ -21,7 +24,7 @@ class HostFileReader {
 
   bool open(const std::filesystem::path& file);
   void close();
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return static_cast<bool>(fd_); }
   // Size and modification time (seconds since 1970) of the open file.
   bool size_and_time(std::uint64_t& size, std::int64_t& mtime);
   // Reads up to `length` bytes at `offset`: fewer only at the end of the
@@ -30,17 +33,23 @@ class HostFileReader {
   int error() const { return error_; }
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
   int error_ = 0;
   std::unique_ptr<char[]> block_;  // room for one block
   std::uint64_t block_start_ = 0;
   std::size_t block_length_ = 0; // bytes of the file from block_start_ held in block_
 };
 
-// A new file beside `target`, named like it with "." and six characters
-// added (no DOS name, so no DOS program sees it half written), that takes
-// target's place only on commit(), once its bytes are on disk. Until then
-// target is untouched; without commit() the new file is removed.
+// The one way a file is replaced whole: a new file beside `target` (beside
+// the file a link points to, when target is a link: the link stays and the
+// file it names is replaced), written, put on disk, renamed over target,
+// and target's folder put on disk, every step's result checked. Until
+// commit() target is untouched; without it the new file is removed.
+//
+// The new file is ".karvo-PID-N.new": no DOS name, so no DOS program sees it
+// half written, and the process id of its maker, so that a later
+// replacement in the same folder removes what a killed maker left (once per
+// folder and process), whoever made it.
 class HostFileReplacement {
  public:
   HostFileReplacement() = default;
@@ -50,7 +59,9 @@ class HostFileReplacement {
 
   // Creates the new file, with target's permissions when target exists.
   bool begin(const std::filesystem::path& target);
-  bool is_open() const { return fd_ >= 0; }
+  // The file that commit() replaces: target, or the file its link names.
+  const std::filesystem::path& target() const { return target_; }
+  bool is_open() const { return static_cast<bool>(fd_); }
   // Writes at the current position, which then moves past the bytes.
   bool write(const void* bytes, std::size_t length);
   bool seek(std::uint64_t position);
@@ -64,7 +75,8 @@ class HostFileReplacement {
 
  private:
   bool flush();
-  int fd_ = -1;
+  bool fail(int error);
+  UniqueFd fd_;
   int error_ = 0;
   std::filesystem::path target_;
   std::filesystem::path temporary_;
@@ -73,5 +85,8 @@ class HostFileReplacement {
   std::uint64_t position_ = 0;
   std::uint64_t written_end_ = 0;  // the end of what reached the file
 };
+
+// True when `name` is the new file of a replacement (.karvo-PID-N.new).
+bool is_replacement_file(std::string_view name);
 
 }  // namespace platform

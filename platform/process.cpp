@@ -393,7 +393,6 @@ Child start_dos(const FileSystem& fs, std::string_view dos_path, std::string_vie
 }
 
 Child start(const FileSystem& fs, std::string_view dos_path, std::string_view tail, int in, int out, int err) {
-  flush_open_files();  // the child must see everything written so far
   fs::path host = fs.resolve_existing(dos_path);
   switch (executable_kind(host)) {
     case ExecutableKind::dos:

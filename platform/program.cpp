@@ -11,7 +11,6 @@
 
 #include "platform/console.h"
 #include "platform/file_system.h"
-#include "platform/files.h"
 #include "platform/screen_state.h"
 
 namespace platform {
@@ -59,17 +58,31 @@ void name_shell_in_environment(const char* argv0) {
 
 const std::string& command_tail() { return tail_storage(); }
 
-[[noreturn]] void exit_program(int status) {
+[[noreturn]] void exit_program(int status) { throw ProgramEnd(status); }
+
+namespace {
+int finish_program(int status) {
   if (Console* console = Console::existing()) {
     console->finish();
   } else {
     screen_state::text_program_ending();
   }
-  flush_open_files();
   if (const char* state = std::getenv("KARVO_STATE_OUT"); state && *state) dos().write_state(state);
   std::fflush(stdout);
   std::fflush(stderr);
-  std::exit(status);
+  return status;
+}
+}  // namespace
+
+int run_program(int argc, char** argv, const std::function<int()>& body) {
+  int status = 0;
+  try {
+    start_program(argc, argv);
+    status = body();
+  } catch (const ProgramEnd& end) {
+    status = end.status();
+  }
+  return finish_program(status);
 }
 
 }  // namespace platform

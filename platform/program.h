@@ -2,11 +2,20 @@
 // A program's start and end as DOS gives them: the command tail and the
 // exit status, with the DOS state (current drive and directories) handed
 // back to the shell that started it.
+#include <functional>
 #include <string>
 
 namespace platform {
 
-// Called first in every program's main.
+// Every program's main is this frame: the program's start (start_program),
+// its body, and its end (the console finished, the DOS state written for
+// the parent shell), returning the exit status for main to return. A body
+// ends early through exit_program, which unwinds to this frame so that
+// every destructor on the way runs (open files are flushed and closed by
+// their owners, not by a list of them).
+int run_program(int argc, char** argv, const std::function<int()>& body);
+
+// Called first by run_program; a test's main may call it alone.
 void start_program(int argc, char** argv);
 
 // The command shell's own start, as on DOS: unless COMSPEC is set already,
@@ -29,8 +38,21 @@ const std::string& command_tail();
 // (karvo.bat, cont.bat) never repeats the refusal endlessly.
 inline constexpr int broken_off_status = 130;
 
-// Ends the program: finishes the console if one was used, writes the DOS
-// state for the parent shell (KARVO_STATE_OUT) and exits with `status`.
+// How a program ends from inside a step: thrown by exit_program, caught
+// only by run_program. Not a std::exception, so that no handler for errors
+// takes it for one.
+class ProgramEnd {
+ public:
+  explicit ProgramEnd(int status) : status_(status) {}
+  int status() const { return status_; }
+
+ private:
+  int status_;
+};
+
+// Ends the program with `status`: unwinds to run_program, which finishes
+// the console if one was used and writes the DOS state for the parent shell
+// (KARVO_STATE_OUT).
 [[noreturn]] void exit_program(int status);
 
 }  // namespace platform

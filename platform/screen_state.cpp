@@ -15,6 +15,8 @@
 
 #include "platform/console.h"
 #include "platform/fd_io.h"
+#include "platform/host_file.h"
+#include "platform/unique_fd.h"
 
 namespace platform::screen_state {
 namespace {
@@ -63,21 +65,20 @@ bool on_the_screen(int fd) {
 }
 
 bool read_whole(const std::string& file, std::string& bytes, int& error) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
     error = errno;
     return false;
   }
   char buffer[8192];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n > 0) {
       bytes.append(buffer, static_cast<std::size_t>(n));
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     error = n < 0 ? errno : 0;
-    ::close(fd);
     return n == 0;
   }
 }
@@ -104,26 +105,10 @@ std::optional<Screen> load(const std::string& file) {
 }
 
 bool save(const std::string& file, const Screen& screen) {
-  std::string pattern = file + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  bool ok = fd >= 0;
-  int error = errno;
-  if (ok) {
-    ::fchmod(fd, 0644);  // as the screen log: readable by the user's other tools
-    ok = fd_io::write_all(fd, screen.to_bytes());
-    error = errno;
-    if (::close(fd) != 0 && ok) {
-      ok = false;
-      error = errno;
-    }
-    if (ok) ok = ::rename(name.data(), file.c_str()) == 0;
-    if (!ok) {
-      error = errno;
-      ::unlink(name.data());
-    }
-  }
+  HostFileReplacement replacement;
+  const std::string bytes = screen.to_bytes();
+  const bool ok = replacement.begin(file) && replacement.write(bytes.data(), bytes.size()) && replacement.commit();
+  const int error = replacement.error();
   if (!ok) {
     warn(g_write_warned, "Cannot write the screen state " + file + ": " + std::strerror(error) +
                              ". Check KARVO_SCREEN_STATE names a file in a folder that can be written.");

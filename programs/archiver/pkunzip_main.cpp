@@ -4,7 +4,8 @@
 #include "programs/archiver/archiver.h"
 
 int main(int argc, char** argv) {
-  platform::start_program(argc, argv);
-  archiver::Console console = archiver::text_console();
-  platform::exit_program(archiver::pkunzip_main(platform::command_tail(), platform::dos(), console));
+  return platform::run_program(argc, argv, [] {
+    archiver::Console console = archiver::text_console();
+    return archiver::pkunzip_main(platform::command_tail(), platform::dos(), console);
+  });
 }

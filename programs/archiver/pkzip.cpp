@@ -302,11 +302,11 @@ int run_pkzip(const ZipCommand& command, platform::FileSystem& fs, Console& cons
         return exit_status::archive_missing;
       }
       const auto host = fs.resolve_existing(command.archive);
-      remove_stale_temporaries(host.parent_path(), host.filename().string());
+      remove_stale_temporaries(host.parent_path());
       return delete_members(command, fs, console, shown_archive, host);
     }
     auto host = exists ? fs.resolve_existing(command.archive) : fs.resolve_for_create(command.archive);
-    remove_stale_temporaries(host.parent_path(), host.filename().string());
+    remove_stale_temporaries(host.parent_path());
     return add_files(command, fs, console, shown_archive, host, exists);
   } catch (const ListFileError& e) {
     say(console, std::string("PKZIP: (E) ") + e.what() + ". Nothing was changed.");

@@ -4,10 +4,11 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
+#include <system_error>
 #include <stdexcept>
 
 #include "platform/files.h"
+#include "platform/host_file.h"
 
 namespace archiver {
 
@@ -41,26 +42,14 @@ bool is_member_temporary(std::string_view name) {
   return dash != std::string_view::npos && all_digits(numbers.substr(0, dash)) && all_digits(numbers.substr(dash + 1));
 }
 
-// ARCHIVE.ZIP.XXXXXX: the archive's name, a dot and six letters or digits,
-// as platform::HostFileReplacement names the new archive (mkostemp).
-bool is_archive_temporary(std::string_view name, std::string_view archive_name) {
-  if (archive_name.empty() || name.size() != archive_name.size() + 7 || !name.starts_with(archive_name) ||
-      name[archive_name.size()] != '.')
-    return false;
-  for (char c : name.substr(archive_name.size() + 1)) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
-void remove_stale_temporaries(const std::filesystem::path& folder, const std::string& archive_name) {
+void remove_stale_temporaries(const std::filesystem::path& folder) {
   if (!platform::work_in_folder(folder)) return;
   std::error_code ec;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (!is_member_temporary(name) && !is_archive_temporary(name, archive_name)) continue;
+    if (!is_member_temporary(name)) continue;
     std::error_code ignored;
     if (it->is_regular_file(ignored)) std::filesystem::remove(it->path(), ignored);
   }
@@ -70,24 +59,10 @@ void write_empty_archive(const std::filesystem::path& file) {
   // End of central directory: signature, disk numbers, entry counts, central
   // directory size and offset, comment length - all zero but the signature.
   static const char record[22] = {'P', 'K', 5, 6};
-  auto temp = temporary_beside(file);
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(record, sizeof record);
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      throw std::runtime_error("cannot write " + temp.string());
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, file, ec);
-  if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    throw std::runtime_error("cannot replace " + file.string() + ": " + ec.message());
-  }
+  platform::HostFileReplacement replacement;
+  if (!replacement.begin(file) || !replacement.write(record, sizeof record) || !replacement.commit())
+    throw std::runtime_error("cannot replace " + file.string() + ": " +
+                             std::system_category().message(replacement.error()));
 }
 
 std::time_t modification_time(const std::filesystem::path& file) {

@@ -40,22 +40,22 @@ class ZipArchive {
   zip* handle_ = nullptr;
 };
 
-// Replaces `file` by a valid ZIP file without members (the 22-byte end
-// record), through a temporary file beside it. Throws std::runtime_error.
+// Replaces `file` (the file a link names, when it is a link) by a valid ZIP
+// file without members (the 22-byte end record), through
+// platform::HostFileReplacement. Throws std::runtime_error.
 void write_empty_archive(const std::filesystem::path& file);
 
 // A name beside `file` that no DOS program sees (not an 8.3 name) and that
 // does not exist yet.
 std::filesystem::path temporary_beside(const std::filesystem::path& file);
 
-// Removes the temporary files that killed runs of the archiver left in
-// `folder`: the new files of members being unpacked (temporary_beside) and,
-// when `archive_name` is given, the new archives written beside that
-// archive (archive_source, through platform::HostFileReplacement:
-// ARCHIVE.ZIP.XXXXXX). Only when no other run of the archiver is at
-// work in the folder, whose files would still be in the making; from then
-// on this run counts as at work there.
-void remove_stale_temporaries(const std::filesystem::path& folder, const std::string& archive_name = {});
+// Removes the new files of members being unpacked (temporary_beside) that
+// killed runs of the archiver left in `folder`. Only when no other run of
+// the archiver is at work in the folder, whose files would still be in the
+// making; from then on this run counts as at work there. (A new archive
+// left by a killed run is platform::HostFileReplacement's, which removes it
+// itself.)
+void remove_stale_temporaries(const std::filesystem::path& folder);
 
 std::time_t modification_time(const std::filesystem::path& file);
 void set_modification_time(const std::filesystem::path& file, std::time_t time);

@@ -200,30 +200,27 @@ void play(platform::Console& console) {
 // The game's own frame: an error that play does not handle itself ends the
 // game with its message under what the screen shows and exit status 1; the
 // end of keyboard input ends it with a note on standard error and status 2.
-[[noreturn]] void run_game() {
+int run_game() {
   auto& console = platform::Console::instance();
   std::string failure;
   try {
     play(console);
-    platform::exit_program(0);
+    return 0;
   } catch (const platform::RunTimeError& e) {
     failure = "ZZT: " + platform::error_message(e.code());
   } catch (const std::bad_alloc&) {
     failure = "ZZT: " + platform::error_message(platform::error_code::out_of_memory);
   } catch (const platform::EndOfInput&) {
     std::cerr << "ZZT: the keyboard input ended while the program waited for a key." << std::endl;
-    platform::exit_program(2);
+    return 2;
   }
   auto& screen = console.screen();
   screen.new_line();
   screen.write(failure);
   screen.new_line();
-  platform::exit_program(1);
+  return 1;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  platform::start_program(argc, argv);
-  run_game();
-}
+int main(int argc, char** argv) { return platform::run_program(argc, argv, run_game); }

@@ -9,17 +9,17 @@
 #include "programs/shell/shell.h"
 
 int main(int argc, char** argv) {
-  platform::start_program(argc, argv);
-  platform::name_shell_in_environment(argc > 0 ? argv[0] : nullptr);
-  int status = 1;
-  try {
-    shell::Shell shell(platform::dos());
-    status = shell.run_command_tail(platform::command_tail());
-  } catch (const platform::RunTimeError& error) {
-    platform::write_error_text("COMMAND: " + platform::error_message(error.code()) + " (" +
-                               error.detail() + ")\r\n");
-  } catch (const std::exception& error) {
-    platform::write_error_text(std::string("COMMAND: ") + error.what() + "\r\n");
-  }
-  platform::exit_program(status);
+  return platform::run_program(argc, argv, [&] {
+    platform::name_shell_in_environment(argc > 0 ? argv[0] : nullptr);
+    try {
+      shell::Shell shell(platform::dos());
+      return shell.run_command_tail(platform::command_tail());
+    } catch (const platform::RunTimeError& error) {
+      platform::write_error_text("COMMAND: " + platform::error_message(error.code()) + " (" +
+                                 error.detail() + ")\r\n");
+    } catch (const std::exception& error) {
+      platform::write_error_text(std::string("COMMAND: ") + error.what() + "\r\n");
+    }
+    return 1;
+  });
 }

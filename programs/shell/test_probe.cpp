@@ -8,14 +8,15 @@
 #include "platform/text_console.h"
 
 int main(int argc, char** argv) {
-  platform::start_program(argc, argv);
-  static const char digits[] = "0123456789abcdef";
-  std::string text = "TAIL:";
-  for (unsigned char c : platform::command_tail()) {
-    text += digits[c >> 4];
-    text += digits[c & 15];
-  }
-  platform::write_text(text + "\r\n");
-  while (auto line = platform::read_text_line()) platform::write_text(*line + "\r\n");
-  platform::exit_program(0);
+  return platform::run_program(argc, argv, [] {
+    static const char digits[] = "0123456789abcdef";
+    std::string text = "TAIL:";
+    for (unsigned char c : platform::command_tail()) {
+      text += digits[c >> 4];
+      text += digits[c & 15];
+    }
+    platform::write_text(text + "\r\n");
+    while (auto line = platform::read_text_line()) platform::write_text(*line + "\r\n");
+    return 0;
+  });
 }

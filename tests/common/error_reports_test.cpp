@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
+#include "platform/program.h"
 #include "tests/common/scripted_keyboard.h"
 
 namespace {
@@ -67,10 +69,11 @@ TEST(FatalErrorReport, EndOfKeyboardInputDoesNotHang) {
   EXPECT_EQ(row_text(console.screen(), 3), "Hit any key to return to system");
 }
 
-// The frame of a program's main, run in a child process with no keyboard.
+// The frame of a program's main, run in a child process with no keyboard;
+// the child exits with the status that main would return.
 void run_without_keyboard(const std::function<void(platform::Console&)>& body) {
   if (!std::freopen("/dev/null", "r", stdin)) std::abort();
-  common::run_screen_program({"KARVOEXE", true}, body);
+  std::exit(platform::run_program(0, nullptr, [&] { return common::run_screen_program({"KARVOEXE", true}, body); }));
 }
 
 TEST(ScreenProgramFrame, ExitStatusOfEachEnd) {

@@ -3,6 +3,7 @@
 // Given --demo or --message, this test program is itself the screen
 // program that the terminal tests run.
 #include "platform/console.h"
+#include "platform/program.h"
 #include "platform/text_console.h"
 
 #include <fcntl.h>
@@ -324,9 +325,10 @@ TEST(TerminalConsole, ASmallTerminalIsRefusedWithAMessage) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string(argv[1]) == "--demo") return demo();
-  if (argc == 2 && std::string(argv[1]) == "--message") return message();
-  if (argc == 2 && std::string(argv[1]) == "--full-row") return full_row();
+  // As a screen program, it runs in the frame that every program's main has.
+  if (argc == 2 && std::string(argv[1]) == "--demo") return platform::run_program(argc, argv, demo);
+  if (argc == 2 && std::string(argv[1]) == "--message") return platform::run_program(argc, argv, message);
+  if (argc == 2 && std::string(argv[1]) == "--full-row") return platform::run_program(argc, argv, full_row);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

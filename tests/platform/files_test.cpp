@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/file_system.h"
+#include "platform/program.h"
 #include "platform/run_time_error.h"
 #include "tests/support/error_of.h"
 #include "tests/support/test_support.h"
@@ -102,10 +103,15 @@ TEST_F(FilesTest, TextOutputWritesLinesWithCrLfAndNothingElse) {
   EXPECT_EQ(error_of([&] { TextOutput x(f, "toolongname", TextOutput::Mode::append); }), 64);
 }
 
-TEST_F(FilesTest, OpenOutputIsOnDiskAfterAFlushOfAllFiles) {
-  TextOutput out(f, "list", TextOutput::Mode::replace);
-  out.write_line("TOWN.ZZT");
-  platform::flush_open_files();  // what a child program started now would see
+TEST_F(FilesTest, AProgramEndedFromInsideAStepLeavesItsOpenFilesWhole) {
+  // exit_program unwinds to the program's frame: the owner of the open
+  // file flushes and closes it on the way, and main gets the status.
+  const int status = platform::run_program(0, nullptr, [&]() -> int {
+    TextOutput out(f, "list", TextOutput::Mode::replace);
+    out.write_line("TOWN.ZZT");
+    platform::exit_program(3);
+  });
+  EXPECT_EQ(status, 3);
   EXPECT_EQ(read_file(tmp / "LIST"), "TOWN.ZZT\r\n");
 }
 

@@ -103,4 +103,19 @@ TEST(HostFileReplacement, ReplacesOnlyOnCommitWithTheOldRights) {
   EXPECT_EQ(left, std::vector<std::string>{"WORLD.ZIP"});
 }
 
+TEST(HostFileReplacement, ALinkedTargetIsReplacedWhereTheLinkPoints) {
+  // A player who keeps the archives elsewhere links them into the menu
+  // directory: the link stays and the file it names gets the new bytes.
+  test_support::TempDir tmp;
+  fs::create_directory(tmp / "elsewhere");
+  write_file(tmp / "elsewhere" / "WORLD.ZIP", "old");
+  fs::create_symlink(tmp / "elsewhere" / "WORLD.ZIP", tmp / "WORLD.ZIP");
+  platform::HostFileReplacement out;
+  ASSERT_TRUE(out.begin(tmp / "WORLD.ZIP"));
+  ASSERT_TRUE(out.write("new", 3));
+  ASSERT_TRUE(out.commit());
+  EXPECT_TRUE(fs::is_symlink(tmp / "WORLD.ZIP"));
+  EXPECT_EQ(read_file(tmp / "elsewhere" / "WORLD.ZIP"), "new");
+}
+
 }  // namespace

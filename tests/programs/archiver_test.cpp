@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -600,19 +601,28 @@ TEST_F(ArchiverDrive, TheNextRunRemovesWhatKilledRunsLeft) {
   options.environment = {{"KARVO_DRIVE_C", root_.path().string()}};
   options.unset = {"KARVO_COMMAND_TAIL"};
   // The names the writers themselves give, so that a change to either
-  // naming that the clean-up does not follow fails here.
+  // naming that the clean-up does not follow fails here: the new archive of
+  // a writer killed before its rename (a child that begins a replacement
+  // and ends at once), and the new file of a member being unpacked.
   std::string new_archive;
   {
-    platform::HostFileReplacement replacement;
-    ASSERT_TRUE(replacement.begin(karvo("WORLD.ZIP")));
+    const pid_t maker = ::fork();
+    if (maker == 0) {
+      platform::HostFileReplacement replacement;
+      ::_exit(replacement.begin(karvo("WORLD.ZIP")) && replacement.write("half", 4) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(maker, &status, 0), maker);
+    ASSERT_EQ(status, 0);
     for (const auto& entry : fs::directory_iterator(root_ / "KARVO"))
-      if (entry.path().filename().string().starts_with("WORLD.ZIP.")) new_archive = entry.path().filename().string();
-    replacement.discard();
+      if (platform::is_replacement_file(entry.path().filename().string())) new_archive = entry.path().filename().string();
   }
   ASSERT_NE(new_archive, "");
-  const std::vector<std::string> left_in_karvo = {"WORLD.ZIP.a1B2c3", new_archive, ".TOWN.ZZT.12345-0.tmp",
+  const std::vector<std::string> left_in_karvo = {".TOWN.ZZT.12345-0.tmp",
                                                   archiver::temporary_beside(karvo("TOWN.ZZT")).filename().string()};
-  const std::vector<std::string> kept_in_karvo = {"SAVES.ZIP.a1B2c3", "WORLD.ZIP.a1B2", ".TOWN.ZZT.tmp"};
+  // Names of no writer of Karvo's, however close to one.
+  const std::vector<std::string> kept_in_karvo = {"WORLD.ZIP.a1B2c3", "SAVES.ZIP.a1B2c3", "WORLD.ZIP.a1B2",
+                                                  ".TOWN.ZZT.tmp", ".karvo-12x-0.new"};
   auto leave = [&] {
     for (const auto& name : left_in_karvo) write_file(karvo(name), "half");
     for (const auto& name : kept_in_karvo) write_file(karvo(name), "mine");
@@ -635,6 +645,9 @@ TEST_F(ArchiverDrive, TheNextRunRemovesWhatKilledRunsLeft) {
   }
   for (const auto& name : left_in_karvo) EXPECT_TRUE(fs::exists(karvo(name))) << name;
   EXPECT_TRUE(fs::exists(zzt(".CITY.ZZT.777-3.tmp")));
+  // Its maker is gone, whoever else is at work: the next new archive beside
+  // it takes it away.
+  EXPECT_FALSE(fs::exists(karvo(new_archive)));
 
   options.working_directory = root_ / "ZZT";
   EXPECT_EQ(test_support::run(pkzip_exe, {"C:\\KARVO\\world", "TOWN.ZZT"}, options).exit_status, 0);

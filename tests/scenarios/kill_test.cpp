@@ -125,7 +125,7 @@ TEST(Kill, SetupKilledAtAnyInstantLeavesBothFilesWhole) {
     std::cout << "[ SKIPPED ] kills at system calls: " << why << "\n";
   } else {
     kill_at_every_call(
-        {"write", "fsync", "rename"},
+        {"pwrite64", "fsync", "rename"},
         [&](const std::string& call, int nth) {
           return run_killed_at_call(call, nth, find_entry(drive.menu(), "KARVOSET.EXE"), {}, karvoset({}));
         },

@@ -6,8 +6,9 @@
 #include "utilities/fixer/fixer.h"
 
 int main(int argc, char** argv) {
-  platform::start_program(argc, argv);
-  common::run_screen_program({"TORMELD", false}, [](platform::Console& console) {
-    if (!fixer::fix_saved_game(console, platform::dos())) platform::exit_program(1);
+  return platform::run_program(argc, argv, [] {
+    return common::run_screen_program({"TORMELD", false}, [](platform::Console& console) {
+      if (!fixer::fix_saved_game(console, platform::dos())) platform::exit_program(1);
+    });
   });
 }

@@ -5,8 +5,9 @@
 #include "utilities/remover/removers.h"
 
 int main(int argc, char** argv) {
-  platform::start_program(argc, argv);
-  common::run_screen_program({"QUINTEL", false}, [](platform::Console& console) {
-    remover::remove_saved_game(console, platform::dos());
+  return platform::run_program(argc, argv, [] {
+    return common::run_screen_program({"QUINTEL", false}, [](platform::Console& console) {
+      remover::remove_saved_game(console, platform::dos());
+    });
   });
 }

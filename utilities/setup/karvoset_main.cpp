@@ -5,8 +5,9 @@
 #include "utilities/setup/setup.h"
 
 int main(int argc, char** argv) {
-  platform::start_program(argc, argv);
-  common::run_screen_program({"KARVOSET", false}, [](platform::Console& console) {
-    setup::run_setup(console, platform::dos());
+  return platform::run_program(argc, argv, [] {
+    return common::run_screen_program({"KARVOSET", false}, [](platform::Console& console) {
+      setup::run_setup(console, platform::dos());
+    });
   });
 }
