@@ -80,7 +80,13 @@ void index_new_worlds(MenuProgram& program, const NewWorlds& new_worlds) {
       if (world.listed != name + ".ZZT") {
         fs.rename(config.zzt_directory + "\\" + world.listed, world_file);
       } else {
-        fs.keep_dos_name(world_file);
+        try {
+          fs.keep_dos_name(world_file);
+        } catch (const platform::RunTimeError&) {
+          // A ZZT directory this program may not change: the world is
+          // indexed and packed under the name it was listed with all the
+          // same, as it always was.
+        }
       }
     }
     worlds.write_line(name);
@@ -225,6 +231,13 @@ bool list_new_worlds(MenuProgram& program, NewWorlds& new_worlds) {
       }
       // A name DOS made up for a new file: the file gets one of its own.
       name = free_world_name(program, name, given);
+      if (!fs.is_writable(program.config.zzt_directory)) {
+        show_world_not_added(program, line,
+                             "It needs the name " + name + ", but " + program.config.zzt_directory +
+                                 " cannot be written.",
+                             "Rename it yourself and run Karvo again.");
+        continue;
+      }
     }
     if (!platform::equals_ignoring_case(*stored, name) && !fs.is_writable(zzt + line)) {
       show_world_not_added(program, line, "Its header must be given the name " + name + ", but it cannot be written.",

@@ -461,4 +461,32 @@ TEST(WorldDetectionTest, AWorldFileThatCannotBeIndexedWholeIsPassedOverWithAWarn
                             [](const auto& screen) { return shows(screen, trimmed(menu_test::help_line)); }));
   }
 }
+// A ZZT directory the menu may not change: a world under a made-up name
+// is indexed under it as before, and one that would need a name of its own
+// is left out with a warning; the menu is reached.
+TEST(WorldDetectionTest, AZztDirectoryThatCannotBeChangedLocksNobodyOut) {
+  if (!can_start_as_another_user()) GTEST_SKIP() << "a test run as root needs setpriv";
+  Drive drive;
+  drive.put("KARVO/WORLDS", "TOWN\r\nWELCOME\r\n");
+  const std::string castle = world_file("CASTLE~1");
+  const std::string town = world_file("TOWN~1");
+  drive.put("ZZT/Castle Weavia 2.1.zzt", castle);
+  drive.put("ZZT/Town.Zzt", town);
+  open_to_every_user(drive);
+  fs::permissions(drive.root() / "ZZT", ::geteuid() == 0 ? fs::perms(0755) : fs::perms(0555));
+  auto run = start_as_another_user(drive, "xxq");  // the warning, new games found, quit
+  fs::permissions(drive.root() / "ZZT", fs::perms::all);
+  ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+
+  EXPECT_EQ(drive.get("KARVO/WORLDS"), "CASTLE~1\r\nTOWN\r\nWELCOME\r\n");
+  EXPECT_EQ(drive.member("WORLD.ZIP", "CASTLE~1.ZZT"), castle);
+  EXPECT_EQ(drive.get("ZZT/Town.Zzt"), town);
+  EXPECT_TRUE(shows_in_order(waiting_at(run, "Push a key..."),
+                             {"..Warning! World file not added:TOWN.ZZT",
+                              "It needs the name TOWN~1, but C:\\ZZT cannot be written.",
+                              "Rename it yourself and run Karvo again.", "Push a key..."}));
+  EXPECT_TRUE(std::any_of(run.screens.begin(), run.screens.end(),
+                          [](const auto& screen) { return shows(screen, trimmed(menu_test::help_line)); }));
+}
+
 }  // namespace
