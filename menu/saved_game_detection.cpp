@@ -5,7 +5,16 @@
 // the first record goes into the index: a run that stops before that
 // numbers the same saved games again next time, and one that stops later
 // never leaves an id in use at or above the counter.
+//
+// An id is given only when no file of the ZZT directory and no record
+// carries it. A file whose DOS name nobody chose (a short name for a long
+// host name, or a host name in other letters than capitals) and that the
+// index holds already is a saved game of its own, brought in under the
+// next free savegame name of the same form. A file that cannot be read
+// whole is passed over with a warning.
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +29,7 @@
 #include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/run_time_error.h"
 
 namespace menu {
 namespace {
@@ -109,6 +119,80 @@ void show_bad_saved_game(MenuProgram& program, const std::string& file_name) {
   program.show("If it does, run TORMELD.)");
 }
 
+void show_unreadable_saved_game(MenuProgram& program, const std::string& file_name,
+                                const platform::RunTimeError& error) {
+  program.show("Warning! Saved game file not read:" + file_name);
+  program.show("It cannot be read (" + platform::error_message(error.code()) + ").");
+  program.show("Make it readable or move it out of " + program.config.zzt_directory + ", and run Karvo again.");
+  program.show("Push a key...");
+  program.wait_key();
+}
+
+void show_duplicate(MenuProgram& program, const std::string& file_name, const std::string& savegame) {
+  program.show("Warning! Duplicate savegame file found:" + savegame);
+  program.show("If it is another saved game, rename " + program.config.zzt_directory + "\\" + file_name +
+               " and run Karvo again.");
+  program.show("Push a key...");
+  program.wait_key();
+}
+
+// The ids and savegame names (in capitals) that the index holds, whatever
+// their world. Read at the first question only: the index is not read for
+// a listing whose saved games are all excluded.
+class IndexNames {
+ public:
+  explicit IndexNames(platform::FileSystem& fs) : fs_(fs) {}
+  bool has_id(const std::string& id) { return load().ids.count(id) > 0; }
+  bool has_savegame(const std::string& name) { return load().savegames.count(name) > 0; }
+
+ private:
+  struct Names {
+    std::set<std::string> ids;
+    std::set<std::string> savegames;
+  };
+  const Names& load() {
+    if (names_) return *names_;
+    Names names;
+    platform::TextInput saves(fs_, common::menu_file::saves);
+    do {
+      const common::SavesRecord record = common::read_saves_record(saves);
+      names.ids.insert(platform::to_upper(record.id));
+      names.savegames.insert(platform::to_upper(record.savegame));
+    } while (!saves.at_end());
+    saves.close();
+    return names_.emplace(std::move(names));
+  }
+  platform::FileSystem& fs_;
+  std::optional<Names> names_;
+};
+
+// The next savegame name of the form of `taken` (OLDSAV~2 for OLDSAV~1)
+// that no record, no .SAV file of the ZZT directory and no saved game of
+// this run has.
+std::string free_savegame_name(MenuProgram& program, IndexNames& index, const std::string& taken,
+                               const std::set<std::string>& given) {
+  for (int n = 1;; ++n) {
+    const std::string name = platform::numbered_base_name(taken, n);
+    if (index.has_savegame(name) || given.count(name) ||
+        program.fs.exists(program.config.zzt_directory + "\\" + name + ".SAV")) {
+      continue;
+    }
+    return name;
+  }
+}
+
+// Moves the counter past the numbers whose ids a record or a file of the
+// ZZT directory carries (a game saved in the game as "SG0009" while the
+// counter is 9): the rename to the id must find its target free, and the
+// archive must not have a saved game replaced.
+void skip_taken_ids(MenuProgram& program, IndexNames& index) {
+  while (program.saved_game_counter >= 0 && program.saved_game_counter <= common::highest_saved_game_number) {
+    const std::string id = common::saved_game_id(program.saved_game_counter);
+    if (!index.has_id(id) && !program.fs.exists(program.config.zzt_directory + "\\" + id + ".SAV")) return;
+    ++program.saved_game_counter;
+  }
+}
+
 void show_out_of_numbers(MenuProgram& program, const std::string& file_name) {
   program.show("Saved game " + file_name + " was not indexed: saved-game ids have four digits,");
   program.show("and the counter in lastsg is" + common::number_form(static_cast<double>(program.saved_game_counter)) +
@@ -118,7 +202,11 @@ void show_out_of_numbers(MenuProgram& program, const std::string& file_name) {
   program.wait_key();
 }
 
-void index_new_saved_games(MenuProgram& program) {
+// The files of saved games brought in under a savegame name of their own,
+// by that name: the name they were listed under (OLDSAV~1.SAV).
+using BroughtIn = std::map<std::string, std::string>;
+
+void index_new_saved_games(MenuProgram& program, const BroughtIn& brought_in) {
   auto& fs = program.fs;
   auto& screen = program.screen();
   const auto& zzt = program.config.zzt_directory;
@@ -128,6 +216,11 @@ void index_new_saved_games(MenuProgram& program) {
     // `temp` holds the index record with the id's four digits alone.
     common::SavesRecord record = common::read_saves_record(temp);
     record.id = "SG" + record.id;
+    // Under its own savegame name before its record is written: a run cut
+    // off after the record finds the file by that name, as any other.
+    if (const auto found = brought_in.find(record.savegame); found != brought_in.end()) {
+      fs.rename(zzt + "\\" + found->second, zzt + "\\" + record.savegame + ".SAV");
+    }
     common::write_saves_record(saves, record);
     // On disk before the rename: a kill at any instant leaves the file
     // under its own name without a record, or the record with the file
@@ -181,6 +274,7 @@ class NewSavedGameLists {
 struct SavedGameFindings {
   bool found = false;                      // new saved games were numbered and listed
   std::vector<std::string> left_unpacked;  // ids indexed at an earlier start
+  BroughtIn brought_in;
 };
 
 // One pass over `zztlist`: each .SAV file of the ZZT directory is checked
@@ -189,21 +283,31 @@ struct SavedGameFindings {
 SavedGameFindings scan_listing(MenuProgram& program) {
   auto& fs = program.fs;
   SavedGameFindings findings;
+  IndexNames index(fs);
+  const std::string zzt = program.config.zzt_directory + "\\";
+  std::set<std::string> given;  // savegame names of this run's new saved games
   platform::TextInput listing(fs, common::menu_file::zztlist);
   NewSavedGameLists lists(fs);
   do {
     const std::string file_name = platform::to_upper(common::read_line(listing));
     if (!file_name.ends_with(".SAV") || !program.is_file_in_zzt_directory(file_name)) continue;
-    const auto recorded = recorded_world_name(fs, program.config.zzt_directory + "\\" + file_name);
+    try {
+      fs.check_readable(zzt + file_name);
+    } catch (const platform::RunTimeError& error) {
+      // Left by another user, a link to nothing, a link loop: none of it
+      // is a saved game the index can take, and none keeps the others out.
+      show_unreadable_saved_game(program, file_name, error);
+      continue;
+    }
+    const auto recorded = recorded_world_name(fs, zzt + file_name);
     if (!recorded) {
       show_bad_saved_game(program, file_name);
       end_program(program, ExitCondition::error);
     }
-    const std::string savegame = file_name.substr(0, file_name.size() - 4);
+    std::string savegame = file_name.substr(0, file_name.size() - 4);
     if (program.is_excluded(*recorded)) continue;
     const IndexMatch match = index_entry(fs, *recorded, savegame);
     if (match.entry == IndexEntry::by_name) {
-      const std::string zzt = program.config.zzt_directory + "\\";
       if (!fs.exists(zzt + match.id + ".SAV") && !saves_archive_holds(program, match.id)) {
         // Indexed at an earlier start that stopped before the rename: the
         // record keeps its savegame name; the rename and the packing are
@@ -212,10 +316,13 @@ SavedGameFindings scan_listing(MenuProgram& program) {
         findings.left_unpacked.push_back(match.id);
         continue;
       }
-      program.show("Warning! Duplicate savegame file found:" + savegame);
-      program.show("Push a key...");
-      program.wait_key();
-      continue;
+      if (fs.host_name(zzt + file_name) == file_name) {
+        // Named so by the player: which of the two is meant is theirs to say.
+        show_duplicate(program, file_name, savegame);
+        continue;
+      }
+      // A name DOS made up for a new file: the saved game gets one of its own.
+      savegame = free_savegame_name(program, index, savegame, given);
     }
     // Only a saved game the archive lacks is one that an earlier start
     // renamed but did not pack; packed now, it must not replace the
@@ -224,6 +331,7 @@ SavedGameFindings scan_listing(MenuProgram& program) {
       findings.left_unpacked.push_back(savegame);
       continue;
     }
+    skip_taken_ids(program, index);
     if (program.saved_game_counter < 0 ||
         program.saved_game_counter > common::highest_saved_game_number) {
       // A fifth digit would make an id that no other step expects; the
@@ -231,6 +339,8 @@ SavedGameFindings scan_listing(MenuProgram& program) {
       show_out_of_numbers(program, file_name);
       continue;
     }
+    if (savegame + ".SAV" != file_name) findings.brought_in[savegame] = file_name;
+    given.insert(savegame);
     lists.add(program, *recorded, savegame);
   } while (!listing.at_end());
   listing.close();
@@ -271,7 +381,7 @@ void detect_new_saved_games(MenuProgram& program) {
     program.wait_key();
     program.show("Indexing new saved games...");
     write_saved_game_counter(program);
-    index_new_saved_games(program);
+    index_new_saved_games(program, findings.brought_in);
   } else {
     program.show("No new saved games were found.");
   }

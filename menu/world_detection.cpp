@@ -3,7 +3,17 @@
 // made equal to their file name (saved games are tied to their world by that
 // name), the list is sorted and the new files are moved into the world
 // archive.
+//
+// A file whose DOS name nobody chose (a short name for a long host name, or
+// a host name in other letters than capitals) and that collides with an
+// indexed world is a new world all the same, brought in under the next free
+// name of the same form; a world found under a long host name gets that
+// name as its title. Every indexed file is given its DOS name as its host
+// name before it goes into the list, so that a file of the ZZT directory
+// whose name is still made up is never one of the listed worlds.
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "common/commands.h"
@@ -11,11 +21,13 @@
 #include "common/menu_files.h"
 #include "common/number_forms.h"
 #include "common/readers.h"
+#include "common/titles_file.h"
 #include "common/world_name.h"
 #include "menu/menu_program.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/run_time_error.h"
 
 namespace menu {
 namespace {
@@ -28,9 +40,30 @@ bool is_in_world_list(platform::FileSystem& fs, const std::string& name) {
   return false;
 }
 
+// The world list's names in capitals, for finding a free name.
+std::set<std::string> world_list_in_capitals(platform::FileSystem& fs) {
+  std::set<std::string> names;
+  platform::TextInput worlds(fs, common::menu_file::worlds);
+  do {
+    names.insert(platform::to_upper(common::read_item(worlds)));
+  } while (!worlds.at_end());
+  return names;
+}
+
+// What indexing needs of a new world beside its name.
+struct NewWorld {
+  std::string listed;  // its file's DOS name as listed (CASTLE~1.ZZT)
+  std::string title;   // its long host name without extension, or empty
+};
+using NewWorlds = std::map<std::string, NewWorld>;  // by world name
+
 // Appends the new worlds of `temp` to the world list and repairs their
-// header names.
-void index_new_worlds(MenuProgram& program) {
+// header names. Before a world goes into the list, its title is in desc
+// and its file carries its name on the host too: a run cut off before the
+// list holds it leaves a file that the next start indexes again under the
+// same name, and one cut off later leaves a listed world whose file no
+// made-up name can be taken for a new one.
+void index_new_worlds(MenuProgram& program, const NewWorlds& new_worlds) {
   auto& fs = program.fs;
   auto& screen = program.screen();
   const auto& config = program.config;
@@ -38,11 +71,28 @@ void index_new_worlds(MenuProgram& program) {
   platform::TextInput temp(fs, common::menu_file::temp);
   do {
     const std::string name = common::read_item(temp);
+    const std::string world_file = config.zzt_directory + "\\" + name + ".ZZT";
+    if (const auto found = new_worlds.find(name); found != new_worlds.end()) {
+      const NewWorld& world = found->second;
+      if (!world.title.empty()) {
+        if (const auto name_line = common::item_line(name)) common::give_title(fs, *name_line, world.title);
+      }
+      if (world.listed != name + ".ZZT") {
+        fs.rename(config.zzt_directory + "\\" + world.listed, world_file);
+      } else {
+        try {
+          fs.keep_dos_name(world_file);
+        } catch (const platform::RunTimeError&) {
+          // A ZZT directory this program may not change: the world is
+          // indexed and packed under the name it was listed with all the
+          // same, as it always was.
+        }
+      }
+    }
     worlds.write_line(name);
     screen.print_piece("=-");
     screen.print_piece(name);
     screen.print_piece("-====");
-    const std::string world_file = config.zzt_directory + "\\" + name + ".ZZT";
     std::string stored;
     {
       // A file too short for the name it declares is "Input past end of
@@ -72,43 +122,131 @@ void index_new_worlds(MenuProgram& program) {
   temp.close();
 }
 
+void show_world_not_added(MenuProgram& program, const std::string& file_name, const std::string& why,
+                          const std::string& what_to_do) {
+  program.show("Warning! World file not added:" + file_name);
+  program.show(why);
+  program.show(what_to_do);
+  program.show("Push a key...");
+  program.wait_key();
+}
+
 // A name the archiver would take for something else: indexed, the world
 // would be packed but never unpacked again for a game.
 void show_name_not_taken_literally(MenuProgram& program, const std::string& file_name) {
-  program.show("Warning! World file not added:" + file_name);
-  program.show(file_name.front() == '@' ? "The archiver reads a name beginning with @ as a list file."
-                                        : "The archiver reads a name beginning with - as an option.");
-  program.show("Rename the file and run Karvo again.");
-  program.show("Push a key...");
-  program.wait_key();
+  show_world_not_added(program, file_name,
+                       file_name.front() == '@' ? "The archiver reads a name beginning with @ as a list file."
+                                                : "The archiver reads a name beginning with - as an option.",
+                       "Rename the file and run Karvo again.");
+}
+
+// The world name stored in a world file that can be indexed: one that can
+// be read whole and holds the name field it declares. Otherwise the file
+// is named in a warning and nothing: indexing it would stop the start
+// after the list already holds it.
+std::optional<std::string> readable_world_name(MenuProgram& program, const std::string& file_name) {
+  const std::string path = program.config.zzt_directory + "\\" + file_name;
+  const std::string elsewhere = "move it out of " + program.config.zzt_directory + ", and run Karvo again.";
+  std::uint64_t size = 0;
+  try {
+    size = program.fs.check_readable(path);
+    if (size >= static_cast<std::uint64_t>(common::world_name_length_position)) {
+      platform::ByteFile file(program.fs, path);
+      const std::uint8_t length = file.read(common::world_name_length_position);
+      if (size >= static_cast<std::uint64_t>(common::world_name_length_position) + length) {
+        std::string stored = common::read_world_name(file);
+        file.close();
+        return stored;
+      }
+    }
+  } catch (const platform::RunTimeError& error) {
+    show_world_not_added(program, file_name, "It cannot be read (" + platform::error_message(error.code()) + ").",
+                         "Make it readable or " + elsewhere);
+    return std::nullopt;
+  }
+  show_world_not_added(program, file_name,
+                       "It is too short for a world (" + std::to_string(size) + " bytes).",
+                       "Put a whole copy in its place or " + elsewhere);
+  return std::nullopt;
+}
+
+// The next name of the form of `taken` (CASTLE~2 for CASTLE~1, TOWN~1 for
+// TOWN) that no world, exclusion or file of the ZZT directory has and that
+// this run has not given.
+std::string free_world_name(MenuProgram& program, const std::string& taken, const std::set<std::string>& given) {
+  const std::set<std::string> listed = world_list_in_capitals(program.fs);
+  for (int n = 1;; ++n) {
+    const std::string name = platform::numbered_base_name(taken, n);
+    if (listed.count(name) || given.count(name) || program.is_excluded(name) ||
+        program.fs.exists(program.config.zzt_directory + "\\" + name + ".ZZT")) {
+      continue;
+    }
+    return name;
+  }
+}
+
+// The title a world found under a long host name gets: that name without
+// its extension. None for a host name that is the DOS name in any case.
+std::string title_of_host_name(const std::string& host_name, const std::string& file_name) {
+  if (platform::equals_ignoring_case(host_name, file_name)) return {};
+  const auto dot = host_name.rfind('.');
+  return host_name.substr(0, dot);
 }
 
 // One pass over `zztlist`: the .ZZT files of the ZZT directory that are
 // neither excluded nor in the world list go into `zztzip` and `temp`, which
 // are created at the first new world only: a run without one leaves the
-// work files of an earlier run as they were. Returns whether there was one.
-bool list_new_worlds(MenuProgram& program) {
+// work files of an earlier run as they were. A file that cannot be indexed
+// whole is passed over with a warning. Returns whether there was a new
+// world; `new_worlds` gets what indexing needs of each.
+bool list_new_worlds(MenuProgram& program, NewWorlds& new_worlds) {
   auto& fs = program.fs;
+  const std::string zzt = program.config.zzt_directory + "\\";
   platform::TextInput listing(fs, common::menu_file::zztlist);
   std::optional<platform::TextOutput> zztzip;
   std::optional<platform::TextOutput> temp;
+  std::set<std::string> given;
   do {
     const std::string line = platform::to_upper(common::read_line(listing));
     if (!line.ends_with(".ZZT")) continue;
     if (!program.is_file_in_zzt_directory(line)) continue;
-    const std::string name = line.substr(0, line.size() - 4);
+    std::string name = line.substr(0, line.size() - 4);
     program.screen().print_piece(".");
     if (program.is_excluded(name)) continue;
     if (!common::archiver_takes_literally(line)) {
       show_name_not_taken_literally(program, line);
       continue;
     }
+    const auto stored = readable_world_name(program, line);
+    if (!stored) continue;
+    const std::string host_name = fs.host_name(zzt + line);
     if (is_in_world_list(fs, name)) {
-      program.show("Warning! Duplicate file found" + name);
-      program.show("Push a key...");
-      program.wait_key();
+      if (host_name == line) {
+        // Named so by the player: which of the two is meant is theirs to say.
+        program.show("Warning! Duplicate file found" + name);
+        program.show("If it is another world, rename " + zzt + line + " and run Karvo again.");
+        program.show("Push a key...");
+        program.wait_key();
+        continue;
+      }
+      // A name DOS made up for a new file: the file gets one of its own.
+      name = free_world_name(program, name, given);
+      if (!fs.is_writable(program.config.zzt_directory)) {
+        show_world_not_added(program, line,
+                             "It needs the name " + name + ", but " + program.config.zzt_directory +
+                                 " cannot be written.",
+                             "Rename it yourself and run Karvo again.");
+        continue;
+      }
+    }
+    if (!platform::equals_ignoring_case(*stored, name) && !fs.is_writable(zzt + line)) {
+      show_world_not_added(program, line, "Its header must be given the name " + name + ", but it cannot be written.",
+                           "Make it writable or move it out of " + program.config.zzt_directory +
+                               ", and run Karvo again.");
       continue;
     }
+    given.insert(name);
+    new_worlds[name] = NewWorld{line, title_of_host_name(host_name, line)};
     if (!zztzip) {
       zztzip.emplace(fs, common::menu_file::zztzip, platform::TextOutput::Mode::replace);
       temp.emplace(fs, common::menu_file::temp, platform::TextOutput::Mode::replace);
@@ -138,7 +276,8 @@ void detect_new_worlds(MenuProgram& program) {
   program.show("Auto-detecting new files...");
   program.show("Looking for new ZZT games...");
 
-  if (!list_new_worlds(program)) {
+  NewWorlds new_worlds;
+  if (!list_new_worlds(program, new_worlds)) {
     program.show("No new ZZT games were found.");
     return;
   }
@@ -146,7 +285,7 @@ void detect_new_worlds(MenuProgram& program) {
   program.show("Push a key...");
   program.wait_key();
   program.show("Indexing new games...");
-  index_new_worlds(program);
+  index_new_worlds(program, new_worlds);
 
   program.show("Sorting games...");
   // Compared with case: only the word in capitals switches sorting off.

@@ -139,4 +139,14 @@ FolderNames dos_names_of(const std::vector<std::string>& host_names,
   return names;
 }
 
+std::string numbered_base_name(std::string_view base, int n) {
+  const auto tilde = base.rfind('~');
+  if (tilde != std::string_view::npos && tilde + 1 < base.size() &&
+      base.find_first_not_of("0123456789", tilde + 1) == std::string_view::npos) {
+    base = base.substr(0, tilde);
+  }
+  const std::string tail = "~" + std::to_string(n);
+  return std::string(base.substr(0, tail.size() < 8 ? 8 - tail.size() : 0)) + tail;
+}
+
 }  // namespace platform

@@ -47,4 +47,11 @@ bool preferred_host_name(const std::string& a, const std::string& b);
 FolderNames dos_names_of(const std::vector<std::string>& host_names,
                          const std::map<std::string, std::string>& handed_out = {});
 
+// The n-th DOS base name (n from 1) of the form of `base`, a base name of at
+// most eight characters: the base without the "~N" of a generated name,
+// cut to leave room for "~n" within eight, then "~n". CASTLE~1 and CASTLE
+// give CASTLE~1, CASTLE~2 ...; ADVENTUR gives ADVENT~1. For a file that
+// needs a name of its own beside one it would clash with.
+std::string numbered_base_name(std::string_view base, int n);
+
 }  // namespace platform

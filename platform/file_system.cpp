@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/cp437.h"
 #include "platform/run_time_error.h"
 
 namespace platform {
@@ -418,6 +419,61 @@ void FileSystem::remove(std::string_view dos_path) {
   fs::path host = resolve_existing(dos_path);
   if (host_is_directory(host)) throw RunTimeError(error_code::path_file_access_error, std::string(dos_path));
   if (::unlink(host.c_str()) != 0) throw RunTimeError(error_code_from_errno(errno), std::string(dos_path));
+}
+
+std::string FileSystem::host_name(std::string_view dos_path) const {
+  std::string text = utf8_to_cp437(resolve_existing(dos_path).filename().string());
+  for (char& c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return text;
+}
+
+void FileSystem::keep_dos_name(std::string_view dos_path) {
+  const fs::path source = resolve_existing(dos_path);
+  DosPath p = parse(dos_path);
+  if (p.components.empty()) return;
+  const std::string dos_name = to_upper(p.components.back());
+  if (source.filename().string() == dos_name) return;
+  const fs::path destination = source.parent_path() / dos_name;
+  // The DOS name is this entry's, so no host entry carries it; should one
+  // have appeared meanwhile, it is not replaced.
+  int rc = ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE);
+  if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    if (host_exists(destination)) throw RunTimeError(error_code::file_already_exists, std::string(dos_path));
+    rc = ::rename(source.c_str(), destination.c_str());
+  }
+  if (rc != 0) throw RunTimeError(error_code_from_errno(errno), std::string(dos_path));
+}
+
+std::uint64_t FileSystem::check_readable(std::string_view dos_path) const {
+  const fs::path host = resolve_existing(dos_path);
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) throw RunTimeError(error_code_from_errno(errno), std::string(dos_path));
+  if (!S_ISREG(st.st_mode))
+    throw RunTimeError(error_code::path_file_access_error, std::string(dos_path) + " is no plain file");
+  // Not blocking: the entry may have become a FIFO since the look above.
+  const int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw RunTimeError(error_code_from_errno(errno), std::string(dos_path));
+  std::uint64_t size = 0;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      throw RunTimeError(error_code::device_io_error, std::string(dos_path));
+    }
+    if (n == 0) break;
+    size += static_cast<std::uint64_t>(n);
+  }
+  ::close(fd);
+  return size;
+}
+
+bool FileSystem::is_writable(std::string_view dos_path) const {
+  return ::faccessat(AT_FDCWD, resolve_existing(dos_path).c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 DirectoryListing FileSystem::list_directory(std::string_view dos_path) const {

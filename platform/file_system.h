@@ -6,6 +6,7 @@
 // entry that is a symlink leading outside it is refused with "Permission
 // denied" (DOS's access denied) by every operation but the listing.
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -95,6 +96,28 @@ class FileSystem {
   void rename(std::string_view from, std::string_view to);
   // Deletes a file: 53 when missing.
   void remove(std::string_view dos_path);
+
+  // The name the host folder gives an existing entry, as DOS text (CP437,
+  // "?" for a character without a CP437 form and for a control character):
+  // "Castle Weavia 2.1.zzt" for CASTLE~1.ZZT, "Town.Zzt" for TOWN.ZZT,
+  // TOWN.ZZT for a file made through DOS. Exactly when it equals the DOS
+  // name was that name chosen for the file; otherwise DOS made it up (a
+  // short name) or changed its case.
+  std::string host_name(std::string_view dos_path) const;
+  // Gives an existing entry the DOS name it is reached by as its host name
+  // (CASTLE~1.ZZT for "Castle Weavia 2.1.zzt", TOWN.ZZT for "Town.Zzt"),
+  // so that it keeps that name whatever comes into its folder later, in
+  // this program and in every other. Nothing when it has it already.
+  void keep_dos_name(std::string_view dos_path);
+
+  // Reads an existing file from its first byte to its last and returns its
+  // size, or throws the run-time error that stops the reading: 53 for a
+  // link to nothing, 75 for a link loop or an entry that is no plain file
+  // (a FIFO, whose opening would wait for a writer, a device, a directory),
+  // 70 when it may not be read, 57 when a read fails. Nothing is changed.
+  std::uint64_t check_readable(std::string_view dos_path) const;
+  // Whether this program may write into an existing file.
+  bool is_writable(std::string_view dos_path) const;
 
   // 76 when the directory does not exist.
   DirectoryListing list_directory(std::string_view dos_path) const;

@@ -3,9 +3,11 @@
 // set up as the setup program leaves it, with a shell that logs every
 // command line it is handed, and helpers to read screens and archives.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -124,6 +126,41 @@ inline const ScreenSnapshot& waiting_at(const Drive::Run& run, const std::string
   ADD_FAILURE() << "no key wait after \"" << last_row << "\"";
   static const ScreenSnapshot none{0, 0, 0, std::vector<std::string>(25), std::vector<std::string>(25)};
   return none;
+}
+
+inline const fs::path setpriv = "/usr/bin/setpriv";
+
+// Whether start_as_another_user can run the menu as a user other than the
+// one who planted a drive's files: a test run as root needs setpriv.
+inline bool can_start_as_another_user() { return ::geteuid() != 0 || fs::exists(setpriv); }
+
+// Opens every folder and file of the drive (and the test's scratch folder)
+// to every user, as on a drive that several users share.
+inline void open_to_every_user(const Drive& drive) {
+  const fs::path top = drive.root().parent_path();
+  fs::permissions(top, fs::perms::all);
+  for (const auto& entry : fs::recursive_directory_iterator(top)) {
+    if (entry.is_symlink()) continue;
+    if (entry.is_directory()) {
+      fs::permissions(entry.path(), fs::perms::all);
+    } else {
+      const bool program = (entry.status().permissions() & fs::perms::owner_exec) != fs::perms::none;
+      fs::permissions(entry.path(), program ? fs::perms(0777) : fs::perms(0666), fs::perm_options::add);
+    }
+  }
+}
+
+// Starts karvoexe as Drive::start does, but, when the test runs as root,
+// as another user (nobody, through setpriv), so that files planted as root
+// are another user's; otherwise as the test's own user, whose files' modes
+// then stand in for another user's.
+inline Drive::Run start_as_another_user(const Drive& drive, const std::string& keys) {
+  const fs::path program = drive.root() / "KARVO/KARVOEXE.EXE";
+  const std::map<std::string, std::string> environment = {{"KARVO_COMMAND_TAIL", " \xff"},
+                                                          {"COMSPEC", "C:\\SHELLLOG"}};
+  if (::geteuid() != 0) return drive.run(program, {}, keys, drive.root() / "KARVO", environment);
+  return drive.run(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", program.string()}, keys,
+                   drive.root() / "KARVO", environment);
 }
 
 // A world or saved game of the game's own layout with `name` in its header.

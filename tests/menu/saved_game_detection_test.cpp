@@ -2,6 +2,7 @@
 // to their world by their header name, numbered from the counter, indexed,
 // renamed to their ids and packed; bad ones stop the program with advice.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "programs/game/world_format.h"
 #include "tests/menu/kit_drive.h"
+#include "tests/menu/menu_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -109,13 +111,16 @@ TEST(SavedGameDetectionTest, ExcludedWorldsAndDuplicatesStayUnderTheirOwnNames) 
     const char* what;
     std::string file;
     std::string recorded_world;
-    std::string warning;  // empty: none
+    std::vector<std::string> warning;  // empty: none
   };
   const Case cases[] = {
       // The exclusion list names MINE; the comparison ignores case.
-      {"excluded world", "MYGAME.SAV", "Mine", ""},
-      // Same savegame name and world name as the kit's record.
-      {"duplicate", "SAVED.SAV", "WELCOME", "Warning! Duplicate savegame file found:SAVED"},
+      {"excluded world", "MYGAME.SAV", "Mine", {}},
+      // Same savegame name and world name as the kit's record, in a file the
+      // player named so: which one is meant is the player's to say.
+      {"duplicate", "SAVED.SAV", "WELCOME",
+       {"Warning! Duplicate savegame file found:SAVED",
+        "If it is another saved game, rename C:\\ZZT\\SAVED.SAV and run Karvo again."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -132,10 +137,162 @@ TEST(SavedGameDetectionTest, ExcludedWorldsAndDuplicatesStayUnderTheirOwnNames) 
     EXPECT_FALSE(drive.has("KARVO/SAVZIP"));
     EXPECT_EQ(drive.members("SAVES.ZIP"), (std::vector<std::string>{"SG0000.SAV"}));
     if (!c.warning.empty()) {
-      EXPECT_TRUE(shows_in_order(waiting_at(run, "Push a key..."), {c.warning, "Push a key..."}));
+      std::vector<std::string> expected = c.warning;
+      expected.push_back("Push a key...");
+      EXPECT_TRUE(shows_in_order(waiting_at(run, "Push a key..."), expected));
     } else {
       for (const auto& screen : run.screens) EXPECT_FALSE(shows(screen, "Push a key..."));
     }
+  }
+}
+
+// A file whose DOS name nobody chose (a short name for a long host name, or
+// a host name in other letters than capitals) and that the index holds for
+// its world already is a saved game of its own: it comes in under the next
+// free savegame name of that form, and the indexed one keeps its bytes.
+TEST(SavedGameDetectionTest, AMadeUpNameThatCollidesBringsTheSavedGameInUnderTheNextFreeName) {
+  struct Case {
+    const char* what;
+    std::string records;    // beside the kit's; SG0003 is archived
+    std::string host_name;  // the new file
+    std::string recorded;   // its world
+    std::string given;      // the savegame name it comes in under
+  };
+  const Case cases[] = {
+      // old save one.sav was packed as OLDSAV~1; with it gone DOS shows
+      // old save two.sav as OLDSAV~1 too.
+      {"a second long name of one form", "TOWN\r\nSG0003\r\nOLDSAV~1\r\n", "old save two.sav", "TOWN", "OLDSAV~2"},
+      // Past the savegame names of every world.
+      {"the next name no record has", "TOWN\r\nSG0003\r\nOLDSAV~1\r\nCITY\r\nSG0002\r\nOLDSAV~2\r\n",
+       "old save two.sav", "TOWN", "OLDSAV~3"},
+      // The kit's record is WELCOME / SG0000 / SAVED.
+      {"a case variant", "", "Saved.sav", "WELCOME", "SAVED~1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Drive drive;
+    drive.put("KARVO/LASTSG", " 4 \r\n");
+    const std::string saves = kit_saves + c.records;
+    drive.put("KARVO/SAVES", saves);
+    const std::string indexed = saved_game(c.recorded, "Indexed");
+    drive.archive("SAVES.ZIP", {{"SG0003.SAV", indexed}});
+    const std::string kit_saved_game = drive.member("SAVES.ZIP", "SG0000.SAV");
+    const std::string added = saved_game(c.recorded, "Saved later");
+    drive.put("ZZT/" + c.host_name, added);
+    auto run = drive.start("xq");  // new saved games found, then quit
+    ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+
+    EXPECT_EQ(drive.get("KARVO/SAVES"), saves + c.recorded + "\r\nSG0004\r\n" + c.given + "\r\n");
+    EXPECT_EQ(drive.get("KARVO/LASTSG"), " 5 \r\n");
+    EXPECT_EQ(drive.members("SAVES.ZIP"), (std::vector<std::string>{"SG0000.SAV", "SG0003.SAV", "SG0004.SAV"}));
+    EXPECT_EQ(drive.member("SAVES.ZIP", "SG0000.SAV"), kit_saved_game);
+    EXPECT_EQ(drive.member("SAVES.ZIP", "SG0003.SAV"), indexed);
+    EXPECT_EQ(drive.member("SAVES.ZIP", "SG0004.SAV"), added);
+    EXPECT_EQ(drive.files("ZZT"), (std::vector<std::string>{"ZZT.EXE"}));
+  }
+}
+
+// A saved game is given an id that no file of the ZZT directory and no
+// record carries: the rename to it never meets a file, and the packing
+// never replaces an archived saved game.
+TEST(SavedGameDetectionTest, ANewSavedGameGetsAnIdThatNothingCarries) {
+  struct Case {
+    const char* what;
+    std::string records;  // beside the kit's
+    std::string file;     // the new saved game
+  };
+  const Case cases[] = {
+      // Saved in the game as SG0009 while the counter is 9.
+      {"a game saved under the next id", "", "SG0009"},
+      // A record holds SG0009 (the counter was set back by hand).
+      {"an id a record holds", "CITY\r\nSG0009\r\nKEPT\r\n", "MYGAME"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Drive drive;
+    drive.put("KARVO/LASTSG", " 9 \r\n");
+    const std::string saves = kit_saves + c.records;
+    drive.put("KARVO/SAVES", saves);
+    const std::string kept = saved_game("CITY", "Kept");
+    if (!c.records.empty()) drive.archive("SAVES.ZIP", {{"SG0009.SAV", kept}});
+    const std::string game = saved_game("TOWN");
+    drive.put("ZZT/" + c.file + ".SAV", game);
+    auto run = drive.start("xq");  // new saved games found, then quit
+    ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+
+    EXPECT_EQ(drive.get("KARVO/SAVES"), saves + "TOWN\r\nSG0010\r\n" + c.file + "\r\n");
+    EXPECT_EQ(drive.get("KARVO/LASTSG"), " 11 \r\n");
+    EXPECT_EQ(drive.get("KARVO/SAVZIP"), "sg0010.sav\r\n");
+    EXPECT_EQ(drive.member("SAVES.ZIP", "SG0010.SAV"), game);
+    if (!c.records.empty()) {
+      EXPECT_EQ(drive.member("SAVES.ZIP", "SG0009.SAV"), kept);
+    }
+    EXPECT_EQ(drive.files("ZZT"), (std::vector<std::string>{"ZZT.EXE"}));
+    // The next start has nothing to warn about: "q" quits at once.
+    auto next = drive.start("q");
+    EXPECT_EQ(next.result.exit_status, 0) << next.result.errors;
+  }
+}
+
+// A saved-game file that cannot be read whole is passed over with a warning
+// that names it and says what to do; every other new saved game is indexed
+// and packed and the menu is reached.
+TEST(SavedGameDetectionTest, ASavedGameFileThatCannotBeReadIsPassedOverWithAWarning) {
+  enum class Kind { dangling_link, link_loop, fifo, unreadable };
+  struct Case {
+    const char* what;
+    Kind kind;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"a link to nothing", Kind::dangling_link, "It cannot be read (File not found)."},
+      {"a link loop", Kind::link_loop, "It cannot be read (Path/File access error)."},
+      {"a FIFO", Kind::fifo, "It cannot be read (Path/File access error)."},
+      // Left by `sudo dosbox`: another user's, mode 0600.
+      {"another user's file", Kind::unreadable, "It cannot be read (Permission denied)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Drive drive;
+    const std::string agood = saved_game("TOWN", "A");
+    const std::string zgood = saved_game("TOWN", "Z");
+    drive.put("ZZT/AGOOD.SAV", agood);
+    drive.put("ZZT/ZGOOD.SAV", zgood);
+    const fs::path bad = drive.root() / "ZZT" / "BAD.SAV";
+    const std::string bad_bytes = saved_game("TOWN", "Another user's");
+    switch (c.kind) {
+      case Kind::dangling_link: fs::create_symlink("NOWHERE.SAV", bad); break;
+      case Kind::link_loop: fs::create_symlink("BAD.SAV", bad); break;
+      case Kind::fifo: ASSERT_EQ(::mkfifo(bad.c_str(), 0644), 0); break;
+      case Kind::unreadable:
+        // Without setpriv a test run as root cannot make a file it may not read.
+        if (!can_start_as_another_user()) continue;
+        open_to_every_user(drive);
+        drive.put("ZZT/BAD.SAV", bad_bytes);
+        fs::permissions(bad, ::geteuid() == 0 ? fs::perms(0600) : fs::perms::none);
+        break;
+    }
+    // The warning's key, "New saved games found!", then quit.
+    auto run = c.kind == Kind::unreadable ? start_as_another_user(drive, "xxq") : drive.start("xxq");
+    ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+
+    EXPECT_EQ(drive.get("KARVO/SAVES"), kit_saves + "TOWN\r\nSG0001\r\nAGOOD\r\nTOWN\r\nSG0002\r\nZGOOD\r\n");
+    EXPECT_EQ(drive.get("KARVO/LASTSG"), " 3 \r\n");
+    EXPECT_EQ(drive.member("SAVES.ZIP", "SG0001.SAV"), agood);
+    EXPECT_EQ(drive.member("SAVES.ZIP", "SG0002.SAV"), zgood);
+    EXPECT_EQ(drive.files("ZZT"), (std::vector<std::string>{"BAD.SAV", "ZZT.EXE"}));
+    if (c.kind == Kind::unreadable) {
+      fs::permissions(bad, fs::perms::owner_read, fs::perm_options::add);
+      EXPECT_EQ(test_support::read_file(bad), bad_bytes);
+    } else {
+      EXPECT_EQ(fs::symlink_status(bad).type(), c.kind == Kind::fifo ? fs::file_type::fifo : fs::file_type::symlink);
+    }
+    EXPECT_TRUE(shows_in_order(waiting_at(run, "Push a key..."),
+                               {"Warning! Saved game file not read:BAD.SAV", c.why,
+                                "Make it readable or move it out of C:\\ZZT, and run Karvo again.", "Push a key..."}));
+    EXPECT_TRUE(std::any_of(run.screens.begin(), run.screens.end(), [](const auto& screen) {
+      return shows(screen, trimmed(menu_test::help_line));
+    }));
   }
 }
 

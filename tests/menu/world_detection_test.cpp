@@ -10,8 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "programs/game/world_format.h"
 #include "tests/menu/kit_drive.h"
+#include "tests/menu/menu_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -154,15 +157,18 @@ TEST(WorldDetectionTest, NamesTheArchiverWouldTakeAsAListOrAnOptionAreNotIndexed
 TEST(WorldDetectionTest, ExcludedWorldsAndDuplicatesStayInTheZztDirectory) {
   struct Case {
     const char* what;
+    std::string host_name;
     std::string exclude;
     std::string worlds;
-    std::string warning;  // empty: no warning
+    std::vector<std::string> warning;  // empty: no warning
   };
   const Case cases[] = {
       // The exclusion test ignores case: town excludes TOWN.ZZT.
-      {"excluded", "town\r\n", "WELCOME\r\n", ""},
-      // The listed name is taken in capitals: TOWN in the list matches town.zzt.
-      {"duplicate", "NOTHING\r\n", "TOWN\r\nWELCOME\r\n", "Warning! Duplicate file foundTOWN"},
+      {"excluded", "town.zzt", "town\r\n", "WELCOME\r\n", {}},
+      // A file the player named TOWN.ZZT beside the listed TOWN: which one
+      // is meant is the player's to say.
+      {"duplicate", "TOWN.ZZT", "NOTHING\r\n", "TOWN\r\nWELCOME\r\n",
+       {".Warning! Duplicate file foundTOWN", "If it is another world, rename C:\\ZZT\\TOWN.ZZT and run Karvo again."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -170,13 +176,13 @@ TEST(WorldDetectionTest, ExcludedWorldsAndDuplicatesStayInTheZztDirectory) {
     drive.put("KARVO/EXCLUDE", c.exclude);
     drive.put("KARVO/WORLDS", c.worlds);
     const std::string town = world_file("Town Hall");
-    drive.put("ZZT/town.zzt", town);
+    drive.put("ZZT/" + c.host_name, town);
     add_pause_after_world_detection(drive);
     auto run = drive.start(c.warning.empty() ? "xq" : "xxq");
     ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
 
     EXPECT_EQ(drive.get("KARVO/WORLDS"), c.worlds);
-    EXPECT_EQ(drive.get("ZZT/town.zzt"), town);
+    EXPECT_EQ(drive.get("ZZT/" + c.host_name), town);
     EXPECT_FALSE(drive.has("KARVO/ZZTZIP"));
     EXPECT_FALSE(drive.has("KARVO/TEMP"));
     EXPECT_FALSE(drive.has("KARVO/MODNAMES"));
@@ -186,7 +192,9 @@ TEST(WorldDetectionTest, ExcludedWorldsAndDuplicatesStayInTheZztDirectory) {
     if (c.warning.empty()) {
       EXPECT_TRUE(shows_in_order(screen, {".No new ZZT games were found.", "Looking for new save games..."}));
     } else {
-      EXPECT_TRUE(shows_in_order(screen, {"." + c.warning, "Push a key...", "No new ZZT games were found."}));
+      std::vector<std::string> expected = c.warning;
+      for (const char* row : {"Push a key...", "No new ZZT games were found."}) expected.push_back(row);
+      EXPECT_TRUE(shows_in_order(screen, expected));
     }
   }
 }
@@ -250,30 +258,235 @@ TEST(WorldDetectionTest, WorldListIsSortedUnlessTheSortDirectoryIsNone) {
   }
 }
 
-TEST(WorldDetectionTest, AWorldFileTooShortForItsNameIsAnErrorAndStaysUntouched) {
-  std::string declares_ten = world_file("TOWN").substr(0, 32);
-  declares_ten[29] = 10;
+// A world file as indexing leaves it: `name` in its header.
+std::string with_header_name(std::string bytes, const std::string& name) {
+  bytes[29] = static_cast<char>(name.size());
+  bytes.replace(30, name.size(), name);
+  return bytes;
+}
+
+// A file whose DOS name nobody chose (a short name for a long host name, or
+// a host name in other letters than capitals) and that collides with a
+// listed world is a new world all the same: it comes in under the next free
+// name of that form, and the listed world keeps its archived bytes.
+TEST(WorldDetectionTest, AMadeUpNameThatCollidesBringsTheWorldInUnderTheNextFreeName) {
   struct Case {
     const char* what;
-    std::string bytes;
+    std::vector<std::string> listed;  // listed and archived before, beside WELCOME
+    std::string exclude;
+    std::string host_name;            // the new file
+    std::string planted;              // a world file the player named, or empty
+    std::string given;                // the name the new file comes in under
   };
   const Case cases[] = {
-      {"shorter than the length byte", std::string(20, 'x')},
-      {"shorter than the name it declares", declares_ten},
+      // Castle Weavia 2.1.zzt was packed as CASTLE~1; with it gone DOS
+      // shows the new file as CASTLE~1 too.
+      {"a second long name of one form", {"CASTLE~1"}, "NOTHING", "Castle Weavia 3.zzt", "", "CASTLE~2"},
+      // Past listed worlds, exclusions and files of the ZZT directory.
+      {"the next name nothing has", {"CASTLE~1", "CASTLE~2"}, "CASTLE~3", "Castle Weavia 3.zzt", "CASTLE~4.ZZT",
+       "CASTLE~5"},
+      {"a case variant", {"TOWN"}, "NOTHING", "Town.Zzt", "", "TOWN~1"},
+      {"small letters", {"TOWN"}, "NOTHING", "town.zzt", "", "TOWN~1"},
+      {"eight letters", {"ADVENTUR"}, "NOTHING", "Adventur.zzt", "", "ADVENT~1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Drive drive;
-    drive.put("ZZT/TINY.ZZT", c.bytes);
-    auto run = drive.start("xx");  // new games found; the fatal report
-    EXPECT_NE(run.result.exit_status, 0);
-    ASSERT_FALSE(run.screens.empty());
-    EXPECT_TRUE(shows_in_order(run.screens.back(),
-                               {"Indexing new games...", "=-TINY-====--ERROR--", "Report to " KARVO_MAINTAINER_CONTACT,
-                                "Line: 0", "Code: 62", "Hit any key to return to system"}));
-    EXPECT_EQ(drive.get("ZZT/TINY.ZZT"), c.bytes);
-    EXPECT_FALSE(drive.has("KARVO/MODNAMES"));
+    drive.put("KARVO/EXCLUDE", c.exclude + "\r\n");
+    std::string worlds;
+    std::vector<std::pair<std::string, std::string>> archived;
+    for (const auto& name : c.listed) {
+      worlds += name + "\r\n";
+      archived.push_back({name + ".ZZT", world_file(name, "Old " + name)});
+    }
+    drive.put("KARVO/WORLDS", worlds + "WELCOME\r\n");
+    drive.archive("WORLD.ZIP", archived);
+    const std::string added = world_file("A new world");
+    drive.put("ZZT/" + c.host_name, added);
+    if (!c.planted.empty()) drive.put("ZZT/" + c.planted, world_file(c.planted.substr(0, c.planted.size() - 4)));
+    auto run = drive.start("xq");  // new games found, then quit
+    ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+
+    std::vector<std::string> names = c.listed;
+    names.push_back(c.given);
+    names.push_back("WELCOME");
+    if (!c.planted.empty()) names.push_back(c.planted.substr(0, c.planted.size() - 4));
+    std::sort(names.begin(), names.end());
+    std::string worlds_after;
+    std::vector<std::string> members;
+    for (const auto& name : names) {
+      worlds_after += name + "\r\n";
+      members.push_back(name + ".ZZT");
+    }
+    EXPECT_EQ(drive.get("KARVO/WORLDS"), worlds_after);
+    EXPECT_EQ(drive.members("WORLD.ZIP"), members);
+    for (const auto& [member, bytes] : archived) EXPECT_EQ(drive.member("WORLD.ZIP", member), bytes) << member;
+    EXPECT_EQ(drive.member("WORLD.ZIP", c.given + ".ZZT"), with_header_name(added, c.given));
+    EXPECT_EQ(drive.files("ZZT"), (std::vector<std::string>{"ZZT.EXE"}));
+    for (const auto& screen : run.screens) {
+      for (const auto& row : screen.text) EXPECT_EQ(row.find("Duplicate"), std::string::npos) << row;
+    }
   }
+}
+
+// Indexing gives a file found under a made-up name that name on the host
+// too: should the packing fail, the next start sees the listed world under
+// the name the player would use and takes it for no new one.
+TEST(WorldDetectionTest, AListedWorldLeftUnpackedKeepsItsNameAndIsNoNewWorld) {
+  Drive drive;
+  drive.remove("PKWARE/PKZIP.EXE");  // the packing fails
+  const std::string castle = world_file("Castle Weavia");
+  drive.put("ZZT/Castle Weavia 2.1.zzt", castle);
+  auto first = drive.start("xq");
+  ASSERT_EQ(first.result.exit_status, 0) << first.result.errors;
+  EXPECT_EQ(drive.get("KARVO/WORLDS"), "CASTLE~1\r\nWELCOME\r\n");
+  EXPECT_EQ(drive.files("ZZT"), (std::vector<std::string>{"CASTLE~1.ZZT", "ZZT.EXE"}));
+  EXPECT_EQ(drive.get("ZZT/CASTLE~1.ZZT"), with_header_name(castle, "CASTLE~1"));
+
+  auto second = drive.start("xq");  // the duplicate's key, then quit
+  ASSERT_EQ(second.result.exit_status, 0) << second.result.errors;
+  EXPECT_EQ(drive.get("KARVO/WORLDS"), "CASTLE~1\r\nWELCOME\r\n");
+  EXPECT_TRUE(shows_in_order(waiting_at(second, "Push a key..."), {".Warning! Duplicate file foundCASTLE~1"}));
+}
+
+// A world found under a long host name is listed under its short name with
+// the long one, without extension, as its title; 8.3 names get none.
+TEST(WorldDetectionTest, AWorldFoundUnderALongHostNameGetsThatNameAsItsTitle) {
+  Drive drive;
+  // A record left by a removed world of the same short name.
+  drive.put("KARVO/DESC", "WELCOME\r\nWelcome to Karvo\r\nCASTLE~1\r\nA removed world\r\n");
+  for (const char* name : {"Castle Weavia 2.1.zzt", "Caves of ZZT.zzt", "Caves of Zion.zzt",
+                           "Caf\xc3\xa9 Ol\xc3\xa9.zzt", "TOWN.ZZT", "Forest.zzt"}) {
+    drive.put(std::string("ZZT/") + name, world_file("Stored name"));
+  }
+  auto run = drive.start("xq");
+  ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+
+  EXPECT_EQ(drive.get("KARVO/WORLDS"), "CAF_OL~1\r\nCASTLE~1\r\nCAVESO~1\r\nCAVESO~2\r\nFOREST\r\nTOWN\r\nWELCOME\r\n");
+  // The title in the code page of the screen: é is byte 130.
+  EXPECT_EQ(drive.get("KARVO/DESC"),
+            "WELCOME\r\nWelcome to Karvo\r\nCASTLE~1\r\nCastle Weavia 2.1\r\n"
+            "CAF_OL~1\r\nCaf\x82 Ol\x82\r\nCAVESO~1\r\nCaves of ZZT\r\nCAVESO~2\r\nCaves of Zion\r\n");
+  for (const auto& row : {menu_test::menu_row("CASTLE~1", "Castle Weavia 2.1", 2),
+                          menu_test::menu_row("CAVESO~1", "Caves of ZZT", 3),
+                          menu_test::menu_row("CAVESO~2", "Caves of Zion", 4), menu_test::menu_row("FOREST", "", 5),
+                          menu_test::menu_row("TOWN", "", 6)}) {
+    EXPECT_TRUE(std::any_of(run.screens.begin(), run.screens.end(),
+                            [&](const auto& screen) { return shows(screen, trimmed(row)); }))
+        << row;
+  }
+}
+
+// A world file that cannot be indexed whole is passed over with a warning
+// that names it and says what to do; every other new world is indexed and
+// packed and the menu is reached.
+TEST(WorldDetectionTest, AWorldFileThatCannotBeIndexedWholeIsPassedOverWithAWarning) {
+  std::string declares_ten = world_file("TOWN").substr(0, 32);
+  declares_ten[29] = 10;
+  enum class Kind { bytes, dangling_link, link_loop, fifo, unreadable, unwritable };
+  struct Case {
+    const char* what;
+    Kind kind;
+    std::string bytes;
+    std::string why;
+    std::string what_to_do;
+  };
+  const std::string whole_copy = "Put a whole copy in its place or move it out of C:\\ZZT, and run Karvo again.";
+  const std::string readable = "Make it readable or move it out of C:\\ZZT, and run Karvo again.";
+  const Case cases[] = {
+      {"an empty file", Kind::bytes, "", "It is too short for a world (0 bytes).", whole_copy},
+      {"three bytes", Kind::bytes, "abc", "It is too short for a world (3 bytes).", whole_copy},
+      {"shorter than the length byte", Kind::bytes, std::string(20, 'x'), "It is too short for a world (20 bytes).",
+       whole_copy},
+      {"shorter than the name it declares", Kind::bytes, declares_ten, "It is too short for a world (32 bytes).",
+       whole_copy},
+      {"a link to nothing", Kind::dangling_link, "", "It cannot be read (File not found).", readable},
+      {"a link loop", Kind::link_loop, "", "It cannot be read (Path/File access error).", readable},
+      {"a FIFO", Kind::fifo, "", "It cannot be read (Path/File access error).", readable},
+      // Left by `sudo dosbox`: another user's, mode 0600.
+      {"another user's file", Kind::unreadable, world_file("BAD"), "It cannot be read (Permission denied).",
+       readable},
+      // Another user's, mode 0644, its header to be repaired.
+      {"a header that cannot be repaired", Kind::unwritable, world_file("Bad world"),
+       "Its header must be given the name BAD, but it cannot be written.",
+       "Make it writable or move it out of C:\\ZZT, and run Karvo again."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Drive drive;
+    const fs::path bad = drive.root() / "ZZT" / "BAD.ZZT";
+    const std::string agood = world_file("AGOOD");
+    const std::string zgood = world_file("Zed");
+    drive.put("ZZT/AGOOD.ZZT", agood);
+    drive.put("ZZT/ZGOOD.ZZT", zgood);
+    const bool other_user = c.kind == Kind::unreadable || c.kind == Kind::unwritable;
+    if (other_user) {
+      if (!can_start_as_another_user()) continue;
+      open_to_every_user(drive);
+    }
+    switch (c.kind) {
+      case Kind::bytes: drive.put("ZZT/BAD.ZZT", c.bytes); break;
+      case Kind::dangling_link: fs::create_symlink("NOWHERE.ZZT", bad); break;
+      case Kind::link_loop: fs::create_symlink("BAD.ZZT", bad); break;
+      case Kind::fifo: ASSERT_EQ(::mkfifo(bad.c_str(), 0644), 0); break;
+      case Kind::unreadable:
+      case Kind::unwritable:
+        drive.put("ZZT/BAD.ZZT", c.bytes);
+        // As root the file is root's and the menu runs as another user; a
+        // test user cannot give a file away, so its mode alone keeps it out.
+        fs::permissions(bad, ::geteuid() == 0 ? (c.kind == Kind::unreadable ? fs::perms(0600) : fs::perms(0644))
+                                              : (c.kind == Kind::unreadable ? fs::perms(0) : fs::perms(0444)));
+        break;
+    }
+    // The warning's key, "New ZZT games found!", then quit.
+    auto run = other_user ? start_as_another_user(drive, "xxq") : drive.start("xxq");
+    ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+
+    EXPECT_EQ(drive.get("KARVO/WORLDS"), "AGOOD\r\nWELCOME\r\nZGOOD\r\n");
+    EXPECT_EQ(drive.members("WORLD.ZIP"), (std::vector<std::string>{"AGOOD.ZZT", "WELCOME.ZZT", "ZGOOD.ZZT"}));
+    EXPECT_EQ(drive.member("WORLD.ZIP", "AGOOD.ZZT"), agood);
+    EXPECT_EQ(drive.member("WORLD.ZIP", "ZGOOD.ZZT"), with_header_name(zgood, "ZGOOD"));
+    EXPECT_EQ(drive.files("ZZT"), (std::vector<std::string>{"BAD.ZZT", "ZZT.EXE"}));
+    if (c.kind == Kind::bytes || other_user) {
+      fs::permissions(bad, fs::perms::owner_read, fs::perm_options::add);
+      EXPECT_EQ(test_support::read_file(bad), c.bytes);
+    } else {
+      EXPECT_EQ(fs::symlink_status(bad).type(),
+                c.kind == Kind::fifo ? fs::file_type::fifo : fs::file_type::symlink);
+    }
+    EXPECT_EQ(drive.get("KARVO/MODNAMES"), "Zed\r\nZGOOD\r\n");
+    EXPECT_TRUE(shows_in_order(waiting_at(run, "Push a key..."),
+                               {"..Warning! World file not added:BAD.ZZT", c.why, c.what_to_do, "Push a key..."}));
+    EXPECT_TRUE(std::any_of(run.screens.begin(), run.screens.end(),
+                            [](const auto& screen) { return shows(screen, trimmed(menu_test::help_line)); }));
+  }
+}
+// A ZZT directory the menu may not change: a world under a made-up name
+// is indexed under it as before, and one that would need a name of its own
+// is left out with a warning; the menu is reached.
+TEST(WorldDetectionTest, AZztDirectoryThatCannotBeChangedLocksNobodyOut) {
+  if (!can_start_as_another_user()) GTEST_SKIP() << "a test run as root needs setpriv";
+  Drive drive;
+  drive.put("KARVO/WORLDS", "TOWN\r\nWELCOME\r\n");
+  const std::string castle = world_file("CASTLE~1");
+  const std::string town = world_file("TOWN~1");
+  drive.put("ZZT/Castle Weavia 2.1.zzt", castle);
+  drive.put("ZZT/Town.Zzt", town);
+  open_to_every_user(drive);
+  fs::permissions(drive.root() / "ZZT", ::geteuid() == 0 ? fs::perms(0755) : fs::perms(0555));
+  auto run = start_as_another_user(drive, "xxq");  // the warning, new games found, quit
+  fs::permissions(drive.root() / "ZZT", fs::perms::all);
+  ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+
+  EXPECT_EQ(drive.get("KARVO/WORLDS"), "CASTLE~1\r\nTOWN\r\nWELCOME\r\n");
+  EXPECT_EQ(drive.member("WORLD.ZIP", "CASTLE~1.ZZT"), castle);
+  EXPECT_EQ(drive.get("ZZT/Town.Zzt"), town);
+  EXPECT_TRUE(shows_in_order(waiting_at(run, "Push a key..."),
+                             {"..Warning! World file not added:TOWN.ZZT",
+                              "It needs the name TOWN~1, but C:\\ZZT cannot be written.",
+                              "Rename it yourself and run Karvo again.", "Push a key..."}));
+  EXPECT_TRUE(std::any_of(run.screens.begin(), run.screens.end(),
+                          [](const auto& screen) { return shows(screen, trimmed(menu_test::help_line)); }));
 }
 
 }  // namespace

@@ -78,6 +78,52 @@ TEST(DosNames, NumbersSkipNamesInUseAndKeepNamesHandedOut) {
                                                                    {"CASTLE~2.ZZT", "castleweavia22.zzt"}}));
 }
 
+TEST(DosNames, NumberedBaseNamesKeepTheFormOfTheName) {
+  struct Case {
+    const char* base;
+    int n;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"CASTLE~1", 2, "CASTLE~2"},  // a generated name: its number replaced
+      {"TOWN", 1, "TOWN~1"},
+      {"ADVENTUR", 1, "ADVENT~1"},  // cut to leave room for the number
+      {"CASTL~10", 11, "CASTL~11"},
+      {"A~B", 1, "A~B~1"},          // "~" without a number is part of the name
+      {"ABCDEFGH", 1234567, "~1234567"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::numbered_base_name(c.base, c.n), c.name) << c.base << " " << c.n;
+}
+
+// What a caller learns of a file's host name, and the host name a file
+// reached by a made-up name can be given.
+TEST(DosNames, HostNamesAndTheDosNameKeptOnTheHost) {
+  test_support::TempDir tmp;
+  const fs::path c = tmp.path() / "c";
+  write_file(c / "Castle Weavia 2.1.zzt", "castle");
+  write_file(c / "Town.Zzt", "town");
+  write_file(c / "FOREST.ZZT", "forest");
+  write_file(c / "Caf\xc3\xa9\x01.zzt", "cafe");
+  platform::FileSystem f({{'C', c}}, 'C');
+
+  EXPECT_EQ(f.host_name("\\CASTLE~1.ZZT"), "Castle Weavia 2.1.zzt");
+  EXPECT_EQ(f.host_name("\\town.zzt"), "Town.Zzt");
+  EXPECT_EQ(f.host_name("\\FOREST.ZZT"), "FOREST.ZZT");
+  // In the code page of DOS, a control character as "?".
+  EXPECT_EQ(f.host_name("\\CAF__~1.ZZT"), "Caf\x82?.zzt");
+  EXPECT_EQ(error_of([&] { f.host_name("\\NONE.ZZT"); }), 53);
+
+  f.keep_dos_name("\\CASTLE~1.ZZT");
+  f.keep_dos_name("\\TOWN.ZZT");
+  f.keep_dos_name("\\FOREST.ZZT");  // has it already
+  EXPECT_EQ(read_file(c / "CASTLE~1.ZZT"), "castle");
+  EXPECT_EQ(read_file(c / "TOWN.ZZT"), "town");
+  EXPECT_EQ(read_file(c / "FOREST.ZZT"), "forest");
+  EXPECT_FALSE(fs::exists(c / "Castle Weavia 2.1.zzt"));
+  EXPECT_FALSE(fs::exists(c / "Town.Zzt"));
+  EXPECT_EQ(f.host_name("\\CASTLE~1.ZZT"), "CASTLE~1.ZZT");
+}
+
 // Every DOS operation reaches a long-named file by its short name; what DOS
 // creates keeps its 8.3 name.
 TEST(DosNames, EveryFileOperationReachesTheLongNamedFile) {

@@ -3,6 +3,7 @@
 #include "platform/file_system.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -230,6 +231,31 @@ TEST_F(FileSystemTest, LinksLeavingTheDriveAreRefusedAndTheirTargetsStayUntouche
   f.rename("\\ZZT\\IN.TXT", "\\ZZT\\IN2.TXT");
   f.remove("\\ZZT\\IN2.TXT");
   EXPECT_TRUE(fs::exists(c / "KARVO" / "worlds"));
+}
+
+// Reading a file whole opens nothing that could wait (a FIFO) and gives the
+// code that says why a file cannot be read.
+TEST_F(FileSystemTest, ChecksThatAFileCanBeReadWhole) {
+  write_file(c / "ZZT" / "BIG.ZZT", std::string(200000, 'x'));
+  write_file(c / "ZZT" / "EMPTY.ZZT", "");
+  fs::create_symlink("NOWHERE.SAV", c / "ZZT" / "GHOST.SAV");
+  fs::create_symlink("LOOP.SAV", c / "ZZT" / "LOOP.SAV");
+  ASSERT_EQ(::mkfifo((c / "ZZT" / "FIFO.SAV").c_str(), 0644), 0);
+  fs::create_directories(c / "ZZT" / "DIR.SAV");
+  FileSystem f = make();
+  EXPECT_EQ(f.check_readable("\\ZZT\\BIG.ZZT"), 200000u);
+  EXPECT_EQ(f.check_readable("\\ZZT\\EMPTY.ZZT"), 0u);
+  EXPECT_EQ(error_of([&] { f.check_readable("\\ZZT\\GHOST.SAV"); }), 53);
+  EXPECT_EQ(error_of([&] { f.check_readable("\\ZZT\\LOOP.SAV"); }), 75);
+  EXPECT_EQ(error_of([&] { f.check_readable("\\ZZT\\FIFO.SAV"); }), 75);
+  EXPECT_EQ(error_of([&] { f.check_readable("\\ZZT\\DIR.SAV"); }), 75);
+  EXPECT_EQ(error_of([&] { f.check_readable("\\ZZT\\NONE.SAV"); }), 53);
+  EXPECT_TRUE(f.is_writable("\\ZZT\\BIG.ZZT"));
+  if (::geteuid() != 0) {
+    fs::permissions(c / "ZZT" / "BIG.ZZT", fs::perms::none);
+    EXPECT_EQ(error_of([&] { f.check_readable("\\ZZT\\BIG.ZZT"); }), 70);
+    EXPECT_FALSE(f.is_writable("\\ZZT\\BIG.ZZT"));
+  }
 }
 
 TEST_F(FileSystemTest, MapsHostPathsBackToDosPaths) {
