@@ -30,6 +30,12 @@ inline constexpr char sorted[] = "sorted";  // the world list on its way through
 inline constexpr char cleanup[] = "cleanup";  // launch marker, also a pkzip list
 inline constexpr char forext[] = "forext";    // ids of the launched saved games
 inline constexpr char realname[] = "realname";  // their savegame names, line for line
+// Beside the launch record: the files of the ZZT directory kept out of a
+// game's way (pairs of lines: the file's own name, the name it carries
+// meanwhile), each written before the file is renamed; and the mark that a
+// launch is complete, so that the game may have run and saved since.
+inline constexpr char set_aside[] = "setaside";
+inline constexpr char played[] = "played";
 
 // The archives, as the archiver is given them (world.zip, saves.zip), and
 // the extension they are delivered with before setup renames them.

@@ -1,8 +1,9 @@
 // Undoing a launch at the next start: the launched world's saved games get
 // their ids back, the world and its saved games go back into the archives,
-// and only then is the launch marker deleted and the unmanaged saved games
-// given back their .SAV extension. Stopping anywhere before the marker is
-// gone makes the next start run the whole step again, which is harmless.
+// and only when none of them is left in the ZZT directory is the launch
+// marker deleted and each file that was set aside given its name back.
+// Stopping anywhere before the marker is gone makes the next start run the
+// whole step again, which is harmless.
 #include <string>
 #include <vector>
 
@@ -11,10 +12,97 @@
 #include "common/menu_files.h"
 #include "common/readers.h"
 #include "menu/menu_program.h"
+#include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/run_time_error.h"
 
 namespace menu {
+
+namespace {
+
+namespace menu_file = common::menu_file;
+
+// The world's file name: line 1 of the marker.
+std::string launched_world_file(MenuProgram& program) {
+  platform::TextInput cleanup(program.fs, menu_file::cleanup);
+  std::string world_file = cleanup.at_end() ? std::string() : common::read_line(cleanup);
+  cleanup.close();
+  return world_file;
+}
+
+// A file of the game's saved games that is not the launched one and cannot
+// be moved out of the way: renaming and packing would file it as the
+// launched one, so nothing is packed until the player moves it.
+[[noreturn]] void stop_for_files_in_the_way(MenuProgram& program, const std::vector<SetAsideFailure>& in_the_way) {
+  for (const auto& failure : in_the_way) {
+    program.show(failure.name + " in the ZZT directory is not the launched saved game of that id,");
+    program.show("and it could not be moved out of the way: " + failure.reason + ".");
+  }
+  program.show("Nothing was packed. Move or rename that file, then start Karvo again.");
+  program.show("Push a key...");
+  program.wait_key();
+  throw common::Refusal();
+}
+
+// What the archiver's packing left of the launch in the ZZT directory.
+struct LeftOver {
+  std::vector<std::string> files;
+  bool world = false;        // the world file is among them
+  bool saved_games = false;  // and saved games
+};
+
+LeftOver left_in_zzt_directory(MenuProgram& program, const std::string& world_file,
+                               const std::vector<SavedGameRename>& renames) {
+  LeftOver left;
+  auto check = [&](const std::string& name, bool& kind) {
+    if (name.empty() || !program.is_file_in_zzt_directory(name)) return;
+    for (const auto& file : left.files) {
+      if (platform::equals_ignoring_case(file, name)) return;
+    }
+    left.files.push_back(platform::to_upper(name));
+    kind = true;
+  };
+  check(world_file, left.world);
+  for (const auto& r : renames) {
+    check(r.id_name, left.saved_games);
+    check(temporary_name(r.id_name), left.saved_games);
+    check(r.from, left.saved_games);
+  }
+  return left;
+}
+
+// Why an archive took nothing: one it cannot write is named with the
+// system's reason; else the archiver's own message, on the screen above,
+// tells (a full disk, say).
+std::string why_not_packed(MenuProgram& program, const char* archive) {
+  const std::string file = platform::to_upper(archive) + ".ZIP";
+  try {
+    platform::ByteFile probe(program.fs, program.config.menu_directory_slash + archive + ".zip");
+    probe.close();
+  } catch (const platform::RunTimeError& error) {
+    return file + " cannot be written: " + platform::error_message(error.code()) + ".";
+  }
+  return "The archiver's message above says why it did not pack into " + file + ".";
+}
+
+// The marker stays, so the next start packs them again; this start goes no
+// further, so that nothing of the launch is indexed as new in the meantime.
+[[noreturn]] void stop_for_files_left(MenuProgram& program, const LeftOver& left) {
+  program.show("The last game could not be packed back. Still in the ZZT directory:");
+  std::string names;
+  for (const auto& file : left.files) names += (names.empty() ? "" : " ") + file;
+  program.show(names);
+  if (left.world) program.show(why_not_packed(program, menu_file::world_archive));
+  if (left.saved_games) program.show(why_not_packed(program, menu_file::saves_archive));
+  program.show("Nothing is lost: they stay where they are, and the next start packs them again.");
+  program.show("Make room on the disk or make the archive writable, then start Karvo again.");
+  program.show("Push a key...");
+  program.wait_key();
+  throw common::Refusal();
+}
+
+}  // namespace
 
 void restore_after_launch(MenuProgram& program) {
   const common::Place place("restore_after_launch");
@@ -22,15 +110,19 @@ void restore_after_launch(MenuProgram& program) {
   const auto& config = program.config;
   const std::string& menu = config.menu_directory_slash;
 
+  // A launch that sets files aside keeps the record of them; one of an
+  // older version set the saved games aside by pattern and kept none.
+  const bool set_aside_by_record = fs.exists(menu + menu_file::set_aside);
+
   program.show("Replacing uncompressed files...");
   program.show("Removing savegame names...");
+  std::vector<SavedGameRename> renames;
   {
-    platform::TextInput forext(fs, common::menu_file::forext);
-    platform::TextInput realname(fs, common::menu_file::realname);
+    platform::TextInput forext(fs, menu_file::forext);
+    platform::TextInput realname(fs, menu_file::realname);
     fs.change_directory(config.zzt_directory);
     // Tested before each pair: a launch without saved games left both lists
     // empty, and then nothing is renamed.
-    std::vector<SavedGameRename> renames;
     while (!forext.at_end() && !realname.at_end()) {
       const std::string id_name = common::read_line(forext);
       const std::string savegame_name = common::read_line(realname);
@@ -38,24 +130,37 @@ void restore_after_launch(MenuProgram& program) {
     }
     forext.close();
     realname.close();
-    prepare_saved_games_for_their_ids(program, renames);
+    const bool game_may_have_run = fs.exists(menu + menu_file::played);
+    const auto in_the_way = prepare_saved_games_for_their_ids(program, renames, game_may_have_run);
+    if (!in_the_way.empty()) stop_for_files_in_the_way(program, in_the_way);
+    // The files the game made are set aside: from here on an id's file is
+    // the launched one, also for a run that starts over after a cut.
+    if (game_may_have_run) fs.remove(menu + menu_file::played);
     rename_saved_games(program, renames);
   }
 
   program.show("Recompressing...");
-  run_archiver(program, common::archiver_list_arguments(menu, common::menu_file::saves_archive,
-                                                        common::menu_file::cleanup, "-m -x*.zzt"));
-  run_archiver(program, common::archiver_list_arguments(menu, common::menu_file::world_archive,
-                                                        common::menu_file::cleanup, "-m -x*.sav"));
+  run_archiver(program, common::archiver_list_arguments(menu, menu_file::saves_archive,
+                                                        menu_file::cleanup, "-m -x*.zzt"));
+  run_archiver(program, common::archiver_list_arguments(menu, menu_file::world_archive,
+                                                        menu_file::cleanup, "-m -x*.sav"));
 
-  // Only after both packings: until then the marker must survive, so that an
-  // interrupted clean-up is done again at the next start.
-  fs.remove(menu + common::menu_file::cleanup);
+  // Only when nothing of the launch is left in the ZZT directory: until
+  // then the marker must survive, so that the next start packs it back.
+  const LeftOver left = left_in_zzt_directory(program, launched_world_file(program), renames);
+  if (!left.files.empty()) stop_for_files_left(program, left);
+  fs.remove(menu + menu_file::cleanup);
 
   program.show("Restoring excluded savegames...");
-  fs.change_directory(config.zzt_directory);
-  platform::run_shell_command(program.console, fs, common::ren("*.hmb", "*.sav"));
-  fs.change_directory(config.menu_directory);
+  // Only what was set aside gets its name back: a file the player named
+  // .HMB himself stays as it is. The set-aside of an older launch is undone
+  // the way it was made.
+  give_back_set_aside_files(program);
+  if (!set_aside_by_record) {
+    fs.change_directory(config.zzt_directory);
+    platform::run_shell_command(program.console, fs, common::ren("*.hmb", "*.sav"));
+    fs.change_directory(config.menu_directory);
+  }
 }
 
 }  // namespace menu

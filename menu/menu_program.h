@@ -78,6 +78,12 @@ struct WorldTables {
 };
 void change_title(MenuProgram& program, WorldTables& tables, int world_number, int row);
 
+// A file of the ZZT directory that could not be set aside (set_aside.cpp).
+struct SetAsideFailure {
+  std::string name;    // the file that is still in the way
+  std::string reason;  // what the system said
+};
+
 // saved_game_renames.cpp: a world's saved games between ids and savegame
 // names, in the ZZT directory (the current directory).
 struct SavedGameRename {
@@ -90,10 +96,27 @@ struct SavedGameRename {
 // temporary name. Shell "ren" commands; their results are not examined.
 void rename_saved_games(MenuProgram& program, const std::vector<SavedGameRename>& renames);
 // Before the clean-up's renames (savegame name -> id): a file that holds an
-// id's name but is not the launched saved game is set aside as an
-// unmanaged one (.HMB), and a saved game left under a temporary name by a
-// run that was cut off goes to its id.
-void prepare_saved_games_for_their_ids(MenuProgram& program, const std::vector<SavedGameRename>& renames);
+// id's name but is not the launched saved game is set aside (a game saved
+// under that name while `game_may_have_run`, or one beside the launched
+// saved game), and a saved game left under a temporary name by a run that
+// was cut off goes to its id. Returns the files that could not be set aside.
+std::vector<SetAsideFailure> prepare_saved_games_for_their_ids(MenuProgram& program,
+                                                               const std::vector<SavedGameRename>& renames,
+                                                               bool game_may_have_run);
+// SG0012.SAV -> SG0012.$$$: where a saved game of the set waits while the
+// name it goes to is still taken by another one.
+std::string temporary_name(const std::string& id_name);
+
+// set_aside.cpp: files of the ZZT directory kept out of a game's way, each
+// written into the record `setaside` before it is renamed.
+// Sets aside every file of the ZZT directory that `names` name, and with
+// `every_saved_game` every .SAV file there, each under a free name (NAME.HMB,
+// else NAME.H01 ...). Returns those of `names` that could not be moved.
+std::vector<SetAsideFailure> set_aside_in_zzt_directory(MenuProgram& program, const std::vector<std::string>& names,
+                                                        bool every_saved_game);
+// Gives each recorded file whose own name is free its name back, and keeps
+// the others in the record for a later start.
+void give_back_set_aside_files(MenuProgram& program);
 
 // launch.cpp
 [[noreturn]] void launch_world(MenuProgram& program, const std::string& world_name);

@@ -13,20 +13,13 @@
 
 namespace menu {
 
-namespace {
-
-// SG0012.SAV -> SG0012.$$$: where a saved game waits while the name it goes
-// to is still taken by another saved game of the set. No .SAV or .HMB name,
-// so neither detection nor the launch's and clean-up's patterns touch it.
+// No .SAV or .HMB name, so neither detection nor the launch's and clean-up's
+// set-asides take it for a saved game.
 std::string temporary_name(const std::string& id_name) {
   return id_name.substr(0, id_name.find('.')) + ".$$$";
 }
 
-// SG0012.SAV -> SG0012.HMB: the name of an unmanaged saved game while a
-// world is out; the clean-up's "ren *.hmb *.sav" gives it back.
-std::string set_aside_name(const std::string& file_name) {
-  return file_name.substr(0, file_name.find('.')) + ".HMB";
-}
+namespace {
 
 bool is_source_of_another(const std::vector<SavedGameRename>& renames, std::size_t i) {
   for (std::size_t j = 0; j < renames.size(); ++j) {
@@ -56,26 +49,32 @@ void rename_saved_games(MenuProgram& program, const std::vector<SavedGameRename>
   }
 }
 
-void prepare_saved_games_for_their_ids(MenuProgram& program, const std::vector<SavedGameRename>& renames) {
+std::vector<SetAsideFailure> prepare_saved_games_for_their_ids(MenuProgram& program,
+                                                               const std::vector<SavedGameRename>& renames,
+                                                               bool game_may_have_run) {
   auto& fs = program.fs;
+  const std::string zzt = program.config.zzt_directory + "\\";
+  // A file under an id's name that is no savegame name of the set was not
+  // put there by the launch: the game saved it under that name (a game
+  // saved as "SG0001", after the player deleted QUEST1 or beside it), or it
+  // lies beside the launched saved game. Set aside, it is neither renamed
+  // over nor packed as the launched one, and comes back with the unmanaged
+  // saved games, to be indexed as the new saved game it is. Once the
+  // renames of a clean-up have begun, an id's file is a launched one.
+  std::vector<std::string> foreign;
   for (std::size_t i = 0; i < renames.size(); ++i) {
     const auto& r = renames[i];
-    // A file that carries the id's name while the launched saved game still
-    // carries its savegame name was made during the game (a game saved as
-    // "SG0001"): it is set aside, so that neither the rename nor the packing
-    // takes it for the launched one, and comes back with the unmanaged
-    // saved games, to be indexed as the new saved game it is.
-    if (fs.exists(r.to) && fs.exists(r.from) && !is_source_of_another(renames, i) &&
-        !platform::equals_ignoring_case(r.from, r.to) && !fs.exists(set_aside_name(r.to))) {
-      fs.rename(r.to, set_aside_name(r.to));
-    }
+    if (platform::equals_ignoring_case(r.from, r.to) || is_source_of_another(renames, i)) continue;
+    if (fs.exists(zzt + r.to) && (game_may_have_run || fs.exists(zzt + r.from))) foreign.push_back(r.to);
   }
+  auto in_the_way = set_aside_in_zzt_directory(program, foreign, /*every_saved_game=*/false);
   for (const auto& r : renames) {
     // A saved game left waiting by a launch or clean-up that was cut off:
     // it goes to its id, where the packing finds it.
-    const std::string waiting = temporary_name(r.id_name);
-    if (fs.exists(waiting) && !fs.exists(r.id_name)) fs.rename(waiting, r.id_name);
+    const std::string waiting = zzt + temporary_name(r.id_name);
+    if (fs.exists(waiting) && !fs.exists(zzt + r.id_name)) fs.rename(waiting, zzt + r.id_name);
   }
+  return in_the_way;
 }
 
 }  // namespace menu

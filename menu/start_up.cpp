@@ -100,7 +100,13 @@ void run_menu_program(MenuProgram& program) {
 
   load_saved_game_counter(program);
 
-  if (program.fs.exists(common::menu_file::cleanup)) restore_after_launch(program);
+  if (program.fs.exists(common::menu_file::cleanup)) {
+    restore_after_launch(program);
+  } else {
+    // Files set aside by a launch or clean-up that was cut off before it
+    // gave them back.
+    give_back_set_aside_files(program);
+  }
 
   program.show("Welcome to Karvo!");
   program.show("");

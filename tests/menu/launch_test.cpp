@@ -64,15 +64,16 @@ TEST(LaunchTest, TownWithItsSavedGameIsUnpackedUnderItsSavegameName) {
   EXPECT_EQ(drive.get("ZZT/ZZT.CFG"), "TOWN\r\n");
   EXPECT_EQ(drive.get("KARVO/CONT.BAT"), "@echo off\r\ncd C:\\ZZT\r\nzzt\r\ncd C:\\KARVO\r\nkarvo\r\n");
 
-  // The unmanaged saved game waits as .HMB; only the world's own are .SAV.
+  // The unmanaged saved game waits as .HMB, recorded as set aside; only
+  // the world's own are .SAV.
   EXPECT_EQ(drive.files("ZZT"),
             (std::vector<std::string>{"MYGAME.SAV", "OTHER.HMB", "TOWN.ZZT", "ZZT.CFG", "ZZT.EXE"}));
   EXPECT_EQ(drive.get("ZZT/MYGAME.SAV"), drive.mygame);
   EXPECT_EQ(drive.get("ZZT/TOWN.ZZT"), drive.town);
   EXPECT_EQ(drive.get("ZZT/OTHER.HMB"), drive.other);
+  EXPECT_EQ(drive.get("KARVO/SETASIDE"), "OTHER.SAV\r\nOTHER.HMB\r\n");
   EXPECT_EQ(drive.commands(), (std::vector<std::string>{
                                   "C:\\KARVO|dir C:\\ZZT /b /-p >C:\\KARVO\\zztlist",
-                                  "C:\\ZZT|ren *.sav *.hmb",
                                   "C:\\ZZT|C:\\PKWARE\\pkunzip C:\\KARVO\\saves @C:\\KARVO\\forext",
                                   "C:\\ZZT|C:\\PKWARE\\pkunzip C:\\KARVO\\world TOWN.ZZT",
                                   "C:\\ZZT|ren SG0012.SAV MYGAME.SAV",
@@ -169,8 +170,8 @@ TEST(LaunchTest, ALaunchRecordThatCannotBeCompletedChangesNothingInTheZztDirecto
     EXPECT_NE(run.result.exit_status, 0);
     ASSERT_FALSE(run.screens.empty());
     EXPECT_TRUE(shows_in_order(run.screens.back(), {"--ERROR--", c.code_row, "Hit any key to return to system"}));
-    // The marker holds what was written: the next start undoes this much.
-    EXPECT_EQ(drive.get("KARVO/CLEANUP"), "TOWN.ZZT\r\n");
+    // Stopped while the saved games were looked up: no launch record.
+    EXPECT_FALSE(drive.has("KARVO/CLEANUP"));
     EXPECT_EQ(drive.files("ZZT"), (std::vector<std::string>{"OTHER.SAV", "ZZT.EXE"}));
     EXPECT_EQ(drive.get("KARVO/CONT.BAT"), guard_batch);
     EXPECT_EQ(drive.commands(),

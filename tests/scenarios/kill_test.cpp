@@ -412,3 +412,159 @@ TEST(Kill, WorldRemoverKilledAnywhereLosesNoNewerWorld) {
 
 }  // namespace
 }  // namespace scenarios
+
+namespace scenarios {
+namespace {
+
+// One launch of FOREST, and the clean-up after its game, on a drive after
+// its first start that holds files of the player's in the launch's way:
+// his own FOREST.ZZT (start-up warns of it and leaves it), his NOTES.HMB,
+// and the excluded world's saved game. A fresh copy for every trial.
+class LaunchTrial {
+ public:
+  LaunchTrial() {
+    auto first = template_.run_karvo("                Q");
+    EXPECT_EQ(first.exit_status, 0) << first.output << first.errors;
+    test_support::write_file(template_.zzt() / "FOREST.ZZT", own_forest);
+    test_support::write_file(template_.zzt() / "NOTES.HMB", notes);
+    saves_before = read_entry(template_.menu(), "SAVES");
+    for (const std::string world : {"CASTLE.ZZT", "CAVES.ZZT", "FOREST.ZZT", "WELCOME.ZZT"})
+      planted.push_back({world, archive_member(find_entry(template_.menu(), "WORLD.ZIP"), world)});
+    // ADVENT is SG0001 (the first start numbers it first).
+    planted.push_back({"ADVENT", template_.original_advent()});
+    planted.push_back({"the player's FOREST.ZZT", own_forest});
+    planted.push_back({"NOTES.HMB", notes});
+    planted.push_back({"MINE1.SAV", read_entry(template_.zzt(), "MINE1.SAV")});
+  }
+
+  void fresh_drive() {
+    drive_.emplace();
+    fs::copy(template_.root(), root(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  }
+  fs::path root() const { return drive_->path(); }
+  fs::path menu() const { return root() / "KARVO"; }
+  fs::path zzt() const { return root() / "ZZT"; }
+  fs::path karvoexe() const { return find_entry(menu(), "KARVOEXE.EXE"); }
+  // For karvoexe, started with the tail karvo.bat gives it; without
+  // `as_karvo_bat_starts_it`, for the shell.
+  test_support::RunOptions options(const std::string& keys, bool as_karvo_bat_starts_it = true) const {
+    test_support::RunOptions options;
+    options.working_directory = menu();
+    options.environment = {{"KARVO_DRIVE_C", root().string()}, {"KARVO_CONSOLE", "headless"}};
+    if (as_karvo_bat_starts_it) options.environment["KARVO_COMMAND_TAIL"] = " \xff";
+    options.unset = {"COMSPEC"};
+    options.input = keys;
+    return options;
+  }
+  // The duplicate warning, then FOREST (third in the menu) and ENTER.
+  static constexpr const char* launch_keys = " 22\r";
+  void launch() const {
+    auto run = test_support::run(karvoexe(), {}, options(launch_keys));
+    ASSERT_EQ(run.exit_status, 0) << run.output << run.errors;
+  }
+  // What the game does: ADVENT deleted, a new game saved as "SG0001"
+  // (ADVENT's id), the world changed.
+  void play() {
+    fs::remove(find_entry(zzt(), "ADVENT.SAV"));
+    test_support::write_file(zzt() / "SG0001.SAV", new_game);
+    test_support::write_file(zzt() / "FOREST.ZZT", read_entry(zzt(), "FOREST.ZZT") + " changed");
+    played_forest = read_entry(zzt(), "FOREST.ZZT");
+  }
+  // The player starts Karvo again (twice, if a start stopped short).
+  void start_again() const {
+    for (int start = 0; start < 2; ++start) {
+      auto again = test_support::run(root() / "COMMAND.COM", {"/C", "karvo"}, options("                Q", false));
+      EXPECT_EQ(again.exit_status, 0) << again.output << again.errors;
+      if (find_entry(menu(), "CLEANUP").empty()) break;
+    }
+  }
+
+  std::string describe() const {
+    std::string text = "\nworld.zip:";
+    for (const auto& m : archive_members(find_entry(menu(), "WORLD.ZIP"))) text += " " + m;
+    text += "\nsaves.zip:";
+    for (const auto& m : archive_members(find_entry(menu(), "SAVES.ZIP"))) text += " " + m;
+    text += "\nZZT directory:";
+    for (const auto& e : entries(zzt())) text += " " + e;
+    return text + "\nsaves:\n" + read_entry(menu(), "SAVES") + "setaside:\n" + read_entry(menu(), "SETASIDE");
+  }
+
+  void expect_nothing_lost(bool played) const {
+    EXPECT_TRUE(find_entry(menu(), "CLEANUP").empty()) << "a launch marker is left";
+    std::vector<std::string> found;
+    for (const char* zip : {"WORLD.ZIP", "SAVES.ZIP"}) {
+      const auto archive = find_entry(menu(), zip);
+      for (const auto& member : archive_members(archive)) found.push_back(archive_member(archive, member));
+    }
+    for (const auto& name : entries(zzt())) found.push_back(read_entry(zzt(), name));
+    auto expected = planted;
+    if (played) {
+      // The world goes back as the game left it.
+      expected.erase(std::remove_if(expected.begin(), expected.end(), [](const auto& p) { return p.first == "FOREST.ZZT"; }),
+                     expected.end());
+      expected.push_back({"the game saved as SG0001", new_game});
+      expected.push_back({"FOREST as the game left it", played_forest});
+    }
+    for (const auto& [what, bytes] : expected)
+      EXPECT_TRUE(std::find(found.begin(), found.end(), bytes) != found.end()) << what << " is lost" << describe();
+    // Every file set aside has its name back, and NOTES.HMB is still the
+    // player's.
+    EXPECT_EQ(read_entry(zzt(), "NOTES.HMB"), notes);
+    for (const auto& name : entries(zzt())) {
+      const bool aside = name.size() > 4 && name.compare(name.size() - 4, 2, ".H") == 0;
+      EXPECT_TRUE(!aside || name == "NOTES.HMB") << "still set aside: " << name;
+    }
+    EXPECT_EQ(read_entry(zzt(), "FOREST.ZZT"), own_forest);
+    EXPECT_EQ(archive_member(find_entry(menu(), "SAVES.ZIP"), "SG0001.SAV"), template_.original_advent());
+    // The records of before, and the new game once.
+    const std::string saves = read_entry(menu(), "SAVES");
+    EXPECT_EQ(saves.substr(0, saves_before.size()), saves_before);
+    EXPECT_EQ(crlf_lines(saves).size(), crlf_lines(saves_before).size() + (played ? 3 : 0)) << saves;
+  }
+
+ private:
+  Drive template_;
+  std::optional<test_support::TempDir> drive_;
+  const std::string own_forest = "The player's own FOREST.ZZT\r\n";
+  const std::string notes = "Notes of the player\r\n";
+  const std::string new_game = saved_game_named("FOREST", "Saved as SG0001");
+  std::string saves_before;
+  std::vector<std::pair<std::string, std::string>> planted;
+  std::string played_forest;
+};
+
+// A launch killed at any of the menu program's own renames and syncs (the
+// set-aside record, each set-aside, the launch record, the mark of a
+// complete launch); then the clean-up killed the same way after a game
+// that deleted ADVENT and saved a new game under its id. The next starts
+// give every file set aside its name back and lose nothing.
+TEST(Kill, LaunchOrCleanUpKilledAtAnyCallLosesNothing) {
+  if (const auto why = why_calls_cannot_be_killed(); !why.empty()) GTEST_SKIP() << why;
+  LaunchTrial trial;
+  kill_at_every_call(
+      {"renameat2", "fsync"},
+      [&](const std::string& call, int nth) {
+        trial.fresh_drive();
+        return run_killed_at_call(call, nth, trial.karvoexe(), {}, trial.options(LaunchTrial::launch_keys));
+      },
+      [&](bool) {
+        trial.start_again();
+        trial.expect_nothing_lost(false);
+      });
+  if (HasFailure()) return;
+  kill_at_every_call(
+      {"renameat2", "unlink", "rename", "fsync"},
+      [&](const std::string& call, int nth) {
+        trial.fresh_drive();
+        trial.launch();
+        trial.play();
+        return run_killed_at_call(call, nth, trial.karvoexe(), {}, trial.options("                Q"));
+      },
+      [&](bool) {
+        trial.start_again();
+        trial.expect_nothing_lost(true);
+      });
+}
+
+}  // namespace
+}  // namespace scenarios
