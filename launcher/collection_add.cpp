@@ -120,8 +120,8 @@ std::optional<std::vector<Candidate>> candidates_of(const std::string& argument,
       return std::nullopt;
     }
     for (ZipMember& member : *members)
-      found.push_back({argument + ": " + member.name, member.file_name, *kind_of(member.file_name),
-                       std::move(member.bytes)});
+      found.push_back({argument + ": " + member.name, platform::cp437_to_utf8(member.file_name),
+                       *kind_of(member.file_name), std::move(member.bytes)});
   } else if (auto kind = kind_of(name)) {
     auto bytes = read_whole_file(file, argument, refusal);
     if (!bytes) return std::nullopt;
@@ -177,16 +177,17 @@ void read_taken_names(SetUpDrive& drive, TakenNames& names) {
   }
 }
 
-// A DOS base name from a file's name: in capitals, blanks dropped, what
-// DOS does not allow in a name made "_", at most eight characters.
+// A DOS base name from a file's name (UTF-8): in capitals, blanks
+// dropped, what DOS does not allow in a name, and every character outside
+// ASCII, made "_", at most eight characters.
 std::string dos_base_name(const std::string& file_name, Kind kind) {
   std::string stem = fs::path(file_name).stem().string();
   std::string base;
   for (char c : platform::to_upper(stem)) {
     if (base.size() == 8) break;
-    if (c == ' ') continue;
     const auto byte = static_cast<unsigned char>(c);
-    const bool allowed = byte >= 128 || (byte > 32 && std::strchr("\"*+,./:;<=>?[\\]|", c) == nullptr && byte != 127);
+    if (c == ' ' || (byte >= 0x80 && byte < 0xC0)) continue;  // a blank, the rest of a UTF-8 character
+    const bool allowed = byte > 32 && byte < 127 && std::strchr("\"*+,./:;<=>?[\\]|", c) == nullptr;
     base += allowed ? c : '_';
   }
   if (base.empty()) base = kind == Kind::world ? "WORLD" : "SAVED";
@@ -277,7 +278,9 @@ int add_to_collection(SetUpDrive& drive, const std::vector<std::string>& files, 
         std::error_code ignored;
         fs::remove(done.host, ignored);
       }
-      errors << "karvo: " << refusal.line << "; nothing of it was added.\n";
+      errors << "karvo: " << refusal.line
+             << (extension_of(fs::path(argument).filename().string()) == "ZIP" ? "; nothing of it was added.\n"
+                                                                               : "; not added.\n");
       all_added = false;
       continue;
     }
