@@ -80,7 +80,7 @@ std::string list_collection(SetUpDrive& drive, std::ostream& out) {
       }
     }
   } catch (const platform::RunTimeError& error) {
-    return "cannot read " + drive.dos.parse(reading).to_string() + ": " + platform::error_message(error.code()) +
+    return "cannot read " + platform::to_upper(drive.dos.parse(reading).to_string()) + ": " + platform::error_message(error.code()) +
            ". The menu stops at it too; see karvo(1) for the menu directory's files.";
   }
 

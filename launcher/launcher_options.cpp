@@ -26,7 +26,7 @@ const Subcommand* subcommand_named(std::string_view word) {
 ParsedOptions parse_subcommand(const Subcommand& command, const std::vector<std::string>& operands) {
   const std::string usage = "karvo " + std::string(command.name) +
                             (command.operands.empty() ? "" : " " + std::string(command.operands));
-  if (operands.size() < command.fewest) return {std::nullopt, usage + " needs " + std::string(command.operands)};
+  if (operands.size() < command.fewest) return {std::nullopt, "missing " + std::string(command.operands) + ": " + usage};
   if (operands.size() > command.most)
     return {std::nullopt, command.most == 0 ? usage + " takes nothing more (" + operands.front() + " given)"
                                             : "too many operands for " + usage};

@@ -233,9 +233,13 @@ TEST_F(InstalledKarvo, ExitStatusesAndMessages) {
   };
   const Case cases[] = {
       {"help", {"--help"}, "", 0, "Usage: karvo [DRIVE]"},
+      {"help names the commands", {"--help"}, "", 0, "       karvo add FILE...\n       karvo list\n"},
       {"version", {"--version"}, "", 0, std::string("karvo ") + KARVO_VERSION + "\n"},
       {"unknown option", {"--fresh"}, "", 2, "unknown option --fresh"},
       {"two drives", {"one", "two"}, "", 2, "one drive folder at most"},
+      {"add without files", {"add"}, "", 2, "missing FILE...: karvo add FILE..."},
+      {"list with more", {"list", "extra"}, "", 2, "karvo list takes nothing more (extra given)"},
+      {"a command after an option", {"--shell", "list"}, "", 2, "list is a command and comes first"},
       {"no drive anywhere", {}, "", 1, "karvo DRIVE"},
       {"remembered drive gone", {}, "drive=" + (tmp_ / "gone").string() + "\n", 1, "is not there any more"},
       {"a file for a drive", {(tmp_ / "a-file").string()}, "", 1, "is a file, not a folder"},
