@@ -282,13 +282,37 @@ TEST_F(InstalledKarvo, DebianPackageHoldsTheInstalledFiles) {
                            "./usr/libexec/karvo/quintel", "./usr/libexec/karvo/brandove",
                            "./usr/libexec/karvo/tormeld", "./usr/share/karvo/kit/WORLD.WAR",
                            "./usr/share/karvo/kit/SAVES.WAR", "./usr/share/karvo/kit/EXCLUDE",
-                           "./usr/share/man/man1/karvo.1"}) {
+                           "./usr/share/man/man1/karvo.1.gz", "./usr/share/doc/karvo/copyright",
+                           "./usr/share/doc/karvo/README.md"}) {
     EXPECT_NE(listing.find(std::string(file) + "\n"), std::string::npos) << file << "\n" << listing;
   }
-  auto fields = test_support::run("/usr/bin/dpkg-deb", {"-f", deb.string(), "Package", "Depends", "Recommends"}).output;
+  EXPECT_EQ(listing.find("./usr/share/man/man1/karvo.1\n"), std::string::npos) << "an uncompressed manual page";
+  auto fields =
+      test_support::run("/usr/bin/dpkg-deb", {"-f", deb.string(), "Package", "Depends", "Recommends", "Maintainer"})
+          .output;
   EXPECT_NE(fields.find("Package: karvo"), std::string::npos) << fields;
   EXPECT_NE(fields.find("libzip"), std::string::npos) << fields;
   EXPECT_NE(fields.find("Recommends: dosbox"), std::string::npos) << fields;
+  // Debian's form, a name and the address in angle brackets: the contact
+  // the menu's error report gives.
+  EXPECT_NE(fields.find("Maintainer: " KARVO_MAINTAINER_NAME " <" KARVO_MAINTAINER_CONTACT ">\n"), std::string::npos)
+      << fields;
+
+  // What the package holds, unpacked: the manual page compressed and whole,
+  // a copyright file in Debian's form, and a README for the installed
+  // command, without the source tree's scripts and build recipe.
+  const fs::path unpacked = tmp_ / "unpacked";
+  ASSERT_EQ(test_support::run("/usr/bin/dpkg-deb", {"-x", deb.string(), unpacked.string()}).exit_status, 0);
+  const std::string manual = test_support::run("/bin/gzip", {"-dc", (unpacked / "usr/share/man/man1/karvo.1.gz").string()}).output;
+  EXPECT_EQ(manual, test_support::read_file(test_support::source_dir() / "launcher" / "karvo.1"));
+  const std::string copyright = test_support::read_file(unpacked / "usr/share/doc/karvo/copyright");
+  EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
+  EXPECT_NE(copyright.find("\nFiles: *\n"), std::string::npos) << copyright;
+  const std::string readme = test_support::read_file(unpacked / "usr/share/doc/karvo/README.md");
+  for (const char* source_only : {"scripts/", "cmake ", "source tree only", "build-install"})
+    EXPECT_EQ(readme.find(source_only), std::string::npos) << source_only << "\n" << readme;
+  for (const char* kept : {"# Karvo", "## Using the menu", "    karvo ~/dos", "karvo add", "karvo list"})
+    EXPECT_NE(readme.find(kept), std::string::npos) << kept << "\n" << readme;
 }
 
 }  // namespace
