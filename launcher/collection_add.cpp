@@ -150,6 +150,10 @@ struct TakenNames {
 
   // Why `base` with the kind's extension cannot be used, or empty.
   std::string taken(const std::string& base, Kind kind) const {
+    // DOS opens a device under these names, whatever the extension.
+    static const std::set<std::string> devices = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",  "COM3",
+                                                  "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
+    if (devices.count(base)) return base + " is the name of a DOS device";
     const std::string file = base + (kind == Kind::world ? ".ZZT" : ".SAV");
     if (files.count(file)) return file + " is in the ZZT directory already";
     if (kind == Kind::world && worlds.count(base)) return "the menu has a world " + base + " already";

@@ -105,11 +105,13 @@ TEST_F(Collection, AddCopiesEachWorldAndSavedGameUnderAFreeNameAndTheNextStartIn
   write_file(downloads() / "welcome.zzt", welcome);
   write_file(downloads() / "castle weavia 21.zzt", castle);
   write_file(downloads() / "saved.sav", saved);
+  const std::string device = world("NUL");
+  write_file(downloads() / "nul.zzt", device);
   // A collection as downloaded: worlds with their text and high scores, one in a folder.
   zip("pack.zip", {{"city.zzt", city}, {"README.TXT", "Have fun"}, {"CITY.HI", "scores"},
                    {"worlds/caves.zzt", caves}, {"MINE.SAV", mine}});
 
-  auto added = add({"town.zzt", "welcome.zzt", "castle weavia 21.zzt", "saved.sav", "pack.zip"});
+  auto added = add({"town.zzt", "welcome.zzt", "castle weavia 21.zzt", "saved.sav", "nul.zzt", "pack.zip"});
   ASSERT_EQ(added.exit_status, 0) << added.output << added.errors;
   EXPECT_EQ(added.errors, "");
   const std::string from = downloads().string() + "/";
@@ -118,13 +120,14 @@ TEST_F(Collection, AddCopiesEachWorldAndSavedGameUnderAFreeNameAndTheNextStartIn
             "Added " + from + "welcome.zzt as C:\\ZZT\\WELCOME2.ZZT (the menu has a world WELCOME already).\n"
             "Added " + from + "castle weavia 21.zzt as C:\\ZZT\\CASTLEWE.ZZT.\n"
             "Added " + from + "saved.sav as C:\\ZZT\\SAVED2.SAV (Karvo keeps a saved game SAVED already).\n"
+            "Added " + from + "nul.zzt as C:\\ZZT\\NUL2.ZZT (NUL is the name of a DOS device).\n"
             "Added " + from + "pack.zip: city.zzt as C:\\ZZT\\CITY.ZZT.\n"
             "Added " + from + "pack.zip: worlds/caves.zzt as C:\\ZZT\\CAVES.ZZT.\n"
             "Added " + from + "pack.zip: MINE.SAV as C:\\ZZT\\MINE.SAV.\n"
             "The next start of karvo indexes them and packs them away.\n");
   const std::map<std::string, std::string> expected = {
       {"ZZT.EXE", read_file(zzt() / "ZZT.EXE")}, {"TOWN.ZZT", players_town}, {"TOWN2.ZZT", town},
-      {"WELCOME2.ZZT", welcome}, {"CASTLEWE.ZZT", castle}, {"SAVED2.SAV", saved},
+      {"WELCOME2.ZZT", welcome}, {"CASTLEWE.ZZT", castle}, {"SAVED2.SAV", saved}, {"NUL2.ZZT", device},
       {"CITY.ZZT", city}, {"CAVES.ZZT", caves}, {"MINE.SAV", mine}};
   EXPECT_EQ(snapshot(zzt()), expected);  // nothing else, no temporary left
 
@@ -140,10 +143,11 @@ TEST_F(Collection, AddCopiesEachWorldAndSavedGameUnderAFreeNameAndTheNextStartIn
             "1  CASTLEWE\n"
             "2  CAVES\n"
             "3  CITY                        MINE (SG0001)\n"
-            "4  TOWN\n"
-            "5  TOWN2\n"
-            "6  WELCOME   Welcome to Karvo  SAVED (SG0000), SAVED2 (SG0002)\n"
-            "7  WELCOME2\n");
+            "4  NUL2\n"
+            "5  TOWN\n"
+            "6  TOWN2\n"
+            "7  WELCOME   Welcome to Karvo  SAVED (SG0000), SAVED2 (SG0002)\n"
+            "8  WELCOME2\n");
 }
 
 TEST_F(Collection, ListShowsTheWorldsInMenuOrderAndChangesNothing) {
