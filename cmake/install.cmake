@@ -40,16 +40,51 @@ if(TARGET karvo)
   target_compile_definitions(karvo PRIVATE KARVO_PROGRAMS_FROM_BIN="${programs_from_bin}"
                                            KARVO_KIT_FROM_BIN="${kit_from_bin}")
   install(TARGETS karvo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/launcher/karvo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The documents: the manual page compressed, as man pages are installed;
+# the README without what only the sources have (building, the scripts);
+# the copyright file that a Debian package carries.
+set(KARVO_DOCS_BUILD_DIR ${PROJECT_BINARY_DIR}/doc)
+add_custom_command(
+  OUTPUT ${KARVO_DOCS_BUILD_DIR}/karvo.1.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${KARVO_DOCS_BUILD_DIR}
+  COMMAND sh -c "gzip -9 -n -c \"$1\" > \"$2.new\" && mv \"$2.new\" \"$2\"" sh
+          ${PROJECT_SOURCE_DIR}/launcher/karvo.1 ${KARVO_DOCS_BUILD_DIR}/karvo.1.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/launcher/karvo.1
+  COMMENT "Compressing the manual page"
+  VERBATIM)
+add_custom_command(
+  OUTPUT ${KARVO_DOCS_BUILD_DIR}/README.md
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${KARVO_DOCS_BUILD_DIR}
+  COMMAND ${CMAKE_COMMAND} -DREADME_SOURCE=${PROJECT_SOURCE_DIR}/README.md
+          -DREADME_OUTPUT=${KARVO_DOCS_BUILD_DIR}/README.md -P ${PROJECT_SOURCE_DIR}/cmake/installed_docs.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/installed_docs.cmake
+  COMMENT "Writing the installed README"
+  VERBATIM)
+add_custom_target(karvo_docs ALL DEPENDS ${KARVO_DOCS_BUILD_DIR}/karvo.1.gz ${KARVO_DOCS_BUILD_DIR}/README.md)
+install(FILES ${KARVO_DOCS_BUILD_DIR}/karvo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${KARVO_DOCS_BUILD_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The Debian package. Its dependencies are the shared libraries the programs
 # link (found by dpkg-shlibdeps); dosbox runs a real game's ZZT.EXE.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME karvo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT ${KARVO_MAINTAINER_CONTACT})
+# The maintainer is the contact the menu's error report names, with the
+# name of who answers there; packaging warns while that address is one of
+# the reserved examples (example.org and the like), which reaches no one.
+set(CPACK_PACKAGE_CONTACT "${KARVO_MAINTAINER_NAME} <${KARVO_MAINTAINER_CONTACT}>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(KARVO_CPACK_CONTACT_CHECK ${PROJECT_BINARY_DIR}/cpack_contact_check.cmake)
+file(WRITE ${KARVO_CPACK_CONTACT_CHECK}
+     "if(\"${KARVO_MAINTAINER_CONTACT}\" MATCHES \"(@|\\\\.)(example\\\\.(org|com|net)|[^@]*\\\\.example|localhost)$\")\n"
+     "  message(WARNING \"The package's maintainer address ${KARVO_MAINTAINER_CONTACT} is an example address, which \"\n"
+     "                  \"reaches no one: configure with -DKARVO_MAINTAINER_CONTACT=ADDRESS (and \"\n"
+     "                  \"-DKARVO_MAINTAINER_NAME=NAME) before packaging.\")\n"
+     "endif()\n")
+set(CPACK_PROJECT_CONFIG_FILE ${KARVO_CPACK_CONTACT_CHECK})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "text-mode menu front-end for the DOS game ZZT")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Karvo keeps a player's ZZT worlds and saved games packed in two ZIP archives,\nshows a paged colour list of the worlds with titles the player edits, and\nstarts the chosen world in the game. It comes with a stand-in for DOS that\nruns it in a Linux terminal.")

@@ -1,5 +1,6 @@
 #include "launcher/launcher.h"
 
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -7,8 +8,11 @@
 #include <system_error>
 
 #include "common/menu_files.h"
+#include "launcher/collection_add.h"
+#include "launcher/collection_list.h"
 #include "launcher/dosbox_mount.h"
 #include "launcher/remembered_drive.h"
+#include "launcher/set_up_drive.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
 #include "platform/run_time_error.h"
@@ -19,6 +23,10 @@ namespace launcher {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The setup program's four answers on a drive laid out by make-drive:
+// the menu, ZZT, archiver and sort directories.
+constexpr std::string_view kUsualSetupAnswers = "C:\\KARVO\rC:\\ZZT\rC:\\PKWARE\rC:\\DOS\r";
 
 constexpr std::string_view kNameADrive =
     "Name the folder that is your C: drive (a new or empty folder becomes one): karvo DRIVE";
@@ -45,6 +53,16 @@ bool is_set_up(const fs::path& drive) {
   return menu && entry_in_any_case(*menu, common::menu_file::karvo_bat).has_value();
 }
 
+// A line answering a question, shown after it when it comes from a pipe
+// or a file (a terminal shows what is typed), so that the next output
+// starts on a line of its own.
+std::optional<std::string> answer_to_question() {
+  std::optional<std::string> answer = platform::read_text_line();
+  if (!platform::standard_input_is_terminal()) std::cout << (answer ? *answer : std::string()) << "\n" << std::flush;
+  return answer;
+}
+
+// The answer to a [Y/n] question: yes unless it begins with another letter.
 bool yes(const std::optional<std::string>& answer) {
   if (!answer) return false;  // no answer at all
   std::string_view a = *answer;
@@ -52,20 +70,37 @@ bool yes(const std::optional<std::string>& answer) {
   return a.empty() || a.front() == 'y' || a.front() == 'Y';
 }
 
+// The drive the settings file names: nothing when it names none, and
+// nothing after telling the player why when it names one that cannot be
+// used (`found` tells the two apart).
+std::optional<fs::path> usable_remembered_drive(const Player& player, bool& found) {
+  auto remembered = read_remembered_drive(player.config_file);
+  found = remembered.has_value();
+  if (!remembered) return std::nullopt;
+  // Only a full folder name means the same folder wherever karvo starts.
+  if (!remembered->is_absolute()) {
+    refuse("the settings file " + player.config_file.string() + " names the drive \"" + remembered->string() +
+           "\", which is no full folder name (one beginning with /), so it is not used and nothing was changed.\n"
+           "Name the drive with its full folder name once, and karvo remembers that: karvo /path/to/your/dos");
+    return std::nullopt;
+  }
+  std::error_code ec;
+  if (fs::is_directory(*remembered, ec)) return remembered;
+  refuse("the remembered drive " + remembered->string() + " is not there any more (it was remembered in " +
+         player.config_file.string() + ").\n" + std::string(kNameADrive));
+  return std::nullopt;
+}
+
 // The drive to use, or nothing after telling the player why there is none.
 std::optional<fs::path> choose_drive(const LauncherOptions& options, const Player& player) {
   if (options.drive) return fs::absolute(*options.drive);
-  if (auto remembered = read_remembered_drive(player.config_file)) {
-    std::error_code ec;
-    if (fs::is_directory(*remembered, ec)) return remembered;
-    refuse("the remembered drive " + remembered->string() + " is not there any more (it was remembered in " +
-           player.config_file.string() + ").\n" + std::string(kNameADrive));
-    return std::nullopt;
-  }
+  bool remembered = false;
+  if (auto drive = usable_remembered_drive(player, remembered)) return drive;
+  if (remembered) return std::nullopt;
   if (auto dosbox = find_dosbox_drive(player.home)) {
     std::cout << "Your dosbox configuration " << dosbox->conf_file.string() << " mounts " << dosbox->folder.string()
               << " as drive C:.\nLay Karvo onto that folder and set it up there? [Y/n] " << std::flush;
-    if (yes(platform::read_text_line())) return dosbox->folder;
+    if (yes(answer_to_question())) return dosbox->folder;
     refuse("no drive chosen. " + std::string(kNameADrive));
     return std::nullopt;
   }
@@ -83,7 +118,8 @@ bool lay_out(const fs::path& drive, const Installation& installation, std::strin
                                 {{"KARVO_PROGRAMS_DIR", installation.programs.string()},
                                  {"KARVO_KIT_DIR", installation.kit.string()}},
                                 installation.programs,
-                                &messages};
+                                &messages,
+                                {}};
   int status = platform::run_host_command(command);
   if (status != 0) {
     std::cerr << messages;
@@ -98,7 +134,7 @@ bool lay_out(const fs::path& drive, const Installation& installation, std::strin
 platform::HostCommand shell_command(const fs::path& shell, const fs::path& drive, const fs::path& menu,
                                     std::vector<std::string> arguments) {
   return {shell, std::move(arguments), {{"KARVO_DRIVE_C", drive.string()}, {"COMSPEC", "C:\\COMMAND.COM"}}, menu,
-          nullptr};
+          nullptr, {}};
 }
 
 int launch(const LauncherOptions& options, const Installation& installation, const Player& player) {
@@ -125,13 +161,22 @@ int launch(const LauncherOptions& options, const Installation& installation, con
                   "move it aside and start karvo again to have Karvo's own put there.");
 
   if (first_time) {
-    std::cout << "Now the setup program. Its four answers are usually\n"
-                 "C:\\KARVO, C:\\ZZT, C:\\PKWARE and C:\\DOS.\n"
-              << std::flush;
-    platform::run_host_command(shell_command(*shell, drive, *menu, {"/C", "karvoset"}));
+    // The setup program asks for four directories and takes what it gets;
+    // its first question's example looks like a default to take with
+    // ENTER. So the usual answers are offered first, and given for the
+    // player when taken.
+    std::cout << "Set up with C:\\KARVO, C:\\ZZT, C:\\PKWARE, C:\\DOS? [Y/n] " << std::flush;
+    platform::HostCommand setup = shell_command(*shell, drive, *menu, {"/C", "karvoset"});
+    const bool usual = yes(answer_to_question());
+    if (usual) {
+      setup.input = std::string(kUsualSetupAnswers);
+      setup.environment["KARVO_CONSOLE"] = "headless";
+    }
+    platform::run_host_command(setup);
     if (!is_set_up(drive))
       return refuse("the setup did not finish, so Karvo is not set up on " + drive.string() +
                     " yet. Start karvo " + drive.string() + " again and answer C:\\KARVO to its first question.");
+    if (usual) std::cout << "Set up with C:\\KARVO, C:\\ZZT, C:\\PKWARE and C:\\DOS.\n";
   }
 
   const bool named = options.drive.has_value() || read_remembered_drive(player.config_file) != drive;
@@ -156,6 +201,21 @@ int launch(const LauncherOptions& options, const Installation& installation, con
   platform::replace_with_host_command(shell_command(*shell, drive, *menu, {"/C", "karvo"}));
 }
 
+// Runs a command that works on the remembered drive's collection.
+int on_remembered_drive(const Player& player, const std::function<int(SetUpDrive&)>& command) {
+  bool remembered = false;
+  auto root = usable_remembered_drive(player, remembered);
+  if (!root) {
+    if (remembered) return 1;
+    return refuse("no drive is remembered yet. Start karvo DRIVE once to set Karvo up on the folder that is your C: "
+                  "drive; the commands then work on it.");
+  }
+  std::string why;
+  auto drive = open_set_up_drive(*root, why);
+  if (!drive) return refuse(why);
+  return command(*drive);
+}
+
 }  // namespace
 
 int run_launcher(const LauncherOptions& options, const Installation& installation, const Player& player) {
@@ -168,12 +228,26 @@ int run_launcher(const LauncherOptions& options, const Installation& installatio
       return 0;
     case Action::menu:
     case Action::shell:
+    case Action::add:
+    case Action::list:
       break;
   }
   if (!player.config_file.is_absolute())
     return refuse("HOME is not set, so there is no place to remember the drive in: set HOME or XDG_CONFIG_HOME.");
   try {
-    return launch(options, installation, player);
+    switch (options.action) {
+      case Action::add:
+        return on_remembered_drive(player, [&](SetUpDrive& drive) {
+          return add_to_collection(drive, options.operands, std::cout, std::cerr);
+        });
+      case Action::list:
+        return on_remembered_drive(player, [](SetUpDrive& drive) {
+          const std::string failure = list_collection(drive, std::cout);
+          return failure.empty() ? 0 : refuse(failure);
+        });
+      default:
+        return launch(options, installation, player);
+    }
   } catch (const platform::RunTimeError& error) {
     return refuse("cannot start " + error.detail() + ": " + platform::error_message(error.code()));
   } catch (const fs::filesystem_error& error) {

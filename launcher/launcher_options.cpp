@@ -1,8 +1,51 @@
 #include "launcher/launcher_options.h"
 
+#include <limits>
+
 namespace launcher {
 
+const std::vector<Subcommand>& subcommands() {
+  static const std::vector<Subcommand> table = {
+      {"add", Action::add, "FILE...", 1, std::numeric_limits<std::size_t>::max()},
+      {"list", Action::list, "", 0, 0},
+  };
+  return table;
+}
+
+namespace {
+
+const Subcommand* subcommand_named(std::string_view word) {
+  for (const Subcommand& command : subcommands()) {
+    if (command.name == word) return &command;
+  }
+  return nullptr;
+}
+
+// A command word and its operands, taken as they are (a file may be
+// called "-x.zzt").
+ParsedOptions parse_subcommand(const Subcommand& command, const std::vector<std::string>& operands) {
+  const std::string usage = "karvo " + std::string(command.name) +
+                            (command.operands.empty() ? "" : " " + std::string(command.operands));
+  if (operands.size() < command.fewest) return {std::nullopt, "missing " + std::string(command.operands) + ": " + usage};
+  if (operands.size() > command.most)
+    return {std::nullopt, command.most == 0 ? usage + " takes nothing more (" + operands.front() + " given)"
+                                            : "too many operands for " + usage};
+  for (const std::string& operand : operands) {
+    if (operand.empty()) return {std::nullopt, "an empty name for " + usage};
+  }
+  LauncherOptions options;
+  options.action = command.action;
+  options.operands = operands;
+  return {options, ""};
+}
+
+}  // namespace
+
 ParsedOptions parse_options(const std::vector<std::string>& arguments) {
+  if (!arguments.empty()) {
+    if (const Subcommand* command = subcommand_named(arguments.front()))
+      return parse_subcommand(*command, {arguments.begin() + 1, arguments.end()});
+  }
   LauncherOptions options;
   bool shell = false, help = false, version = false, only_drives = false;
   for (const std::string& argument : arguments) {
@@ -22,6 +65,9 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
     }
     if (options.drive) return {std::nullopt, "one drive folder at most (" + options.drive->string() + " and " + argument + " given)"};
     if (argument.empty()) return {std::nullopt, "the drive folder is an empty name"};
+    if (!only_drives && subcommand_named(argument))
+      return {std::nullopt, argument + " is a command and comes first (karvo " + argument +
+                                " ...); a drive folder of that name is ./" + argument};
     options.drive = argument;
   }
   if (help) {
@@ -37,20 +83,28 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
 std::string usage_text() {
   return R"(Usage: karvo [DRIVE]
        karvo --shell [DRIVE]
+       karvo add FILE...
+       karvo list
        karvo --help | --version
 
 Starts Karvo, the menu for the game ZZT, on DRIVE: the folder that is your
 C: drive, typically the folder you mount as C: in dosbox.
 
 The first time for a drive, karvo lays Karvo onto it, keeping every file
-already there (a real ZZT.EXE, your worlds, an earlier Karvo), runs the
-setup program, whose four questions you answer (usually C:\KARVO, C:\ZZT,
-C:\PKWARE and C:\DOS), and remembers the drive. Later, karvo alone starts
-the menu on the remembered drive. With no drive named and none remembered,
-karvo offers the folder that your dosbox configuration mounts as C:.
+already there (a real ZZT.EXE, your worlds, an earlier Karvo), offers the
+setup program's usual four answers (C:\KARVO, C:\ZZT, C:\PKWARE and C:\DOS)
+or lets you answer its questions yourself, and remembers the drive. Later,
+karvo alone starts the menu on the remembered drive. With no drive named
+and none remembered, karvo offers the folder that your dosbox configuration
+mounts as C:.
 
-Worlds (.ZZT) and saved games (.SAV) copied into the drive's ZZT folder are
-found at the next start of the menu.
+Commands, on the remembered drive:
+  add FILE...  copy worlds (.ZZT), saved games (.SAV) and the worlds and
+               saved games in ZIP files (.ZIP) into the drive's ZZT folder,
+               never over a file there: a name already taken gets a free
+               one. The next start of the menu finds them.
+  list         show the worlds in menu order, one a line: number, name,
+               title, and the saved games (name and id).
 
 Options:
   --shell    open the DOS prompt in the drive's KARVO directory, where

@@ -47,6 +47,9 @@ std::optional<fs::path> read_remembered_drive(const fs::path& file) {
 
 std::string remember_drive(const fs::path& file, const fs::path& drive) {
   const std::string folder = drive.string();
+  if (!drive.is_absolute())
+    return "the folder name " + folder + " is not a full one (beginning with /), which the settings file " +
+           file.string() + " does not hold: it would name another folder wherever karvo starts";
   if (folder.find('\n') != std::string::npos || folder.find('\r') != std::string::npos)
     return "the folder name " + folder + " holds a line break, which the settings file " + file.string() +
            " cannot hold";

@@ -15,7 +15,8 @@ std::filesystem::path config_file(const std::filesystem::path& home, const char*
 std::optional<std::filesystem::path> read_remembered_drive(const std::filesystem::path& file);
 
 // Writes `drive` into the file, replacing the one named before, keeping
-// every other line. The file is replaced whole, never left half written.
+// every other line. Only a full (absolute) folder name is written: a
+// relative one would name another folder wherever karvo starts. The file is replaced whole, never left half written.
 // Returns a message on failure, empty on success.
 std::string remember_drive(const std::filesystem::path& file, const std::filesystem::path& drive);
 

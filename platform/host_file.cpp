@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +37,17 @@ bool pwrite_all(int fd, const char* bytes, std::size_t length, std::uint64_t off
     length -= static_cast<std::size_t>(n);
     offset += static_cast<std::uint64_t>(n);
   }
+  return true;
+}
+
+// rename(2) that fails with EEXIST instead of replacing `to`. Where the
+// file system has no such rename, a hard link does the same and the
+// temporary name goes.
+bool rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
   return true;
 }
 
@@ -244,7 +256,11 @@ std::uint64_t HostFileReplacement::size() const {
   return std::max(written_end_, held_.empty() ? 0 : held_start_ + held_.size());
 }
 
-bool HostFileReplacement::commit() {
+bool HostFileReplacement::commit() { return finish(true); }
+
+bool HostFileReplacement::commit_as_new() { return finish(false); }
+
+bool HostFileReplacement::finish(bool replace) {
   if (!fd_) {
     error_ = EBADF;
     return false;
@@ -259,9 +275,10 @@ bool HostFileReplacement::commit() {
     ::unlink(temporary_.c_str());
     return false;
   }
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+  if (replace ? ::rename(temporary_.c_str(), target_.c_str()) != 0 : !rename_without_replacing(temporary_, target_)) {
     error_ = errno;
     ::unlink(temporary_.c_str());
+    temporary_.clear();
     return false;
   }
   temporary_.clear();

@@ -70,11 +70,16 @@ class HostFileReplacement {
   // Writes what is held, flushes the file to disk, renames it over target
   // and flushes target's folder.
   bool commit();
+  // The same for a file that must not replace anything: when target exists
+  // by then, nothing is renamed, the new file is removed and error() is
+  // EEXIST.
+  bool commit_as_new();
   void discard();
   int error() const { return error_; }
 
  private:
   bool flush();
+  bool finish(bool replace);
   bool fail(int error);
   UniqueFd fd_;
   int error_ = 0;

@@ -21,6 +21,7 @@
 
 #include "platform/console.h"
 #include "platform/emulator.h"
+#include "platform/fd_io.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
@@ -605,6 +606,32 @@ std::vector<std::string> argv_of(const HostCommand& command) {
 }  // namespace
 
 int run_host_command(const HostCommand& command) {
+  // Given input is read from a file of its own, so that its size is no
+  // matter and the child's reads are those of any file.
+  HandedFile input_file;
+  int in = -1;
+  if (command.input) {
+    input_file = make_handed_file("karvo-input", "");
+    const int writing = ::open(input_file.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const bool written = writing >= 0 && fd_io::write_all(writing, *command.input);
+    const int e = errno;
+    if (writing >= 0) ::close(writing);
+    if (written) in = ::open(input_file.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+      const int failure = written ? errno : e;
+      const std::string path = input_file.path.string();
+      input_file.discard();
+      throw RunTimeError(error_code_from_errno(failure), path);
+    }
+  }
+  struct InputCloser {
+    int& fd;
+    HandedFile& file;
+    ~InputCloser() {
+      if (fd >= 0) ::close(fd);
+      file.discard();
+    }
+  } close_input{in, input_file};
   HandedFile output_file;
   int out = -1;
   if (command.captured_output) {
@@ -625,7 +652,7 @@ int run_host_command(const HostCommand& command) {
   SignalsToChild signals;
   Child child;
   try {
-    child.pid = spawn(argv_of(command), environment_with(command.environment), command.working_directory, -1, out,
+    child.pid = spawn(argv_of(command), environment_with(command.environment), command.working_directory, in, out,
                       out, command.program.string(), HandedFile{});
   } catch (...) {
     forget_output();

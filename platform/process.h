@@ -54,6 +54,7 @@ struct HostCommand {
   std::map<std::string, std::string> environment;
   std::filesystem::path working_directory;
   std::string* captured_output = nullptr;  // set: standard output and error are caught into it
+  std::optional<std::string> input;        // set: standard input is these bytes, then its end
 };
 
 // Runs it and waits; Ctrl-C belongs to it meanwhile. Returns its exit

@@ -108,6 +108,7 @@ class TerminalBackend final : public ConsoleBackend {
 
   void show(const Screen& screen) override {
     shown_screen_ = &screen;
+    if (too_small_) return;  // the request to enlarge the window stays until it is large enough
     std::string out;
     if (cursor_visible_ != cursor_wanted_) {
       out += cursor_wanted_ ? "\x1b[?25h" : "\x1b[?25l";
@@ -156,6 +157,8 @@ class TerminalBackend final : public ConsoleBackend {
   }
 
   void finish(const Screen& screen) override {
+    // What the program leaves stays visible after it, as it is.
+    if (too_small_) leave_the_enlarge_request();
     show(screen);
     // The cursor stays where the model has it and no line end is added: the
     // shell's prompt comes next to whatever the program left. After a full
@@ -205,19 +208,50 @@ class TerminalBackend final : public ConsoleBackend {
   }
 
   // The window changed its size: the terminal may have moved or cut what
-  // it showed, so every cell of the model is painted again.
+  // it showed, so every cell of the model is painted again. A window too
+  // small for the screen shows one line asking for a larger one instead,
+  // until it is large enough again.
   void repaint_after_resize() {
-    if (const auto size = terminal_size(out_)) {
+    const auto size = terminal_size(out_);
+    if (size) {
       terminal_rows_ = size->rows;
       terminal_columns_ = size->columns;
       origin_ = std::min(origin_, std::max(0, terminal_rows_ - kRows));
     }
     if (!shown_screen_) return;
+    if (size && !size->fits_the_screen()) {
+      show_the_enlarge_request(*size);
+      return;
+    }
+    if (too_small_) leave_the_enlarge_request();
     known_.fill(false);
     row_ends_blank_.fill(false);
     rows_below_blank_ = false;
     attribute_sent_.reset();
     show(*shown_screen_);
+  }
+
+  // The whole window cleared and one line in it, cut to its width: a
+  // screen of 80 x 25 drawn into a smaller window would be cut and wrapped
+  // past reading.
+  void show_the_enlarge_request(const TerminalSize& size) {
+    std::string line = "Enlarge the window to 80x25 to go on (it is " + std::to_string(size.columns) + "x" +
+                       std::to_string(size.rows) + ").";
+    if (size.columns > 0 && line.size() > static_cast<std::size_t>(size.columns))
+      line.resize(static_cast<std::size_t>(size.columns));
+    write_all(out_, std::string(kResetColoursAndCursor) + "\x1b[H\x1b[2J" + line);
+    attribute_sent_.reset();
+    cursor_visible_ = true;
+    too_small_ = true;
+  }
+
+  // Back to the screen: the request wiped, the screen drawn from the top of
+  // the window, as nothing of the shell's is left beside it.
+  void leave_the_enlarge_request() {
+    write_all(out_, std::string(kResetColoursAndCursor) + "\x1b[H\x1b[2J");
+    too_small_ = false;
+    origin_ = 0;
+    if (shown_screen_) scrolls_seen_ = shown_screen_->scroll_count();  // the full repaint covers them
   }
 
   // How the terminal is left when a signal ends the program: colours reset,
@@ -417,6 +451,7 @@ class TerminalBackend final : public ConsoleBackend {
   std::optional<std::uint8_t> attribute_sent_;
   std::deque<unsigned char> typed_;
   bool left_ = false;
+  bool too_small_ = false;  // the window is too small: it shows the request to enlarge it
 };
 
 }  // namespace

@@ -156,6 +156,8 @@ std::optional<std::string> read_text_line() {
   }
 }
 
+bool standard_input_is_terminal() { return isatty(0) == 1; }
+
 std::optional<std::uint8_t> read_text_key() {
   const bool skip = g_skip_line_feed;
   g_skip_line_feed = false;

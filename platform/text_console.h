@@ -21,6 +21,11 @@ void write_error_text(std::string_view cp437);  // standard error
 // terminal; nothing at the end of input. CP437.
 std::optional<std::string> read_text_line();
 
+// Whether standard input is a terminal, which shows what is typed: a
+// program that reads its lines from a pipe or a file shows them itself
+// where a transcript needs them (a prompt's commands).
+bool standard_input_is_terminal();
+
 // Reads one key (a single byte) without echo; nothing at the end of input.
 std::optional<std::uint8_t> read_text_key();
 

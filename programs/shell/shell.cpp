@@ -22,6 +22,9 @@ namespace {
 using platform::RunTimeError;
 
 constexpr const char* kNewLine = "\r\n";
+// DIR /W: five names a line, sixteen columns each.
+constexpr int kWideColumns = 5;
+constexpr std::size_t kWideColumnWidth = 16;
 // Where NUL goes on the host; the only host path the shell names itself.
 constexpr const char* kHostNullDevice = "/dev/null";
 
@@ -208,6 +211,9 @@ int Shell::run_interactive() {
       platform::write_text(kNewLine);
       break;
     }
+    // A terminal shows what is typed; from a pipe or a file the command is
+    // shown after its prompt, so that the output reads as a session.
+    if (echo_on_ && !platform::standard_input_is_terminal()) platform::write_text(*line + kNewLine);
     status = run_line(*line);
   }
   return status;
@@ -318,6 +324,7 @@ int Shell::run_command(std::string_view command) {
     }
   }
   if (name == "DIR") return builtin_dir(tail);
+  if (name == "TYPE") return builtin_type(tail);
   if (name == "REN" || name == "RENAME") return builtin_ren(tail);
   if (name == "COPY") return builtin_copy(tail);
   if (name == "CD" || name == "CHDIR") return builtin_cd(tail);
@@ -478,12 +485,18 @@ std::string listing_line(const platform::DirectoryEntry& entry, std::uintmax_t s
          listing_time(host);
 }
 
+// "TOWN.ZZT" or "[SUB]", as a wide listing shows an entry, in its column.
+std::string wide_listing_field(const platform::DirectoryEntry& entry) {
+  return left_aligned(entry.is_directory ? "[" + entry.name + "]" : entry.name, kWideColumnWidth);
+}
+
 }  // namespace
 
-// The listing with its header, one line per entry and the totals; the
-// entry lines and totals go through the paging of `line_out`.
+// The listing with its header, the entries (one a line, or five a line
+// when `wide`) and the totals; the entry lines and totals go through the
+// paging of `line_out`.
 void Shell::show_full_listing(const std::string& directory,
-                              const std::vector<platform::DirectoryEntry>& shown,
+                              const std::vector<platform::DirectoryEntry>& shown, bool wide,
                               const std::function<void(const std::string&)>& line_out) {
   std::string shown_directory = to_upper(fs_.parse(listed_directory(directory)).to_string());
   say(std::string(" Volume in drive ") + shown_directory.front() + " has no label\r\n");
@@ -491,6 +504,8 @@ void Shell::show_full_listing(const std::string& directory,
   std::uintmax_t total = 0;
   int files = 0;
   int directories = 0;
+  std::string wide_line;
+  int in_wide_line = 0;
   for (const platform::DirectoryEntry& entry : shown) {
     std::filesystem::path host;
     std::uintmax_t size = 0;
@@ -499,7 +514,16 @@ void Shell::show_full_listing(const std::string& directory,
       if (!entry.is_directory) size = std::filesystem::file_size(host);
     } catch (const std::exception&) {
     }
-    line_out(listing_line(entry, size, host));
+    if (wide) {
+      wide_line += wide_listing_field(entry);
+      if (++in_wide_line == kWideColumns) {
+        line_out(trim(wide_line));
+        wide_line.clear();
+        in_wide_line = 0;
+      }
+    } else {
+      line_out(listing_line(entry, size, host));
+    }
     if (entry.is_directory) {
       ++directories;
     } else {
@@ -507,6 +531,7 @@ void Shell::show_full_listing(const std::string& directory,
       total += size;
     }
   }
+  if (!wide_line.empty()) line_out(trim(wide_line));
   line_out(right_aligned(std::to_string(files), 9) + " file(s) " + right_aligned(grouped(total), 14) + " bytes");
   std::error_code error;
   std::filesystem::space_info space = std::filesystem::space(fs_.host_path(fs_.parse(listed_directory(directory))), error);
@@ -517,9 +542,12 @@ int Shell::builtin_dir(std::string_view tail) {
   Arguments arguments = parse_arguments(tail);
   bool bare = false;
   bool paged = false;
+  bool wide = false;
   for (const std::string& option : arguments.switches) {
     if (option == "B") bare = true;
     if (option == "-B") bare = false;
+    if (option == "W") wide = true;
+    if (option == "-W") wide = false;
     if (option == "P") paged = true;
     if (option == "-P") paged = false;
   }
@@ -571,7 +599,44 @@ int Shell::builtin_dir(std::string_view tail) {
     return 0;
   }
 
-  show_full_listing(directory, shown, line_out);
+  show_full_listing(directory, shown, wide, line_out);
+  return 0;
+}
+
+// TYPE shows one text file, up to its end-of-file byte (Ctrl-Z) as DOS
+// does.
+int Shell::builtin_type(std::string_view tail) {
+  std::vector<std::string> arguments = split_arguments(tail);
+  if (arguments.empty()) {
+    say("Required parameter missing\r\n");
+    return 0;
+  }
+  if (arguments.size() > 1) {
+    say("Too many parameters - " + arguments[1] + kNewLine);
+    return 0;
+  }
+  const std::string& file = arguments.front();
+  if (has_wildcards(file_part(file))) {
+    say("Invalid filename or file not found\r\n");
+    return 0;
+  }
+  std::string bytes;
+  try {
+    if (fs_.is_directory(file)) {
+      say("Access denied - " + file + kNewLine);
+      return 0;
+    }
+    bytes = read_host_file(fs_.resolve_existing(file));
+  } catch (const RunTimeError& error) {
+    if (error.code() == platform::error_code::file_not_found || error.code() == platform::error_code::path_not_found) {
+      say("File not found - " + file + kNewLine);
+    } else {
+      say(platform::error_message(error.code()) + " - " + file + kNewLine);
+    }
+    return 0;
+  }
+  if (auto end = bytes.find('\x1a'); end != std::string::npos) bytes.resize(end);
+  say(bytes);
   return 0;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The command shell stand-in (COMMAND.COM): one command line after "/C",
-// or an interactive prompt; the built-ins dir, ren, copy, cd, echo, cls,
-// exit, drive changes, batch files and redirection. Programs are found and
+// or an interactive prompt; the built-ins dir, type, ren, copy, cd, echo,
+// cls, exit, drive changes, batch files and redirection. Programs are found and
 // started through the platform, which also hands the DOS state on.
 #include <cstdio>
 #include <filesystem>
@@ -66,8 +66,9 @@ class Shell {
 
   int builtin_dir(std::string_view tail);
   void show_full_listing(const std::string& directory,
-                         const std::vector<platform::DirectoryEntry>& shown,
+                         const std::vector<platform::DirectoryEntry>& shown, bool wide,
                          const std::function<void(const std::string&)>& line_out);
+  int builtin_type(std::string_view tail);
   int builtin_ren(std::string_view tail);
   int builtin_copy(std::string_view tail);
   int copy_files(const std::vector<CopySource>& sources, const CopyTarget& to, bool ask);

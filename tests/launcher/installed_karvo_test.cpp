@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "programs/game/world_format.h"
+#include "tests/launcher/installed_karvo.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"
 
@@ -14,63 +15,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The setup program's four answers: menu, ZZT, archiver and sort directories.
-const std::string kSetupAnswers = "C:\\KARVO\rC:\\ZZT\rC:\\PKWARE\rC:\\DOS\r";
-
-class InstalledKarvo : public ::testing::Test {
- protected:
-  // One installation for all tests of this process, as `cmake --install`
-  // makes it from the build.
-  static void SetUpTestSuite() {
-    prefix_ = new test_support::TempDir;
-    auto result = test_support::run(KARVO_CMAKE_COMMAND, {"--install", test_support::bin_dir().parent_path().string(),
-                                                          "--prefix", prefix_->path().string()});
-    install_failure_ = result.exit_status == 0 ? "" : result.output + result.errors;
-  }
-  static void TearDownTestSuite() {
-    delete prefix_;
-    prefix_ = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_EQ(install_failure_, "") << "cmake --install failed";
-    fs::create_directories(home());
-  }
-
-  static fs::path prefix() { return prefix_->path(); }
-  fs::path home() const { return tmp_ / "home"; }
-  fs::path remembered() const { return home() / ".config" / "karvo" / "config"; }
-
-  test_support::RunResult karvo(const std::vector<std::string>& arguments, const std::string& input = "",
-                                const std::map<std::string, std::string>& environment = {}) const {
-    test_support::RunOptions options;
-    options.working_directory = tmp_.path();
-    options.environment = {{"HOME", home().string()}, {"KARVO_CONSOLE", "headless"}};
-    for (const auto& [name, value] : environment) options.environment[name] = value;
-    options.unset = {"XDG_CONFIG_HOME", "KARVO_DRIVE_C", "KARVO_SCREEN_LOG", "KARVO_SCREEN_STATE", "COMSPEC"};
-    options.input = input;
-    return test_support::run(prefix() / "bin" / "karvo", arguments, options);
-  }
-
-  // A first start on `drive`, answering the setup's questions.
-  void set_up(const fs::path& drive) const {
-    auto first = karvo({drive.string()}, kSetupAnswers);
-    ASSERT_EQ(first.exit_status, 0) << first.output << first.errors;
-  }
-
-  test_support::TempDir tmp_;
-
- private:
-  static test_support::TempDir* prefix_;
-  static std::string install_failure_;
-};
-
-test_support::TempDir* InstalledKarvo::prefix_ = nullptr;
-std::string InstalledKarvo::install_failure_;
+using launcher_test::InstalledKarvo;
+using launcher_test::kUsualAnswersQuestion;
 
 TEST_F(InstalledKarvo, FirstStartSetsUpTheDriveAndTheNextStartsTheMenu) {
   const fs::path drive = tmp_ / "dos";
-  auto first = karvo({drive.string()}, kSetupAnswers);
+  auto first = karvo({drive.string()}, "\r");
   ASSERT_EQ(first.exit_status, 0) << first.output << first.errors;
+  EXPECT_NE(first.output.find(kUsualAnswersQuestion + " \n"), std::string::npos) << first.output;
   EXPECT_NE(first.output.find("Type karvo to start the menu."), std::string::npos) << first.output;
 
   // The drive's layout: each program the installed one, set up by the answers.
@@ -120,6 +72,9 @@ TEST_F(InstalledKarvo, InATerminalThePlayerAnswersTheSetupAndTheNextStartShowsTh
   };
   {
     auto terminal = in_terminal("'" + drive.string() + "'");
+    ASSERT_TRUE(terminal.wait_for(kUsualAnswersQuestion)) << terminal.last_capture();
+    terminal.type("n");
+    terminal.press("Enter");
     for (const auto& [question, answer] : std::vector<std::pair<std::string, std::string>>{
              {"Etc:   C:\\KARVO", "C:\\KARVO"},
              {"Enter the ZZT directory.", "C:\\ZZT"},
@@ -144,6 +99,64 @@ TEST_F(InstalledKarvo, InATerminalThePlayerAnswersTheSetupAndTheNextStartShowsTh
   const std::string farewell = terminal.capture();
   EXPECT_NE(farewell.find("Thank you for using KARVO!"), std::string::npos) << farewell;
   EXPECT_NE(farewell.find(ended + "0"), std::string::npos) << farewell;
+}
+
+// A new drive is offered the setup's usual answers: ENTER (even pressed
+// four times, as for the setup's questions) or yes takes them; no runs the
+// setup program to be answered by the player.
+TEST_F(InstalledKarvo, ANewDriveIsOfferedTheUsualSetupAnswers) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string config;  // KARVO.CFG afterwards
+  };
+  const std::string usual = "C:\\ZZT\r\nC:\\KARVO\r\nC:\\PKWARE\r\nC:\\DOS\r\n";
+  const Case cases[] = {
+      {"ENTER four times", "\r\r\r\r", usual},
+      {"yes", "yes\n", usual},
+      {"no, then the player's own answers", "n\rC:\\KARVO\rC:\\ZZT\rC:\\PKWARE\rNONE\r",
+       "C:\\ZZT\r\nC:\\KARVO\r\nC:\\PKWARE\r\nNONE\r\n"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path drive = tmp_ / ("dos" + std::to_string(++n));
+    fs::remove(remembered());
+    auto first = karvo({drive.string()}, c.input);
+    ASSERT_EQ(first.exit_status, 0) << first.output << first.errors;
+    EXPECT_NE(first.output.find(kUsualAnswersQuestion), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("Karvo is set up on " + fs::canonical(drive).string()), std::string::npos)
+        << first.output;
+    EXPECT_EQ(test_support::read_file(drive / "KARVO" / "KARVO.CFG"), c.config);
+    EXPECT_EQ(test_support::read_file(drive / "KARVO" / "KARVO.BAT"), "@echo off\r\nkarvoexe \xff%1\r\ncont\r\n");
+    EXPECT_TRUE(fs::exists(drive / "KARVO" / "WORLD.ZIP"));
+  }
+}
+
+// The settings file names a drive relative to wherever karvo starts: it is
+// refused, nothing is laid out there and the file stays as it was. A drive
+// named on the command line is stored with its full name.
+TEST_F(InstalledKarvo, ARelativeRememberedDriveIsRefusedAndNothingChanges) {
+  fs::create_directories(tmp_ / "somewhere");
+  const std::string settings = "# mine\ndrive=somewhere\n";
+  test_support::write_file(remembered(), settings);
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"--shell"}, {"list"}, {"add", "x.zzt"}}) {
+    SCOPED_TRACE(arguments.empty() ? "karvo" : arguments.front());
+    auto result = karvo(arguments, "\r");
+    EXPECT_EQ(result.exit_status, 1) << result.output << result.errors;
+    EXPECT_NE(result.errors.find("names the drive \"somewhere\", which is no full folder name"), std::string::npos)
+        << result.errors;
+    EXPECT_EQ(result.output, "");
+    EXPECT_TRUE(fs::is_empty(tmp_ / "somewhere"));
+    // Nor beside the programs, where make-drive runs.
+    EXPECT_FALSE(fs::exists(prefix() / "libexec" / "karvo" / "somewhere"));
+    EXPECT_EQ(test_support::read_file(remembered()), settings);
+  }
+
+  set_up(tmp_ / "dos");  // named as a full path by the test; a relative one:
+  auto relative = karvo({"dos", "--shell"}, "exit\r");
+  ASSERT_EQ(relative.exit_status, 0) << relative.output << relative.errors;
+  EXPECT_EQ(test_support::read_file(remembered()), "drive=" + fs::canonical(tmp_ / "dos").string() + "\n# mine\n");
 }
 
 TEST_F(InstalledKarvo, ThePlayersGameWorldsAndFilesAreKeptByteForByte) {
@@ -194,7 +207,7 @@ TEST_F(InstalledKarvo, TheDosboxCDriveIsOffered) {
   EXPECT_NE(declined.errors.find("karvo DRIVE"), std::string::npos) << declined.errors;
   EXPECT_TRUE(fs::is_empty(folder));
 
-  auto accepted = karvo({}, "y\n" + kSetupAnswers);
+  auto accepted = karvo({}, "y\n\r");
   ASSERT_EQ(accepted.exit_status, 0) << accepted.output << accepted.errors;
   EXPECT_TRUE(fs::exists(folder / "KARVO" / "KARVO.BAT"));
   EXPECT_EQ(test_support::read_file(remembered()), "drive=" + fs::canonical(folder).string() + "\n");
@@ -220,9 +233,13 @@ TEST_F(InstalledKarvo, ExitStatusesAndMessages) {
   };
   const Case cases[] = {
       {"help", {"--help"}, "", 0, "Usage: karvo [DRIVE]"},
+      {"help names the commands", {"--help"}, "", 0, "       karvo add FILE...\n       karvo list\n"},
       {"version", {"--version"}, "", 0, std::string("karvo ") + KARVO_VERSION + "\n"},
       {"unknown option", {"--fresh"}, "", 2, "unknown option --fresh"},
       {"two drives", {"one", "two"}, "", 2, "one drive folder at most"},
+      {"add without files", {"add"}, "", 2, "missing FILE...: karvo add FILE..."},
+      {"list with more", {"list", "extra"}, "", 2, "karvo list takes nothing more (extra given)"},
+      {"a command after an option", {"--shell", "list"}, "", 2, "list is a command and comes first"},
       {"no drive anywhere", {}, "", 1, "karvo DRIVE"},
       {"remembered drive gone", {}, "drive=" + (tmp_ / "gone").string() + "\n", 1, "is not there any more"},
       {"a file for a drive", {(tmp_ / "a-file").string()}, "", 1, "is a file, not a folder"},
@@ -265,13 +282,37 @@ TEST_F(InstalledKarvo, DebianPackageHoldsTheInstalledFiles) {
                            "./usr/libexec/karvo/quintel", "./usr/libexec/karvo/brandove",
                            "./usr/libexec/karvo/tormeld", "./usr/share/karvo/kit/WORLD.WAR",
                            "./usr/share/karvo/kit/SAVES.WAR", "./usr/share/karvo/kit/EXCLUDE",
-                           "./usr/share/man/man1/karvo.1"}) {
+                           "./usr/share/man/man1/karvo.1.gz", "./usr/share/doc/karvo/copyright",
+                           "./usr/share/doc/karvo/README.md"}) {
     EXPECT_NE(listing.find(std::string(file) + "\n"), std::string::npos) << file << "\n" << listing;
   }
-  auto fields = test_support::run("/usr/bin/dpkg-deb", {"-f", deb.string(), "Package", "Depends", "Recommends"}).output;
+  EXPECT_EQ(listing.find("./usr/share/man/man1/karvo.1\n"), std::string::npos) << "an uncompressed manual page";
+  auto fields =
+      test_support::run("/usr/bin/dpkg-deb", {"-f", deb.string(), "Package", "Depends", "Recommends", "Maintainer"})
+          .output;
   EXPECT_NE(fields.find("Package: karvo"), std::string::npos) << fields;
   EXPECT_NE(fields.find("libzip"), std::string::npos) << fields;
   EXPECT_NE(fields.find("Recommends: dosbox"), std::string::npos) << fields;
+  // Debian's form, a name and the address in angle brackets: the contact
+  // the menu's error report gives.
+  EXPECT_NE(fields.find("Maintainer: " KARVO_MAINTAINER_NAME " <" KARVO_MAINTAINER_CONTACT ">\n"), std::string::npos)
+      << fields;
+
+  // What the package holds, unpacked: the manual page compressed and whole,
+  // a copyright file in Debian's form, and a README for the installed
+  // command, without the source tree's scripts and build recipe.
+  const fs::path unpacked = tmp_ / "unpacked";
+  ASSERT_EQ(test_support::run("/usr/bin/dpkg-deb", {"-x", deb.string(), unpacked.string()}).exit_status, 0);
+  const std::string manual = test_support::run("/bin/gzip", {"-dc", (unpacked / "usr/share/man/man1/karvo.1.gz").string()}).output;
+  EXPECT_EQ(manual, test_support::read_file(test_support::source_dir() / "launcher" / "karvo.1"));
+  const std::string copyright = test_support::read_file(unpacked / "usr/share/doc/karvo/copyright");
+  EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
+  EXPECT_NE(copyright.find("\nFiles: *\n"), std::string::npos) << copyright;
+  const std::string readme = test_support::read_file(unpacked / "usr/share/doc/karvo/README.md");
+  for (const char* source_only : {"scripts/", "cmake ", "source tree only", "build-install"})
+    EXPECT_EQ(readme.find(source_only), std::string::npos) << source_only << "\n" << readme;
+  for (const char* kept : {"# Karvo", "## Using the menu", "    karvo ~/dos", "karvo add", "karvo list"})
+    EXPECT_NE(readme.find(kept), std::string::npos) << kept << "\n" << readme;
 }
 
 }  // namespace

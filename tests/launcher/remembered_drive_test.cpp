@@ -38,12 +38,17 @@ TEST(RememberedDrive, ANewDriveReplacesTheOldOneAndKeepsOtherLines) {
   EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
 }
 
-TEST(RememberedDrive, AFolderNameWithALineBreakIsRefusedAndTheFileKept) {
+// A line break would split the line; a relative name would name another
+// folder wherever karvo starts.
+TEST(RememberedDrive, AFolderNameWithALineBreakOrARelativeOneIsRefusedAndTheFileKept) {
   test_support::TempDir tmp;
   const fs::path file = tmp / "config";
   ASSERT_EQ(launcher::remember_drive(file, "/games/dos"), "");
-  EXPECT_NE(launcher::remember_drive(file, "/games/two\nlines"), "");
-  EXPECT_EQ(launcher::read_remembered_drive(file), fs::path("/games/dos"));
+  for (const char* refused : {"/games/two\nlines", "games/dos", "dos"}) {
+    SCOPED_TRACE(refused);
+    EXPECT_NE(launcher::remember_drive(file, refused), "");
+    EXPECT_EQ(test_support::read_file(file), "drive=/games/dos\n");
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // 23 and the highlight, checked on the logged screens of real runs.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,16 @@ std::string repeated(const std::string& keys, int times) {
 }
 
 struct PagingCase {
+  const char* name;
   int worlds;
   std::string keys;  // pressed before Q
   int first_shown;   // world number on row 2
   int shown;         // entries on the page
   int highlighted;   // screen row of the highlight
 };
+
+// Shown as its name (a test's name and description stay the same from build to build).
+void PrintTo(const PagingCase& c, std::ostream* out) { *out << c.name; }
 
 class MenuPaging : public testing::TestWithParam<PagingCase> {};
 
@@ -62,34 +67,35 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, MenuPaging,
     testing::Values(
         // One world: moving and paging are all refused.
-        PagingCase{1, "2893", 1, 1, 2},
+        PagingCase{"OneWorldRefusesEveryMove", 1, "2893", 1, 1, 2},
         // A full single page: "3" is refused, "2" on row 23 is refused.
-        PagingCase{23, "3", 1, 23, 2},
-        PagingCase{23, repeated("2", 23), 1, 23, 24},
-        PagingCase{23, repeated("2", 22) + "8", 1, 23, 23},
+        PagingCase{"FullPageRefusesPageDown", 23, "3", 1, 23, 2},
+        PagingCase{"FullPageRefusesDownOnTheLastRow", 23, repeated("2", 23), 1, 23, 24},
+        PagingCase{"FullPageMovesUpFromTheLastRow", 23, repeated("2", 22) + "8", 1, 23, 23},
         // 24 worlds: page 2 holds world 24 alone and the row drops to 1.
-        PagingCase{24, "22223", 24, 1, 2},
+        PagingCase{"TwentyFourWorldsSecondPageHoldsOne", 24, "22223", 24, 1, 2},
         // ... "9" returns to page 1 with row 1 selected.
-        PagingCase{24, "222239", 1, 23, 2},
+        PagingCase{"TwentyFourWorldsBackToPageOne", 24, "222239", 1, 23, 2},
         // ... "3" on the last page and "2" past its last entry are refused.
-        PagingCase{24, "3322", 24, 1, 2},
+        PagingCase{"LastPageRefusesPageDownAndDownPastItsEnd", 24, "3322", 24, 1, 2},
         // 46 worlds: page 2 is full and is the last page.
-        PagingCase{46, "3", 24, 23, 2},
-        PagingCase{46, "33" + repeated("2", 23), 24, 23, 24},
+        PagingCase{"FortySixWorldsSecondPageIsFull", 46, "3", 24, 23, 2},
+        PagingCase{"FortySixWorldsLastRowOfTheLastPage", 46, "33" + repeated("2", 23), 24, 23, 24},
         // 30 worlds: row 23 on page 1 becomes row 7, the last of page 2.
-        PagingCase{30, repeated("2", 22) + "3", 24, 7, 8},
+        PagingCase{"RowDropsToTheLastOfTheLastPage", 30, repeated("2", 22) + "3", 24, 7, 8},
         // "9" and "8" on page 1, row 1 are refused.
-        PagingCase{46, "98", 1, 23, 2},
+        PagingCase{"PageUpAndUpOnTheFirstRowRefused", 46, "98", 1, 23, 2},
         // Keys outside the key set: letters, "0", Left, Right, Home, F1.
-        PagingCase{24, "x0 \x1b[C\x1b[D\x1b[1~\x1bOP", 1, 23, 2},
+        PagingCase{"KeysOutsideTheKeySet", 24, "x0 \x1b[C\x1b[D\x1b[1~\x1bOP", 1, 23, 2},
         // Down, Up, PgDn and PgUp (the keypad with NumLock off) act as 2, 8, 3, 9.
-        PagingCase{24, "\x1b[B\x1b[B\x1b[A", 1, 23, 3},
-        PagingCase{24, "\x1bOB\x1b[6~", 24, 1, 2},
-        PagingCase{24, "\x1b[6~\x1b[5~\x1b[B", 1, 23, 3},
+        PagingCase{"DownDownUpArrows", 24, "\x1b[B\x1b[B\x1b[A", 1, 23, 3},
+        PagingCase{"ApplicationModeDownAndPageDown", 24, "\x1bOB\x1b[6~", 24, 1, 2},
+        PagingCase{"PageDownPageUpDown", 24, "\x1b[6~\x1b[5~\x1b[B", 1, 23, 3},
         // More than 1000 worlds: the table grows; page 44 holds 990 to 1001.
-        PagingCase{1001, repeated("3", 43) + "2", 990, 12, 3},
+        PagingCase{"MoreThanAThousandWorlds", 1001, repeated("3", 43) + "2", 990, 12, 3},
         // The numeric keypad in application mode moves like the digits.
-        PagingCase{24, "\x1bOr\x1bOr\x1bOx", 1, 23, 3}));
+        PagingCase{"KeypadInApplicationMode", 24, "\x1bOr\x1bOr\x1bOx", 1, 23, 3}),
+    [](const testing::TestParamInfo<PagingCase>& info) { return std::string(info.param.name); });
 
 TEST(MenuPage, ShowsNamesTitlesAndNumbersAsLoaded) {
   MenuDrive drive;

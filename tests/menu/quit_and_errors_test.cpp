@@ -22,9 +22,13 @@ using menu_test::guard_batch_file;
 const std::string fatal_tail = " in line No line number in module KARVOEXE at address ";
 
 struct QuitCase {
+  const char* name;
   std::string worlds;
   std::string keys;
 };
+
+// Shown as its name (a test's name and description stay the same from build to build).
+void PrintTo(const QuitCase& c, std::ostream* out) { *out << c.name; }
 
 class QuitPath : public testing::TestWithParam<QuitCase> {};
 
@@ -46,10 +50,11 @@ TEST_P(QuitPath, ClearsTheScreenAndLeavesTheFarewellBatchFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, QuitPath,
-    testing::Values(QuitCase{"WELCOME\r\n", "q"},  // small q
-                    QuitCase{"WELCOME\r\n", "Q"},  // capital Q
+    testing::Values(QuitCase{"SmallQ", "WELCOME\r\n", "q"},
+                    QuitCase{"CapitalQ", "WELCOME\r\n", "Q"},
                     // ENTER on the empty name of a trailing empty line quits.
-                    QuitCase{"WELCOME\r\n\r\n", "2\r"}));
+                    QuitCase{"EnterOnAnEmptyName", "WELCOME\r\n\r\n", "2\r"}),
+    [](const testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
 
 struct ErrorCase {
   const char* what;

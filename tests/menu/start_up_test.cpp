@@ -3,6 +3,7 @@
 // form of cont.bat and the debug flag from the command line.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "tests/menu/menu_fixture.h"
@@ -16,13 +17,28 @@ using menu_test::row_text;
 
 using menu_test::guard_batch_file;
 
-class Refusal : public testing::TestWithParam<std::string> {};
+// The names parameterised cases are run under: the case's own, so that a
+// test keeps its name from build to build.
+template <typename Case>
+std::string case_name(const testing::TestParamInfo<Case>& info) {
+  return info.param.name;
+}
+
+struct RefusalCase {
+  const char* name;
+  std::string tail;
+};
+
+// Shown as its name (a test's name and description stay the same from build to build).
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+class Refusal : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(Refusal, ShowsOnlyItsLineAndTouchesNothing) {
   MenuDrive drive;
   drive.write("CONT.BAT", "echo left from before\r\n");
   const auto files_before = drive.menu_files();
-  const auto run = drive.run("", GetParam());
+  const auto run = drive.run("", GetParam().tail);
   EXPECT_EQ(run.result.exit_status, 0) << run.result.errors;
   EXPECT_EQ(drive.menu_files(), files_before);
 
@@ -36,15 +52,20 @@ TEST_P(Refusal, ShowsOnlyItsLineAndTouchesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tails, Refusal,
-                         testing::Values(std::string(""),        // typed without arguments
-                                         std::string(" "),       // just a blank
-                                         std::string(" d"),      // debug letter alone
-                                         std::string(" \xfe")));  // a byte next to 255
+                         testing::Values(RefusalCase{"NoArguments", ""},  // typed without arguments
+                                         RefusalCase{"ABlank", " "},
+                                         RefusalCase{"DebugLetterAlone", " d"},
+                                         RefusalCase{"AByteNextTo255", " \xfe"}),
+                         case_name<RefusalCase>);
 
 struct ExclusionCase {
+  const char* name;
   std::string exclude;
   std::string count_line;
 };
+
+// Shown as its name (a test's name and description stay the same from build to build).
+void PrintTo(const ExclusionCase& c, std::ostream* out) { *out << c.name; }
 
 class LoadingScreen : public testing::TestWithParam<ExclusionCase> {};
 
@@ -78,15 +99,20 @@ TEST_P(LoadingScreen, ShowsEachPhaseAndCountsTheExclusions) {
 
 INSTANTIATE_TEST_SUITE_P(
     Exclusions, LoadingScreen,
-    testing::Values(ExclusionCase{"\r\n", " 1  entries read."},  // one empty entry
-                    ExclusionCase{"ONE\r\nTWO,THREE\r\n", " 3  entries read."},
+    testing::Values(ExclusionCase{"OneEmptyEntry", "\r\n", " 1  entries read."},
+                    ExclusionCase{"ACommaEndsAnEntry", "ONE\r\nTWO,THREE\r\n", " 3  entries read."},
                     // An empty last line is one more (empty) entry.
-                    ExclusionCase{"ONE\r\nTWO\r\n\r\n", " 3  entries read."}));
+                    ExclusionCase{"AnEmptyLastLine", "ONE\r\nTWO\r\n\r\n", " 3  entries read."}),
+    case_name<ExclusionCase>);
 
 struct DebugCase {
+  const char* name;
   std::string tail;
   std::string restart_line;
 };
+
+// Shown as its name (a test's name and description stay the same from build to build).
+void PrintTo(const DebugCase& c, std::ostream* out) { *out << c.name; }
 
 class DebugFlag : public testing::TestWithParam<DebugCase> {};
 
@@ -103,10 +129,11 @@ TEST_P(DebugFlag, IsSetByTheLetterDAnywhereOnTheCommandLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tails, DebugFlag,
-                         testing::Values(DebugCase{" \xff", "karvo"},      // KARVO
-                                         DebugCase{" \xff" "d", "karvo d"},  // KARVO d
-                                         DebugCase{" \xff" "D", "karvo d"},  // KARVO D
-                                         DebugCase{" \xff" "old", "karvo d"},  // any word with a d
-                                         DebugCase{" \xff" "xyz", "karvo"}));
+                         testing::Values(DebugCase{"NoArgument", " \xff", "karvo"},  // KARVO
+                                         DebugCase{"SmallD", " \xff" "d", "karvo d"},  // KARVO d
+                                         DebugCase{"CapitalD", " \xff" "D", "karvo d"},  // KARVO D
+                                         DebugCase{"AWordWithAD", " \xff" "old", "karvo d"},
+                                         DebugCase{"AWordWithoutD", " \xff" "xyz", "karvo"}),
+                         case_name<DebugCase>);
 
 }  // namespace

@@ -172,4 +172,36 @@ TEST(MenuInTerminal, AWiderAndTallerWindowShowsNothingOfTheShellBesideOrBelowThe
   EXPECT_EQ(tmux.wait_for_exit(), 0) << tmux.last_capture();
 }
 
+// A window made smaller than 80 x 25 while the menu shows asks, in one
+// line, to be enlarged; large enough again, it shows the menu as it is by
+// then (a key typed meanwhile has moved the highlight).
+TEST(MenuInTerminal, AWindowTooSmallAsksToBeEnlargedAndTheMenuComesBackWhenItIs) {
+  if (!test_support::Tmux::available()) GTEST_SKIP() << "tmux is not installed";
+  menu_test::MenuDrive drive;
+  drive.write("WORLDS", "WELCOME\r\nTOWN\r\nCAVES\r\n");
+  test_support::Tmux tmux = start_menu(drive);
+  ASSERT_TRUE(tmux.wait_for("ENTER-Play,Q-Quit")) << tmux.last_capture();
+
+  tmux.resize(60, 20);
+  ASSERT_TRUE(tmux.wait_for("Enlarge the window to 80x25 to go on (it is 60x20).")) << tmux.last_capture();
+  const std::string small = tmux.capture();
+  EXPECT_EQ(small.find("WELCOME"), std::string::npos) << small;
+  EXPECT_EQ(small.find("ENTER-Play"), std::string::npos) << small;
+
+  tmux.type("2");
+  tmux.resize(80, 25);
+  const auto rows = wait_for_rows(tmux, [](const std::vector<Row>& r) {
+    return r.size() > 3 && r[0].text.find("ENTER-Play,Q-Quit") != std::string::npos && r[2].first_cell == highlight_colours;
+  });
+  ASSERT_GT(rows.size(), 3u) << tmux.last_capture();
+  EXPECT_EQ(rows[1].text.substr(0, 7), "WELCOME") << tmux.last_capture();
+  EXPECT_EQ(rows[1].first_cell, text_colours) << tmux.last_capture();
+  EXPECT_EQ(rows[2].text.substr(0, 4), "TOWN") << tmux.last_capture();
+  EXPECT_EQ(rows[2].first_cell, highlight_colours) << tmux.last_capture();
+  EXPECT_EQ(tmux.capture().find("Enlarge the window"), std::string::npos) << tmux.last_capture();
+
+  tmux.type("q");
+  EXPECT_EQ(tmux.wait_for_exit(), 0) << tmux.last_capture();
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // replaced), and the one menu row it repaints.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -77,11 +78,15 @@ TEST(TitleEditing, FirstTitleIsAppendedAndAChangeRewritesItInPlace) {
 }
 
 struct RewriteCase {
+  const char* name;
   std::string desc_before;
   std::string keys;  // from the menu, before Q
   std::string shown_title;  // on TOWN's row afterwards
   std::string desc_after;
 };
+
+// Shown as its name (a test's name and description stay the same from build to build).
+void PrintTo(const RewriteCase& c, std::ostream* out) { *out << c.name; }
 
 class TitleRewrite : public testing::TestWithParam<RewriteCase> {};
 
@@ -100,21 +105,23 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TitleRewrite,
     testing::Values(
         // Appended, then changed again in the same run: replaced in place.
-        RewriteCase{"WELCOME\r\nWelcome to Karvo\r\n", "2tFirst\rtSecond\r", "Second",
+        RewriteCase{"AppendedThenChangedAgain", "WELCOME\r\nWelcome to Karvo\r\n", "2tFirst\rtSecond\r", "Second",
                     "WELCOME\r\nWelcome to Karvo\r\nTOWN\r\nSecond\r\n"},
         // Two records of TOWN: loading showed the last, the first is replaced.
-        RewriteCase{"TOWN\r\nFirst\r\nTOWN\r\nLast\r\n", "2tNew\r", "New",
+        RewriteCase{"TwoRecordsOfTheWorld", "TOWN\r\nFirst\r\nTOWN\r\nLast\r\n", "2tNew\r", "New",
                     "TOWN\r\nNew\r\nTOWN\r\nLast\r\n"},
         // A title equal to a world's name is not taken for a name line.
-        RewriteCase{"WELCOME\r\nTOWN\r\nTOWN\r\nOld\r\n", "2tNew\r", "New",
+        RewriteCase{"ATitleEqualToAName", "WELCOME\r\nTOWN\r\nTOWN\r\nOld\r\n", "2tNew\r", "New",
                     "WELCOME\r\nTOWN\r\nTOWN\r\nNew\r\n"},
         // A hand-edited name line with blanks: loading matched it, the exact
         // comparison does not, so the title gets a record of its own.
-        RewriteCase{"   TOWN\r\nOld\r\n", "2tNew\r", "New", "   TOWN\r\nOld\r\nTOWN\r\nNew\r\n"},
+        RewriteCase{"ANameLineWithBlanks", "   TOWN\r\nOld\r\n", "2tNew\r", "New", "   TOWN\r\nOld\r\nTOWN\r\nNew\r\n"},
         // A last line without its line end, and a byte 26 after the records:
         // the rewrite holds the lines read, each with CR LF.
-        RewriteCase{"TOWN\r\nOld", "2tNew\r", "New", "TOWN\r\nNew\r\n"},
-        RewriteCase{"TOWN\r\nOld\r\n\x1a junk", "2tNew\r", "New", "TOWN\r\nNew\r\n"}));
+        RewriteCase{"ALastLineWithoutItsEnd", "TOWN\r\nOld", "2tNew\r", "New", "TOWN\r\nNew\r\n"},
+        RewriteCase{"AnEndOfFileByteAfterTheRecords", "TOWN\r\nOld\r\n\x1a junk", "2tNew\r", "New",
+                    "TOWN\r\nNew\r\n"}),
+    [](const testing::TestParamInfo<RewriteCase>& info) { return std::string(info.param.name); });
 
 TEST(TitleEditing, ANameWithACommaIsStoredQuotedAndReadsBackWhole) {
   MenuDrive drive;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"
@@ -21,6 +22,28 @@ TEST(DemoScript, HelpPrintsAUsageText) {
   EXPECT_NE(result.output.find("--fresh"), std::string::npos);
   EXPECT_EQ(result.output.find('#'), std::string::npos) << "lines of the script:\n" << result.output;
   EXPECT_EQ(test_support::run("/bin/bash", {demo.string(), "--frsh"}).exit_status, 2);
+}
+
+// The scripts build in build/ (RelWithDebInfo) and build-sanitize/; the
+// README's install recipe (Release) has a folder of its own, so that
+// switching between the two rebuilds nothing.
+TEST(DemoScript, TheReadmesInstallRecipeBuildsInAFolderOfItsOwn) {
+  const std::string readme = test_support::read_file(test_support::source_dir() / "README.md");
+  std::vector<std::string> folders;  // of every cmake -B, --install and cpack in the recipe
+  for (const std::string& marker : {std::string("cmake -S . -B "), std::string("cmake --install "),
+                                    std::string("(cd ")}) {
+    for (std::size_t at = readme.find(marker); at != std::string::npos; at = readme.find(marker, at + 1)) {
+      const std::size_t start = at + marker.size();
+      folders.push_back(readme.substr(start, readme.find_first_of(" )", start) - start));
+    }
+  }
+  ASSERT_EQ(folders.size(), 3u) << readme;
+  for (const std::string& folder : folders) {
+    EXPECT_EQ(folder, folders.front());
+    EXPECT_NE(folder, "build");
+    EXPECT_NE(folder, "build-sanitize");
+  }
+  EXPECT_NE(readme.find("./" + folders.front() + "/karvo_*.deb"), std::string::npos) << readme;
 }
 
 TEST(DemoScript, FreshSaysWhatGoesAndAsksFirst) {

@@ -400,7 +400,58 @@ TEST_F(ShellDrive, PromptFollowsDriveAndDirectory) {
   options.input = "cd sub\nd:\ncd C:\\\nc:\nexit\necho not run\n";
   auto result = test_support::run(test_support::bin_dir() / "command", {}, options);
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.output, "\r\nC:\\KARVO>\r\nC:\\KARVO\\SUB>\r\nD:\\>\r\nD:\\>\r\nC:\\>");
+  // Read from a pipe, each command is shown after its prompt, as typed on a terminal.
+  EXPECT_EQ(result.output,
+            "\r\nC:\\KARVO>cd sub\r\n\r\nC:\\KARVO\\SUB>d:\r\n\r\nD:\\>cd C:\\\r\n\r\nD:\\>c:\r\n\r\nC:\\>exit\r\n");
+}
+
+TEST_F(ShellDrive, TypeShowsATextFileUpToItsEndOfFileByte) {
+  write_file(karvo() / "WORLDS", "TOWN\r\nCAVES\r\n\x1a" "after the end");
+  write_file(karvo() / "EMPTY", "");
+  fs::create_directories(karvo() / "SUB");
+  struct Case {
+    const char* command;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"type worlds", "TOWN\r\nCAVES\r\n"},
+      {"type C:\\KARVO\\Worlds", "TOWN\r\nCAVES\r\n"},
+      {"type empty", ""},
+      {"type nosuch.txt", "File not found - nosuch.txt\r\n"},
+      {"type C:\\NOWHERE\\WORLDS", "File not found - C:\\NOWHERE\\WORLDS\r\n"},
+      {"type *.txt", "Invalid filename or file not found\r\n"},
+      {"type sub", "Access denied - sub\r\n"},
+      {"type", "Required parameter missing\r\n"},
+      {"type worlds empty", "Too many parameters - empty\r\n"},
+  };
+  for (const Case& c : cases) {
+    auto result = line(c.command);
+    EXPECT_EQ(result.exit_status, 0) << c.command;
+    EXPECT_EQ(result.output, c.output) << c.command;
+  }
+  // Redirected, it copies the text.
+  EXPECT_EQ(line("type worlds >copy").output, "");
+  EXPECT_EQ(read_file(karvo() / "COPY"), "TOWN\r\nCAVES\r\n");
+}
+
+TEST_F(ShellDrive, WideListingShowsFiveNamesALineAndTheTotals) {
+  fs::create_directories(karvo() / "SUB");
+  for (const char* name : {"A.TXT", "B.ZZT", "C", "D.SAV", "E.BAT", "F.EXE"}) write_file(karvo() / name, "1234");
+  auto result = line("dir /w");
+  ASSERT_EQ(result.exit_status, 0);
+  const std::string listing = result.output;
+  const std::string entries =
+      " Directory of C:\\KARVO\r\n\r\n"
+      "A.TXT           B.ZZT           C               D.SAV           E.BAT\r\n"
+      "F.EXE           [SUB]\r\n"
+      "        6 file(s)             24 bytes\r\n";
+  EXPECT_EQ(listing.rfind(" Volume in drive C has no label\r\n", 0), 0u) << listing;
+  EXPECT_NE(listing.find(entries), std::string::npos) << listing;
+  EXPECT_NE(listing.find("        1 dir(s)  "), std::string::npos) << listing;
+  // A pattern narrows it; /B wins over /W.
+  EXPECT_NE(line("dir *.zzt /w").output.find("\r\n\r\nB.ZZT\r\n        1 file(s)              4 bytes\r\n"),
+            std::string::npos);
+  EXPECT_EQ(line("dir /w /b *.sav").output, "D.SAV\r\n");
 }
 
 }  // namespace

@@ -59,6 +59,10 @@ void Tmux::type(const std::string& text) { run_tmux({"send-keys", "-t", "test", 
 
 void Tmux::press(const std::string& key_name) { run_tmux({"send-keys", "-t", "test", key_name}); }
 
+void Tmux::resize(int width, int height) {
+  run_tmux({"resize-window", "-t", "test", "-x", std::to_string(width), "-y", std::to_string(height)});
+}
+
 std::string Tmux::pane_value(const std::string& format) {
   std::string value = run_tmux({"display-message", "-p", "-t", "test", format});
   while (!value.empty() && value.back() == '\n') value.pop_back();

@@ -25,6 +25,8 @@ class Tmux {
   void type(const std::string& text);
   // Presses keys by tmux's names ("Enter", "Up", "KP8", "F1").
   void press(const std::string& key_name);
+  // Gives the terminal another size, as a player dragging its window does.
+  void resize(int width, int height);
 
   // The screen as text, one line a row; with escapes, the colours as SGR
   // sequences too (capture-pane -e).

@@ -1,0 +1,29 @@
+#pragma once
+// The members of a ZIP file that `karvo add` takes, read whole into memory
+// with the refusals of hostile archives that PKUNZIP makes.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace launcher {
+
+struct ZipMember {
+  std::string name;       // as stored, for the player (UTF-8)
+  std::string file_name;  // its last part, the name of the file itself (CP437, as stored)
+  std::string bytes;
+};
+
+// The members whose file name (the last part of the member's name)
+// `wanted` accepts, in archive order. Nothing, with `why`, when the file is
+// no usable ZIP file or when a wanted member is hostile or damaged: a name
+// that climbs out of its folder or names a drive or a root, a link, a name
+// held twice, data that do not inflate, a wrong CRC or length, encryption,
+// more than `largest` bytes.
+std::optional<std::vector<ZipMember>> read_zip_members(const std::filesystem::path& file,
+                                                       const std::function<bool(const std::string&)>& wanted,
+                                                       std::uintmax_t largest, std::string& why);
+
+}  // namespace launcher

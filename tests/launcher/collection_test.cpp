@@ -1,0 +1,295 @@
+// `karvo add` and `karvo list` as a player uses them: the installed
+// command on a drive it has set up, worlds and saved games downloaded as
+// files and as ZIP files made with Info-ZIP's zip (hostile and damaged ones
+// too), the next start of the menu indexing them, and the listing read
+// back byte for byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "programs/game/world_format.h"
+#include "tests/launcher/installed_karvo.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::read_file;
+using test_support::write_file;
+
+std::string world(const std::string& name) { return world_format::make_world({name, {"Title screen"}, false}); }
+std::string saved_game(const std::string& world_name) { return world_format::make_saved_game(world(world_name)); }
+
+// Every entry of a folder, hidden ones too, with its bytes ("<dir>" for a folder).
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    entries[entry.path().filename().string()] = entry.is_directory() ? "<dir>" : read_file(entry.path());
+  }
+  return entries;
+}
+
+// The offset of the central directory entry of `name` in a ZIP file's bytes.
+std::size_t central_entry(const std::string& zip, const std::string& name) {
+  for (std::size_t at = zip.find("PK\x01\x02"); at != std::string::npos; at = zip.find("PK\x01\x02", at + 1)) {
+    const std::size_t length = static_cast<unsigned char>(zip[at + 28]) | static_cast<unsigned char>(zip[at + 29]) << 8;
+    if (zip.compare(at + 46, length, name) == 0) return at;
+  }
+  throw std::runtime_error("no central entry for " + name);
+}
+
+void replace_all(std::string& bytes, const std::string& from, const std::string& to) {
+  for (std::size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + to.size()))
+    bytes.replace(at, from.size(), to);
+}
+
+class Collection : public launcher_test::InstalledKarvo {
+ protected:
+  void SetUp() override {
+    InstalledKarvo::SetUp();
+    set_up(drive());
+    fs::create_directories(downloads());
+  }
+
+  fs::path drive() const { return tmp_ / "dos"; }
+  fs::path zzt() const { return drive() / "ZZT"; }
+  fs::path downloads() const { return tmp_ / "downloads"; }
+
+  // A ZIP file in the downloads made by Info-ZIP's zip from `members`
+  // (names with folders are packed with them); `links` are packed as
+  // symbolic links to their targets. Its path.
+  fs::path zip(const std::string& name, const std::vector<std::pair<std::string, std::string>>& members,
+               const std::vector<std::string>& options = {},
+               const std::vector<std::pair<std::string, std::string>>& links = {}) const {
+    const fs::path staging = tmp_ / "staging";
+    fs::remove_all(staging);
+    fs::create_directories(staging);
+    std::vector<std::string> arguments = {"-q", "-X"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back((downloads() / name).string());
+    for (const auto& [member, bytes] : members) {
+      write_file(staging / member, bytes);
+      arguments.push_back(member);
+    }
+    for (const auto& [member, target] : links) {
+      fs::create_symlink(target, staging / member);
+      arguments.push_back(member);
+    }
+    test_support::RunOptions run_options;
+    run_options.working_directory = staging;
+    const auto packed = test_support::run("/usr/bin/zip", arguments, run_options);
+    EXPECT_EQ(packed.exit_status, 0) << packed.output << packed.errors;
+    fs::remove_all(staging);
+    return downloads() / name;
+  }
+
+  test_support::RunResult add(const std::vector<std::string>& files) const {
+    std::vector<std::string> arguments = {"add"};
+    for (const std::string& file : files) arguments.push_back((downloads() / file).string());
+    return karvo(arguments);
+  }
+};
+
+TEST_F(Collection, AddCopiesEachWorldAndSavedGameUnderAFreeNameAndTheNextStartIndexesThem) {
+  const std::string players_town = world("TOWN");
+  write_file(zzt() / "TOWN.ZZT", players_town);  // the player's own, not yet indexed
+  const std::string town = world("Town Hall"), welcome = world("Another welcome"), castle = world("Castle");
+  const std::string saved = saved_game("WELCOME"), city = world("CITY"), caves = world("Caves"),
+                    mine = saved_game("CITY");
+  write_file(downloads() / "town.zzt", town);
+  write_file(downloads() / "welcome.zzt", welcome);
+  write_file(downloads() / "castle weavia 21.zzt", castle);
+  write_file(downloads() / "saved.sav", saved);
+  const std::string device = world("NUL");
+  write_file(downloads() / "nul.zzt", device);
+  // A collection as downloaded: worlds with their text and high scores, one in a folder.
+  zip("pack.zip", {{"city.zzt", city}, {"README.TXT", "Have fun"}, {"CITY.HI", "scores"},
+                   {"worlds/caves.zzt", caves}, {"MINE.SAV", mine}});
+
+  auto added = add({"town.zzt", "welcome.zzt", "castle weavia 21.zzt", "saved.sav", "nul.zzt", "pack.zip"});
+  ASSERT_EQ(added.exit_status, 0) << added.output << added.errors;
+  EXPECT_EQ(added.errors, "");
+  const std::string from = downloads().string() + "/";
+  EXPECT_EQ(added.output,
+            "Added " + from + "town.zzt as C:\\ZZT\\TOWN2.ZZT (TOWN.ZZT is in the ZZT directory already).\n"
+            "Added " + from + "welcome.zzt as C:\\ZZT\\WELCOME2.ZZT (the menu has a world WELCOME already).\n"
+            "Added " + from + "castle weavia 21.zzt as C:\\ZZT\\CASTLEWE.ZZT.\n"
+            "Added " + from + "saved.sav as C:\\ZZT\\SAVED2.SAV (Karvo keeps a saved game SAVED already).\n"
+            "Added " + from + "nul.zzt as C:\\ZZT\\NUL2.ZZT (NUL is the name of a DOS device).\n"
+            "Added " + from + "pack.zip: city.zzt as C:\\ZZT\\CITY.ZZT.\n"
+            "Added " + from + "pack.zip: worlds/caves.zzt as C:\\ZZT\\CAVES.ZZT.\n"
+            "Added " + from + "pack.zip: MINE.SAV as C:\\ZZT\\MINE.SAV.\n"
+            "The next start of karvo indexes them and packs them away.\n");
+  const std::map<std::string, std::string> expected = {
+      {"ZZT.EXE", read_file(zzt() / "ZZT.EXE")}, {"TOWN.ZZT", players_town}, {"TOWN2.ZZT", town},
+      {"WELCOME2.ZZT", welcome}, {"CASTLEWE.ZZT", castle}, {"SAVED2.SAV", saved}, {"NUL2.ZZT", device},
+      {"CITY.ZZT", city}, {"CAVES.ZZT", caves}, {"MINE.SAV", mine}};
+  EXPECT_EQ(snapshot(zzt()), expected);  // nothing else, no temporary left
+
+  // The next start finds them (a key for each "Push a key..."), then Q.
+  auto menu = karvo({}, std::string(12, ' ') + "Q");
+  ASSERT_EQ(menu.exit_status, 0) << menu.output << menu.errors;
+  EXPECT_EQ(snapshot(zzt()), (std::map<std::string, std::string>{{"ZZT.EXE", expected.at("ZZT.EXE")}}));
+
+  auto listed = karvo({"list"});
+  ASSERT_EQ(listed.exit_status, 0) << listed.output << listed.errors;
+  EXPECT_EQ(listed.errors, "");
+  EXPECT_EQ(listed.output,
+            "1  CASTLEWE\n"
+            "2  CAVES\n"
+            "3  CITY                        MINE (SG0001)\n"
+            "4  NUL2\n"
+            "5  TOWN\n"
+            "6  TOWN2\n"
+            "7  WELCOME   Welcome to Karvo  SAVED (SG0000), SAVED2 (SG0002)\n"
+            "8  WELCOME2\n");
+}
+
+TEST_F(Collection, ListShowsTheWorldsInMenuOrderAndChangesNothing) {
+  const fs::path menu = drive() / "KARVO";
+  write_file(menu / "WORLDS", "WELCOME\r\nTOWN\r\ncaves\r\nTOWN\r\n");
+  // A title in code page 437 (0x82 is e acute); a title for "CAVES" in
+  // capitals does not belong to "caves"; the last record of a name wins.
+  write_file(menu / "DESC", "WELCOME\r\nCaf\x82 ZZT\r\nTOWN\r\nOld\r\nCAVES\r\nNot this\r\nTOWN\r\nA town, \"big\"\r\n");
+  write_file(menu / "SAVES", "WELCOME\r\nSG0000\r\nSAVED\r\ntown\r\nSG0003\r\nLEVEL2\r\nGONE\r\nSG0004\r\nX\r\n"
+                             "CAVES\r\nSG0005\r\nDEEP\r\n");
+  const auto before = snapshot(menu);
+  const auto times = fs::last_write_time(menu / "WORLDS");
+
+  auto listed = karvo({"list"});
+  ASSERT_EQ(listed.exit_status, 0) << listed.output << listed.errors;
+  EXPECT_EQ(listed.output,
+            "1  WELCOME   Caf\xc3\xa9 ZZT       SAVED (SG0000)\n"
+            "2  TOWN      A town, \"big\"  LEVEL2 (SG0003)\n"
+            "3  caves                    DEEP (SG0005)\n"
+            "4  TOWN      A town, \"big\"  LEVEL2 (SG0003)\n");
+  EXPECT_EQ(snapshot(menu), before);
+  EXPECT_EQ(fs::last_write_time(menu / "WORLDS"), times);
+
+  // One line a world: grep finds a saved game's world by its id.
+  EXPECT_EQ(test_support::run("/bin/sh", {"-c", "'" + (prefix() / "bin" / "karvo").string() + "' list | grep SG0005"},
+                              [&] {
+                                test_support::RunOptions options;
+                                options.environment = {{"HOME", home().string()}};
+                                options.unset = {"XDG_CONFIG_HOME"};
+                                return options;
+                              }())
+                .output,
+            "3  caves                    DEEP (SG0005)\n");
+
+  // A list the menu could not load either: one line, and nothing listed.
+  write_file(menu / "WORLDS", "");
+  auto failed = karvo({"list"});
+  EXPECT_EQ(failed.exit_status, 1);
+  EXPECT_EQ(failed.output, "");
+  EXPECT_NE(failed.errors.find("cannot read C:\\KARVO\\WORLDS: Input past end of file"), std::string::npos)
+      << failed.errors;
+}
+
+// Each file that cannot be added gets one line on standard error and exit
+// status 1; nothing of it is in the ZZT directory, not even a temporary,
+// and nothing of a ZIP file is taken when one of its worlds is refused.
+TEST_F(Collection, AddRefusesWhatIsNoWorldWithOneLineAndCopiesNothingOfIt) {
+  const std::string good = world("GOOD"), city = world("CITY");
+  write_file(downloads() / "notes.txt", "not a world");
+  write_file(downloads() / "fake.zzt", "hello, not a world at all");
+  fs::create_directories(downloads() / "folder.zzt");
+  write_file(downloads() / "long.sav", saved_game("NINECHARS"));
+  zip("readme.zip", {{"README.TXT", "no world"}, {"TOWN.HI", "scores"}});
+  zip("links.zip", {{"GOOD.ZZT", good}}, {"-y"}, {{"LINK.ZZT", "/etc/passwd"}});
+  zip("twice.zip", {{"TOWN.ZZT", good}, {"town.zzt", city}});
+  zip("notworld.zip", {{"GOOD.ZZT", good}, {"BAD.ZZT", "no header here"}});
+  {
+    // Info-ZIP never stores "..": the name is changed in the archive afterwards.
+    std::string bytes = read_file(zip("slip.zip", {{"GOOD.ZZT", good}, {"aa/EVIL.ZZT", city}}));
+    replace_all(bytes, "aa/EVIL.ZZT", "../EVIL.ZZT");
+    write_file(downloads() / "slip.zip", bytes);
+  }
+  {
+    std::string bytes = read_file(zip("crc.zip", {{"GOOD.ZZT", good}, {"CITY.ZZT", city}}, {"-0"}));
+    bytes[bytes.find("CITY.ZZT") + 8 + 600] ^= 0x55;  // a byte of CITY's stored data
+    write_file(downloads() / "crc.zip", bytes);
+  }
+  {
+    std::string bytes = read_file(zip("length.zip", {{"GOOD.ZZT", good}, {"CITY.ZZT", city}}));
+    bytes[central_entry(bytes, "CITY.ZZT") + 24] ^= 0x01;  // the size the directory gives
+    write_file(downloads() / "length.zip", bytes);
+  }
+  {
+    const std::string bytes = read_file(zip("cut.zip", {{"GOOD.ZZT", good}}));
+    write_file(downloads() / "cut.zip", bytes.substr(0, bytes.size() - 30));
+  }
+  const auto before = snapshot(zzt());
+
+  const struct {
+    const char* file;
+    std::string said;
+  } cases[] = {
+      {"notes.txt", "notes.txt is not a world (.ZZT), a saved game (.SAV) or a ZIP file (.ZIP); not added."},
+      {"missing.zzt", "missing.zzt cannot be read (No such file or directory); not added."},
+      {"folder.zzt", "folder.zzt is a folder, not a file: name the files in it; not added."},
+      {"fake.zzt", "fake.zzt is not a ZZT world (it does not begin with a ZZT header); not added."},
+      {"long.sav", "long.sav names a world of 9 characters, longer than the menu takes (8)"},
+      {"readme.zip", "readme.zip holds no world (.ZZT) and no saved game (.SAV); nothing of it was added."},
+      {"links.zip", "links.zip: the member LINK.ZZT is a link, not a file; nothing of it was added."},
+      {"twice.zip", "twice.zip: the archive holds TOWN.ZZT more than once; nothing of it was added."},
+      {"notworld.zip", "notworld.zip: BAD.ZZT is not a ZZT world (it does not begin with a ZZT header); nothing"},
+      {"slip.zip", "slip.zip: the member ../EVIL.ZZT names a place outside the archive's folder"},
+      {"crc.zip", "crc.zip: CITY.ZZT: the member is damaged (wrong CRC); nothing of it was added."},
+      {"length.zip", "length.zip: CITY.ZZT: the member is damaged (wrong length); nothing of it was added."},
+      {"cut.zip", "cut.zip: not a usable ZIP file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto result = add({c.file});
+    EXPECT_EQ(result.exit_status, 1) << result.output << result.errors;
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors.rfind("karvo: " + (downloads() / "").string(), 0), 0u) << result.errors;
+    EXPECT_NE(result.errors.find(c.said), std::string::npos) << result.errors;
+    EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
+    EXPECT_EQ(snapshot(zzt()), before);
+  }
+
+  // The others of one command are added all the same; the status tells of the refused one.
+  write_file(downloads() / "GOOD.ZZT", good);
+  auto mixed = add({"notes.txt", "GOOD.ZZT", "crc.zip"});
+  EXPECT_EQ(mixed.exit_status, 1);
+  EXPECT_EQ(mixed.output, "Added " + (downloads() / "GOOD.ZZT").string() +
+                              " as C:\\ZZT\\GOOD.ZZT.\nThe next start of karvo indexes them and packs them away.\n");
+  EXPECT_EQ(std::count(mixed.errors.begin(), mixed.errors.end(), '\n'), 2) << mixed.errors;
+  auto after = before;
+  after["GOOD.ZZT"] = good;
+  EXPECT_EQ(snapshot(zzt()), after);
+}
+
+TEST_F(Collection, TheCommandsNeedADriveThatIsSetUp) {
+  const fs::path other = tmp_ / "not set up";
+  fs::create_directories(other);
+  const struct {
+    const char* what;
+    std::string settings;  // empty: none
+    std::string said;
+  } cases[] = {
+      {"nothing remembered", "", "no drive is remembered yet. Start karvo DRIVE once"},
+      {"a drive not set up", "drive=" + other.string() + "\n", "Karvo is not set up on " + other.string()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(remembered());
+    if (!c.settings.empty()) write_file(remembered(), c.settings);
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"list"}, {"add", "town.zzt"}}) {
+      auto result = karvo(arguments);
+      EXPECT_EQ(result.exit_status, 1) << result.output << result.errors;
+      EXPECT_EQ(result.output, "");
+      EXPECT_NE(result.errors.find(c.said), std::string::npos) << result.errors;
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(other));
+}
+
+}  // namespace
