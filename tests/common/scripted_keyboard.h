@@ -7,6 +7,7 @@
 
 #include "platform/console.h"
 #include "platform/screen.h"
+#include "tests/support/screen_text.h"
 
 namespace common_test {
 
@@ -40,14 +41,6 @@ class ScriptedKeyboard : public platform::ConsoleBackend {
   std::string* log_;
 };
 
-// The text of a screen row without its trailing blanks.
-inline std::string row_text(const platform::Screen& screen, int row) {
-  std::string text;
-  for (int column = 1; column <= platform::Screen::columns; ++column) {
-    text += static_cast<char>(screen.character_at(row, column));
-  }
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
+using test_support::row_text;
 
 }  // namespace common_test

@@ -2,15 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/screen_text.h"
+
 namespace {
 
-std::string row_text(const platform::Screen& screen, int row) {
-  std::string text;
-  for (int column = 1; column <= platform::Screen::columns; ++column) {
-    text += static_cast<char>(screen.character_at(row, column));
-  }
-  return text;
-}
+using test_support::row_text;
 
 TEST(TitleBar, CentredOnRowOneAboveTheTextArea) {
   struct Case {
@@ -34,9 +30,8 @@ TEST(TitleBar, CentredOnRowOneAboveTheTextArea) {
     screen.write("old text on row one");
     common::show_title_bar(screen, c.text);
 
-    std::string expected = std::string(c.indent, ' ') + c.text;
-    expected += std::string(80 - expected.size(), ' ');
-    EXPECT_EQ(row_text(screen, 1), expected);
+    // Blanks to the end of the row: the old text is gone.
+    EXPECT_EQ(row_text(screen, 1), std::string(c.indent, ' ') + c.text);
     for (int column = 1; column <= 80; ++column) {
       ASSERT_EQ(screen.attribute_at(1, column), 0x1F) << c.text << " column " << column;
     }
@@ -56,7 +51,7 @@ TEST(TitleBar, RowOneNeverScrolls) {
     screen.write("line " + std::to_string(i));
     screen.new_line();
   }
-  EXPECT_EQ(row_text(screen, 1), std::string(35, ' ') + "Loading..." + std::string(35, ' '));
+  EXPECT_EQ(row_text(screen, 1), std::string(35, ' ') + "Loading...");
   EXPECT_EQ(row_text(screen, 24).substr(0, 7), "line 39");
 }
 

@@ -78,9 +78,6 @@ MenuRun MenuDrive::run(const std::string& keys, const std::string& tail) const {
   return {std::move(run.result), std::move(run.screens)};
 }
 
-std::string row_text(const test_support::ScreenSnapshot& screen, int row) {
-  return screen.text.at(static_cast<std::size_t>(row - 1));
-}
 
 std::string row_attributes(const test_support::ScreenSnapshot& screen, int row) {
   return screen.attributes.at(static_cast<std::size_t>(row - 1));

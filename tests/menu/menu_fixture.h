@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/screen_text.h"
 #include "tests/support/test_drive.h"
 #include "tests/support/test_support.h"
 
@@ -72,7 +73,7 @@ class MenuDrive {
 };
 
 // Row `row` (1-based) of a snapshot: its text and its 80 attribute cells.
-std::string row_text(const test_support::ScreenSnapshot& screen, int row);
+using test_support::row_text;
 std::string row_attributes(const test_support::ScreenSnapshot& screen, int row);
 // A row of 80 cells of one attribute ("1F", "70").
 std::string uniform_row(const char* cell);

@@ -9,6 +9,7 @@
 #include "platform/file_system.h"
 #include "platform/run_time_error.h"
 #include "tests/support/error_of.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -143,12 +144,7 @@ class FakeBackend : public platform::ConsoleBackend {
   int shows = 0;
 };
 
-std::string row_text(const platform::Screen& screen, int row) {
-  std::string s;
-  for (int c = 1; c <= platform::Screen::columns; ++c) s += static_cast<char>(screen.character_at(row, c));
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
+using test_support::row_text;
 
 TEST_F(ProcessTest, ShellCommandOutputLandsOnTheScreen) {
   write_script(tmp / "SHELL.EXE",

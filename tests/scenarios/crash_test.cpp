@@ -46,9 +46,9 @@ std::string describe_state(const Drive& drive) {
   std::ostringstream out;
   out << "worlds:\n" << read_entry(drive.menu(), "WORLDS") << "saves:\n" << read_entry(drive.menu(), "SAVES")
       << "lastsg: " << read_entry(drive.menu(), "LASTSG") << "world.zip:";
-  for (const auto& m : archive_members(find_entry(drive.menu(), "WORLD.ZIP"))) out << " " << m;
+  for (const auto& m : archive_members(find_entry(drive.menu(), "WORLD.ZIP"), NameCase::upper)) out << " " << m;
   out << "\nsaves.zip:";
-  for (const auto& m : archive_members(find_entry(drive.menu(), "SAVES.ZIP"))) out << " " << m;
+  for (const auto& m : archive_members(find_entry(drive.menu(), "SAVES.ZIP"), NameCase::upper)) out << " " << m;
   out << "\nZZT directory:";
   for (const auto& e : entries(drive.zzt())) out << " " << e;
   out << "\nmenu directory:";
@@ -66,8 +66,8 @@ void expect_nothing_lost_or_doubled(const Drive& drive, bool game_saved, const s
   const auto zzt_files = entries(drive.zzt());
   const auto world_zip = find_entry(drive.menu(), "WORLD.ZIP");
   const auto saves_zip = find_entry(drive.menu(), "SAVES.ZIP");
-  const auto world_members = archive_members(world_zip);
-  const auto save_members = archive_members(saves_zip);
+  const auto world_members = archive_members(world_zip, NameCase::upper);
+  const auto save_members = archive_members(saves_zip, NameCase::upper);
   std::set<std::string> accounted = {"ZZT.EXE", "ZZT.CFG", "MINE.ZZT"};
 
   // Every world once in the list, and once either in the archive or still

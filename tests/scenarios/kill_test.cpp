@@ -82,7 +82,7 @@ TEST(Kill, IndexingKilledAtARenameKeepsEverySavegameName) {
   EXPECT_EQ(read_entry(drive.menu(), "SAVES"),
             "WELCOME\r\nSG0000\r\nSAVED\r\nFOREST\r\nSG0001\r\nADVENT\r\nFOREST\r\nSG0002\r\nBRAVE\r\n");
   EXPECT_EQ(read_entry(drive.menu(), "LASTSG"), " 3 \r\n");
-  auto members = archive_members(find_entry(drive.menu(), "SAVES.ZIP"));
+  auto members = archive_members(find_entry(drive.menu(), "SAVES.ZIP"), NameCase::upper);
   std::sort(members.begin(), members.end());
   EXPECT_EQ(members, (std::vector<std::string>{"SG0000.SAV", "SG0001.SAV", "SG0002.SAV"}));
   EXPECT_EQ(archive_member(find_entry(drive.menu(), "SAVES.ZIP"), "SG0002.SAV"), drive.original_advent());
@@ -275,7 +275,7 @@ void rerun_to_the_end(const Removal& removal, const std::string& archive_name, c
                       const fs::path& aside) {
   const auto here = find_entry(removal.menu(), file);
   const auto archive = find_entry(removal.menu(), archive_name);
-  const auto members = archive_members(archive);
+  const auto members = archive_members(archive, NameCase::upper);
   const bool other_bytes = !here.empty() && std::count(members.begin(), members.end(), file) == 1 &&
                            test_support::read_file(here) != archive_member(archive, file);
   auto rerun = removal.run();
@@ -335,7 +335,7 @@ TEST(Kill, SavedGameRemoverKilledAnywhereLosesNoNewerSavedGame) {
     rerun_to_the_end(removal, "SAVES.ZIP", member, aside);
     removal.expect_no_temporary_files();
     // ADVENT is out of the archive and the index; its newest bytes are in
-    const auto members = archive_members(find_entry(removal.menu(), "SAVES.ZIP"));
+    const auto members = archive_members(find_entry(removal.menu(), "SAVES.ZIP"), NameCase::upper);
     EXPECT_EQ(std::count(members.begin(), members.end(), member), 0) << member << " is still in the archive";
     std::vector<std::vector<std::string>> others;
     for (const auto& record : records_before) {
@@ -388,7 +388,7 @@ TEST(Kill, WorldRemoverKilledAnywhereLosesNoNewerWorld) {
       // A killed run that deleted the archive's copy left the game no world
       // to load: the file in the menu directory is then the only one.
       const auto archive = find_entry(removal.menu(), "WORLD.ZIP");
-      const auto members = archive_members(archive);
+      const auto members = archive_members(archive, NameCase::upper);
       if (std::count(members.begin(), members.end(), "CASTLE.ZZT") == 1) {
         newest = archive_member(archive, "CASTLE.ZZT");
         ASSERT_EQ(newest, castle_before + " changed") << "the game did not change CASTLE";
@@ -400,7 +400,7 @@ TEST(Kill, WorldRemoverKilledAnywhereLosesNoNewerWorld) {
 
     EXPECT_EQ(crlf_lines(read_entry(removal.menu(), "WORLDS")), (std::vector<std::string>{"CAVES", "FOREST", "WELCOME"}));
     const auto archive = find_entry(removal.menu(), "WORLD.ZIP");
-    auto members = archive_members(archive);
+    auto members = archive_members(archive, NameCase::upper);
     std::sort(members.begin(), members.end());
     EXPECT_EQ(members, (std::vector<std::string>{"CAVES.ZZT", "FOREST.ZZT", "WELCOME.ZZT"}));
     for (const std::string world : {"CAVES.ZZT", "FOREST.ZZT", "WELCOME.ZZT"})
@@ -481,9 +481,9 @@ class LaunchTrial {
 
   std::string describe() const {
     std::string text = "\nworld.zip:";
-    for (const auto& m : archive_members(find_entry(menu(), "WORLD.ZIP"))) text += " " + m;
+    for (const auto& m : archive_members(find_entry(menu(), "WORLD.ZIP"), NameCase::upper)) text += " " + m;
     text += "\nsaves.zip:";
-    for (const auto& m : archive_members(find_entry(menu(), "SAVES.ZIP"))) text += " " + m;
+    for (const auto& m : archive_members(find_entry(menu(), "SAVES.ZIP"), NameCase::upper)) text += " " + m;
     text += "\nZZT directory:";
     for (const auto& e : entries(zzt())) text += " " + e;
     return text + "\nsaves:\n" + read_entry(menu(), "SAVES") + "setaside:\n" + read_entry(menu(), "SETASIDE");
@@ -494,7 +494,7 @@ class LaunchTrial {
     std::vector<std::string> found;
     for (const char* zip : {"WORLD.ZIP", "SAVES.ZIP"}) {
       const auto archive = find_entry(menu(), zip);
-      for (const auto& member : archive_members(archive)) found.push_back(archive_member(archive, member));
+      for (const auto& member : archive_members(archive, NameCase::upper)) found.push_back(archive_member(archive, member));
     }
     for (const auto& name : entries(zzt())) found.push_back(read_entry(zzt(), name));
     auto expected = planted;

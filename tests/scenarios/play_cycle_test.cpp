@@ -64,9 +64,9 @@ TEST(PlayCycle, FirstStartLaunchGameAndCleanUpKeepEveryWorldAndSavedGame) {
   // The archives as another unzip tool sees them.
   const auto world_zip = find_entry(drive.menu(), "WORLD.ZIP");
   const auto saves_zip = find_entry(drive.menu(), "SAVES.ZIP");
-  EXPECT_EQ(sorted(archive_members(world_zip)),
+  EXPECT_EQ(sorted(archive_members(world_zip, NameCase::upper)),
             (std::vector<std::string>{"CASTLE.ZZT", "CAVES.ZZT", "FOREST.ZZT", "WELCOME.ZZT"}));
-  EXPECT_EQ(sorted(archive_members(saves_zip)),
+  EXPECT_EQ(sorted(archive_members(saves_zip, NameCase::upper)),
             (std::vector<std::string>{"SG0000.SAV", "SG0001.SAV", "SG0002.SAV"}));
   EXPECT_EQ(header_name(archive_member(world_zip, "CASTLE.ZZT")), "CASTLE");
   // ADVENT went back with what the game saved over it: the same bytes as

@@ -62,16 +62,6 @@ std::set<std::string> entries(const fs::path& folder) {
   return names;
 }
 
-std::vector<std::string> archive_members(const fs::path& zip) {
-  if (!fs::exists(zip)) {
-    ADD_FAILURE() << "no archive " << zip;
-    return {};
-  }
-  auto names = test_support::archive_members(zip);
-  for (auto& name : names) name = upper(name);
-  return names;
-}
-
 std::vector<std::string> crlf_lines(const std::string& bytes) {
   std::vector<std::string> lines;
   std::size_t start = 0;

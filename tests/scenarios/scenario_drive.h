@@ -67,9 +67,10 @@ std::string read_entry(const fs::path& folder, const std::string& name);
 // The entry names of `folder`, in capitals.
 std::set<std::string> entries(const fs::path& folder);
 
-// The member names of a ZIP archive in stored order, in capitals.
-std::vector<std::string> archive_members(const fs::path& zip);
+// Member names are compared in capitals: NameCase::upper.
 using test_support::archive_member;
+using test_support::archive_members;
+using test_support::NameCase;
 
 // The lines of a menu-directory text file, each of which must end in CR LF
 // with nothing after the last; a line breaking that form is reported as a

@@ -1,5 +1,7 @@
 #include "tests/support/test_drive.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -34,7 +36,11 @@ fs::path resolve_entry(const fs::path& root, const fs::path& relative) {
   return at;
 }
 
-std::vector<std::string> archive_members(const fs::path& zip) {
+std::vector<std::string> archive_members(const fs::path& zip, NameCase name_case) {
+  if (name_case == NameCase::upper && !fs::exists(zip)) {
+    ADD_FAILURE() << "no archive " << zip;
+    return {};
+  }
   const auto listed = test_support::run("/usr/bin/unzip", {"-Z1", zip.string()});
   std::vector<std::string> names;
   std::size_t start = 0;
@@ -43,6 +49,9 @@ std::vector<std::string> archive_members(const fs::path& zip) {
     if (end == std::string::npos) end = listed.output.size();
     if (end > start) names.push_back(listed.output.substr(start, end - start));
     start = end + 1;
+  }
+  if (name_case == NameCase::upper) {
+    for (auto& name : names) name = upper(name);
   }
   return names;
 }

@@ -31,9 +31,12 @@ std::filesystem::path find_entry(const std::filesystem::path& folder, const std:
 std::filesystem::path resolve_entry(const std::filesystem::path& root,
                                     const std::filesystem::path& relative);
 // The member names of a ZIP archive (a host path), in stored order, as
-// Info-ZIP's unzip -Z1 lists them; one member's bytes (unzip -p, the name
+// Info-ZIP's unzip -Z1 lists them (in capitals with NameCase::upper, for
+// checks that, like DOS, do not care how a name was stored; a missing
+// archive then fails the test); one member's bytes (unzip -p, the name
 // matched without regard to case).
-std::vector<std::string> archive_members(const std::filesystem::path& zip);
+enum class NameCase { as_stored, upper };
+std::vector<std::string> archive_members(const std::filesystem::path& zip, NameCase name_case = NameCase::as_stored);
 std::string archive_member(const std::filesystem::path& zip, const std::string& name);
 
 struct DriveRun {
