@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 
 #include "tests/scenarios/scenario_drive.h"
@@ -120,6 +121,8 @@ struct CycleStart {
   const char* first_keys;
 };
 
+void PrintTo(const CycleStart& start, std::ostream* out) { *out << start.name; }
+
 class CycleInOneWindow : public testing::TestWithParam<CycleStart> {};
 
 TEST_P(CycleInOneWindow, RunsMenuGameMenuWhileASecondWindowIsRefusedDuringTheGame) {
@@ -169,6 +172,8 @@ struct KilledWhere {
   const char* keys;
   const char* screen;
 };
+
+void PrintTo(const KilledWhere& where, std::ostream* out) { *out << where.name; }
 
 class KilledWindow : public testing::TestWithParam<KilledWhere> {};
 
