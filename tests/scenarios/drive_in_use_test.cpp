@@ -153,9 +153,11 @@ TEST_P(CycleInOneWindow, RunsMenuGameMenuWhileASecondWindowIsRefusedDuringTheGam
   EXPECT_EQ(read_entry(drive.menu(), "SAVES"),
             "WELCOME\r\nSG0000\r\nSAVED\r\nFOREST\r\nSG0001\r\nADVENT\r\nFOREST\r\nSG0002\r\nNEWONE\r\n");
 
-  // The cycle has ended and let go: another window starts.
+  // The cycle has ended and let go: another window starts; the lock's file
+  // goes with the last regular end.
   const auto after = drive.run_karvo("Q");
   EXPECT_EQ(after.exit_status, 0) << after.output << after.errors;
+  EXPECT_TRUE(find_entry(drive.menu(), "INUSE").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, CycleInOneWindow,
@@ -196,6 +198,8 @@ TEST_P(KilledWindow, LeavesTheDriveFreeForTheNextWindow) {
   EXPECT_TRUE(reached_menu);
   EXPECT_TRUE(find_entry(drive.menu(), "CLEANUP").empty());
   EXPECT_TRUE(find_entry(drive.zzt(), "FOREST.ZZT").empty());
+  // The file the kill left was locked anew, and removed at this run's end.
+  EXPECT_TRUE(find_entry(drive.menu(), "INUSE").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Where, KilledWindow,

@@ -1,5 +1,6 @@
 // tormeld: the saved-game fixer. Exit status 0 when the name was written,
-// 1 when it was refused or a run-time error ended the program.
+// 1 when it was refused or a run-time error ended the program, 130 when
+// another window uses the drive.
 #include "common/error_reports.h"
 #include "common/menu_directory_hold.h"
 #include "platform/file_system.h"
