@@ -8,6 +8,7 @@
 #include "common/number_forms.h"
 #include "common/screen_colours.h"
 #include "menu/menu_program.h"
+#include "platform/directory_hold.h"
 #include "platform/files.h"
 #include "platform/program.h"
 
@@ -38,6 +39,9 @@ void end_program(MenuProgram& program, ExitCondition exit_condition) {
   program.show("End of program!");
   program.show("Exit condition:" + std::string(exit_condition_text(exit_condition)));
   screen.write(std::string(platform::Screen::columns, ' '));
+  // A launch: the world is out for the game that cont.bat starts next, so
+  // the window keeps the menu directory until its next menu takes it back.
+  if (exit_condition == ExitCondition::success) platform::keep_hold_for_next_program();
   platform::exit_program(0);
 }
 

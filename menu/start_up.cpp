@@ -8,6 +8,7 @@
 #include "common/batch_files.h"
 #include "common/config.h"
 #include "common/error_reports.h"
+#include "common/menu_directory_hold.h"
 #include "common/menu_files.h"
 #include "common/number_forms.h"
 #include "common/readers.h"
@@ -88,6 +89,8 @@ void run_menu_program(MenuProgram& program) {
   program.show("Configuration file loading...");
   program.config = common::read_config(program.fs, 4);
   program.fs.change_directory(program.config.menu_directory);
+  // Before anything here changes: another window may be using it.
+  common::hold_menu_directory(program.console, program.fs, program.config.menu_directory);
 
   program.show("Writing spawning batch file...");
   common::write_cont_bat(program.fs, program.config.menu_directory_slash,

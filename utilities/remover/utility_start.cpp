@@ -2,6 +2,7 @@
 #include "common/config.h"
 #include "common/error_reports.h"
 #include "common/menu_files.h"
+#include "common/menu_directory_hold.h"
 #include "common/screen_colours.h"
 #include "common/title_bar.h"
 #include "utilities/remover/removers.h"
@@ -19,6 +20,8 @@ common::Config start_utility(platform::Console& console, platform::FileSystem& f
   common::show_title_bar(screen, "Loading...");
   show(screen, "Configuration file loading...");
   const common::Config config = common::read_config(fs, 3);
+  // Both work in the current directory, the menu directory.
+  common::hold_menu_directory(console, fs, ".");
   common::show_title_bar(screen, title);
   // The launched world and its saved games are in the ZZT directory, and
   // the next start packs them back under the records of the launch: a

@@ -6,6 +6,7 @@
 #include "common/batch_files.h"
 #include "common/commands.h"
 #include "common/error_reports.h"
+#include "common/menu_directory_hold.h"
 #include "common/menu_files.h"
 #include "common/question.h"
 #include "common/show.h"
@@ -25,6 +26,8 @@ void run_setup(platform::Console& console, platform::FileSystem& fs) {
   show(screen, "First enter the path that the menu is is");
   show(screen, "Etc:   C:\\KARVO");
   const std::string menu_directory = common::ask_question(console);
+  // The directory that the files go into, as soon as it is named.
+  common::hold_menu_directory(console, fs, menu_directory);
   show(screen, "Enter the ZZT directory.");
   const std::string zzt_directory = common::ask_question(console);
   show(screen, "Enter the pkware(pkzip.exe and pkunzip.exe) directory");

@@ -1,0 +1,343 @@
+#include "platform/directory_hold.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/run_time_error.h"
+
+namespace platform {
+
+namespace {
+
+// The file of the directory that the lock is on. Not the directory itself:
+// the archiver's own lock on the folder of its archive (work_in_folder)
+// is on that, and this one would keep it waiting.
+constexpr const char* hold_file_name = "INUSE";
+
+// This program's hold: the locked descriptor of the hold file, its host
+// path, and the directory (which names the holder's socket).
+int held_fd = -1;
+std::string held_path;
+struct stat held_directory {};
+// Once a holder keeps the hold, this program's end must leave it alone.
+bool kept_by_holder = false;
+
+// At a regular end the file goes too, while it is still locked: a program
+// that opened it meanwhile finds, once it has the lock, that the name no
+// longer leads to it, and opens the name again. A kill leaves the file,
+// which is no lock by itself: the next program locks it and removes it.
+void let_go_at_exit() {
+  if (held_fd < 0 || kept_by_holder) return;
+  ::unlink(held_path.c_str());
+  ::close(held_fd);
+  held_fd = -1;
+}
+
+// The holder's answers: 'Y' comes with the locked descriptor.
+constexpr char answer_given = 'Y';
+constexpr char answer_declined = 'N';
+// An asker names at most this many of its ancestors, parent first.
+constexpr std::size_t max_ancestors = 64;
+
+struct HolderAddress {
+  sockaddr_un address{};
+  socklen_t length = 0;
+};
+
+// An abstract socket (no file: it goes with the last descriptor of it),
+// one per directory.
+HolderAddress holder_address(const struct stat& directory) {
+  HolderAddress holder;
+  holder.address.sun_family = AF_UNIX;
+  char name[96];
+  const int size = std::snprintf(name, sizeof name, "karvo-hold/%llx/%llx",
+                                 static_cast<unsigned long long>(directory.st_dev),
+                                 static_cast<unsigned long long>(directory.st_ino));
+  const std::size_t used = std::min(static_cast<std::size_t>(size), sizeof holder.address.sun_path - 1);
+  std::memcpy(holder.address.sun_path + 1, name, used);  // sun_path[0] stays NUL: abstract
+  holder.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + used);
+  return holder;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+bool is_file(int fd, const struct stat& file) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && same_file(st, file);
+}
+
+// This process's ancestors, parent first, as /proc gives them (only the
+// parent where there is no /proc).
+std::vector<pid_t> ancestors() {
+  std::vector<pid_t> chain;
+  pid_t pid = ::getppid();
+  while (pid > 1 && chain.size() < max_ancestors) {
+    chain.push_back(pid);
+    std::ifstream stat_file("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat_file, line)) break;
+    // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+    const auto name_end = line.rfind(')');
+    if (name_end == std::string::npos) break;
+    std::istringstream rest(line.substr(name_end + 1));
+    char state = 0;
+    pid_t parent = 0;
+    if (!(rest >> state >> parent)) break;
+    pid = parent;
+  }
+  return chain;
+}
+
+enum class HolderAnswer { given, declined, none };
+
+// Asks the directory's holder, if there is one, for its locked descriptor
+// of the hold file `hold_file`.
+HolderAnswer ask_holder(const struct stat& directory, const struct stat& hold_file, int& given) {
+  const int asker = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  if (asker < 0) return HolderAnswer::none;
+  const HolderAddress holder = holder_address(directory);
+  if (::connect(asker, reinterpret_cast<const sockaddr*>(&holder.address), holder.length) != 0) {
+    ::close(asker);
+    return HolderAnswer::none;
+  }
+  const timeval patience{5, 0};
+  ::setsockopt(asker, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  ::setsockopt(asker, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+  const std::vector<pid_t> chain = ancestors();
+  if (::send(asker, chain.data(), chain.size() * sizeof(pid_t), MSG_NOSIGNAL) < 0) {
+    ::close(asker);
+    return HolderAnswer::none;
+  }
+  char answer = 0;
+  iovec part{&answer, 1};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  ssize_t n;
+  do {
+    n = ::recvmsg(asker, &message, MSG_CMSG_CLOEXEC);
+  } while (n < 0 && errno == EINTR);
+  ::close(asker);
+  if (n != 1) return HolderAnswer::none;
+  int fd = -1;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
+  }
+  if (answer == answer_given && fd >= 0 && is_file(fd, hold_file)) {
+    given = fd;
+    return HolderAnswer::given;
+  }
+  if (fd >= 0) ::close(fd);
+  return answer == answer_declined ? HolderAnswer::declined : HolderAnswer::none;
+}
+
+// --- The holder. It is a fork of a program that may have other threads,
+// so only async-signal-safe system calls from here on (no allocation).
+
+bool shell_has_ended(int shell_fd, pid_t shell) {
+  if (shell_fd >= 0) {
+    pollfd ended{shell_fd, POLLIN, 0};
+    return ::poll(&ended, 1, 0) > 0;
+  }
+  return ::kill(shell, 0) != 0 && errno == ESRCH;
+}
+
+// Closes every descriptor but the (at most three) kept ones.
+void close_all_but(int a, int b, int c) {
+  int kept[3] = {a, b, c};
+  std::sort(kept, kept + 3);
+  unsigned int from = 3;
+  for (int fd : kept) {
+    if (fd < static_cast<int>(from)) continue;
+    if (static_cast<unsigned int>(fd) > from) {
+      if (::syscall(SYS_close_range, from, static_cast<unsigned int>(fd) - 1, 0) != 0) {
+        for (unsigned int each = from; each < static_cast<unsigned int>(fd); ++each) ::close(static_cast<int>(each));
+      }
+    }
+    from = static_cast<unsigned int>(fd) + 1;
+  }
+  if (::syscall(SYS_close_range, from, ~0U, 0) != 0) {
+    rlimit limit{};
+    rlim_t last = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
+    if (last > 65536) last = 65536;
+    for (rlim_t each = from; each < last; ++each) ::close(static_cast<int>(each));
+  }
+}
+
+// Answers one asker. Returns only when the lock stays here.
+void answer_asker(int asker, int lock_fd, int listener, pid_t shell, bool shell_ended) {
+  ucred peer{};
+  socklen_t peer_size = sizeof peer;
+  bool ours = ::getsockopt(asker, SOL_SOCKET, SO_PEERCRED, &peer, &peer_size) == 0 && peer.uid == ::getuid();
+  if (ours && !shell_ended) {
+    const timeval patience{2, 0};
+    ::setsockopt(asker, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    pid_t chain[max_ancestors];
+    const ssize_t n = ::recv(asker, chain, sizeof chain, 0);
+    ours = false;
+    for (ssize_t i = 0; n > 0 && i < n / static_cast<ssize_t>(sizeof(pid_t)); ++i) {
+      if (chain[i] == shell) ours = true;
+    }
+  }
+  if (!ours) {
+    const char declined = answer_declined;
+    ::send(asker, &declined, 1, MSG_NOSIGNAL);
+    ::close(asker);
+    return;
+  }
+  // No second asker may find a holder once the lock is on its way.
+  ::close(listener);
+  char given = answer_given;
+  iovec part{&given, 1};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+  std::memset(control, 0, sizeof control);
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  cmsghdr* c = CMSG_FIRSTHDR(&message);
+  c->cmsg_level = SOL_SOCKET;
+  c->cmsg_type = SCM_RIGHTS;
+  c->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(c), &lock_fd, sizeof lock_fd);
+  ::sendmsg(asker, &message, MSG_NOSIGNAL);
+  // Given, or the asker is gone: either way this holder's part is over.
+  ::close(lock_fd);
+  ::close(asker);
+  ::_exit(0);
+}
+
+[[noreturn]] void run_holder(int lock_fd, const char* lock_path, int listener, int shell_fd, pid_t shell) {
+  // Out of the window's session: no Ctrl-C or hang-up of the terminal is
+  // meant for it, and it keeps no stream of the window open.
+  ::setsid();
+  const int null = ::open("/dev/null", O_RDWR);
+  if (null >= 0) {
+    for (int stream = 0; stream < 3; ++stream) ::dup2(null, stream);
+    if (null > 2) ::close(null);
+  }
+  close_all_but(lock_fd, listener, shell_fd);
+  for (;;) {
+    pollfd watched[2] = {{listener, POLLIN, 0}, {shell_fd, POLLIN, 0}};
+    const int n = ::poll(watched, shell_fd >= 0 ? 2 : 1, shell_fd >= 0 ? -1 : 500);
+    if (n < 0 && errno != EINTR) break;
+    const bool shell_ended = shell_has_ended(shell_fd, shell);
+    if (n > 0 && (watched[0].revents & POLLIN)) {
+      const int asker = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+      if (asker >= 0) answer_asker(asker, lock_fd, listener, shell, shell_ended);
+      continue;
+    }
+    if (shell_ended) break;
+  }
+  // The lock goes first (its file before it, see let_go_at_exit): an asker
+  // that then finds no holder finds the directory free at its next try.
+  ::unlink(lock_path);
+  ::close(lock_fd);
+  ::close(listener);
+  ::_exit(0);
+}
+
+}  // namespace
+
+bool hold_directory(const FileSystem& fs, std::string_view dos_directory) {
+  if (held_fd >= 0) return true;
+  std::filesystem::path folder;
+  try {
+    folder = fs.resolve_existing(dos_directory);
+  } catch (const RunTimeError&) {
+    return true;
+  }
+  struct stat directory {};
+  if (::stat(folder.c_str(), &directory) != 0 || !S_ISDIR(directory.st_mode)) return true;
+  const std::string path = (folder / hold_file_name).string();
+  // A few tries: one whose file was just removed by its holder's end, or
+  // whose holder ended between the refused lock and the question, is
+  // followed by another.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    // Read-only is enough for the lock, also on a file another user made.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) return true;  // a folder nobody can write: nothing to keep apart
+    struct stat file {};
+    if (::fstat(fd, &file) != 0) {
+      ::close(fd);
+      return true;
+    }
+    int result;
+    do {
+      result = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) {
+      struct stat named {};
+      if (::stat(path.c_str(), &named) != 0 || !same_file(named, file)) {
+        ::close(fd);  // let go by its holder meanwhile: the name leads elsewhere now
+        continue;
+      }
+      held_fd = fd;
+    } else if (errno != EWOULDBLOCK) {
+      ::close(fd);
+      return true;  // a file system without locks: no hold, as before there were any
+    } else {
+      int given = -1;
+      const HolderAnswer answer = ask_holder(directory, file, given);
+      ::close(fd);
+      if (answer == HolderAnswer::declined) return false;
+      if (answer == HolderAnswer::none) continue;
+      held_fd = given;
+    }
+    held_path = path;
+    held_directory = directory;
+    static const bool registered = std::atexit(let_go_at_exit) == 0;
+    (void)registered;
+    return true;
+  }
+  return false;
+}
+
+void keep_hold_for_next_program() {
+  if (held_fd < 0 || kept_by_holder) return;
+  const pid_t shell = ::getppid();
+  if (shell <= 1) return;  // no parent: nobody to keep it for
+  const int listener = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  if (listener < 0) return;
+  const HolderAddress holder = holder_address(held_directory);
+  if (::bind(listener, reinterpret_cast<const sockaddr*>(&holder.address), holder.length) != 0 ||
+      ::listen(listener, 8) != 0) {
+    ::close(listener);
+    return;
+  }
+  // Ready before the fork, so that the shell's next program always finds
+  // the holder listening. Without pidfds the holder looks every half second.
+  const int shell_fd = static_cast<int>(::syscall(SYS_pidfd_open, shell, 0));
+  const pid_t pid = ::fork();
+  if (pid == 0) run_holder(held_fd, held_path.c_str(), listener, shell_fd, shell);
+  ::close(listener);
+  if (shell_fd >= 0) ::close(shell_fd);
+  if (pid > 0) kept_by_holder = true;
+}
+
+}  // namespace platform

@@ -1,0 +1,211 @@
+// Two windows on one drive: while a program of the suite works on the menu
+// directory in one window, or a game launched from it is being played,
+// every program started in another window refuses at once and changes
+// nothing; the window's own batch cycle (menu, game, menu) never refuses
+// itself; and a holder that is killed leaves nothing held.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+
+#include "tests/scenarios/scenario_drive.h"
+#include "tests/scenarios/window.h"
+
+namespace scenarios {
+namespace {
+
+constexpr const char* in_use = "This drive is in use by another Karvo program in another window.";
+constexpr const char* help_line = "ENTER-Play,Q-Quit,T-Change title,Numpad 8,2:Move 9,3:Page change";
+// The game stand-in playing FOREST, waiting for a key.
+constexpr const char* game_screen = "World:       FOREST";
+
+// Every file of the drive with its bytes, and every folder.
+std::map<std::string, std::string> drive_bytes(const Drive& drive) {
+  std::map<std::string, std::string> bytes;
+  for (const auto& entry : fs::recursive_directory_iterator(drive.root())) {
+    const std::string name = fs::relative(entry.path(), drive.root()).string();
+    bytes[name] = entry.is_regular_file() ? test_support::read_file(entry.path()) : "<folder>";
+  }
+  return bytes;
+}
+
+// The names whose bytes differ between two looks at the drive.
+std::string changed(const std::map<std::string, std::string>& before,
+                    const std::map<std::string, std::string>& after) {
+  std::string names;
+  for (const auto& [name, bytes] : after) {
+    const auto was = before.find(name);
+    if (was == before.end()) names += name + " (new) ";
+    else if (was->second != bytes) names += name + " ";
+  }
+  for (const auto& [name, bytes] : before) {
+    if (!after.count(name)) names += name + " (gone) ";
+  }
+  return names;
+}
+
+// The first start: the drive's new worlds and saved game indexed and packed.
+void index_the_drive(const Drive& drive) {
+  const auto first = drive.run_karvo("  Q");
+  ASSERT_EQ(first.exit_status, 0) << first.output << first.errors;
+}
+
+// What a second window starts, and keys that would change the drive if it
+// went on: a new world indexed, a saved game or a world taken out, a name
+// written into a saved game, another configuration.
+struct SecondProgram {
+  const char* command;
+  const char* keys;
+};
+const SecondProgram second_programs[] = {
+    {"karvo", "  Q"},
+    {"quintel", "1\rYES\r   "},
+    {"brandove", "CAVES\r   "},
+    {"tormeld", "C:\\ZZT\\MINE1.SAV\rOTHER\r"},
+    {"karvoset", "C:\\KARVO\rC:\\ZZT\rC:\\PKWARE\rNONE\r"},
+};
+
+// Runs `second` in the menu directory through the drive's shell, as typed
+// at the prompt of another window, and checks that it refused and left
+// every byte of the drive as it was.
+void expect_refusal(const Drive& drive, const SecondProgram& second) {
+  SCOPED_TRACE(std::string("second window: ") + second.command);
+  const auto before = drive_bytes(drive);
+  const auto run = drive.run(drive.root() / "COMMAND.COM", {"/C", second.command}, second.keys, drive.menu());
+  ASSERT_FALSE(run.screens.empty()) << run.result.output << run.result.errors;
+  std::string screen;
+  for (const auto& row : run.final_screen().text) screen += row + "\n";
+  EXPECT_NE(screen.find(in_use), std::string::npos) << screen;
+  EXPECT_EQ(changed(before, drive_bytes(drive)), "");
+  // The batch job ends with the refusal: karvo.bat does not go on with the
+  // other window's cont.bat (whose game would show the last screen).
+  EXPECT_EQ(run.result.output.find("not exited properly"), std::string::npos) << run.result.output;
+}
+
+TEST(DriveInUse, EveryProgramOfASecondWindowRefusesWhileTheMenuOrAUtilityRuns) {
+  Drive drive;
+  index_the_drive(drive);
+  {
+    Window menu(drive.root(), drive.root() / "COMMAND.COM", {"/C", "karvo"}, drive.menu());
+    ASSERT_TRUE(menu.wait_for_screen(help_line)) << menu.last_screen();
+    // A new world, which a second menu would index.
+    test_support::write_file(drive.zzt() / "TOWN.ZZT", read_entry(drive.zzt(), "MINE.ZZT"));
+    for (const auto& second : second_programs) expect_refusal(drive, second);
+    menu.type("Q");
+    const auto end = menu.finish();
+    EXPECT_EQ(end.exit_status, 0) << end.output << end.errors;
+    EXPECT_NE(end.output.find("Thank you for using KARVO!"), std::string::npos) << end.output;
+  }
+  {
+    Window remover(drive.root(), drive.root() / "COMMAND.COM", {"/C", "quintel"}, drive.menu());
+    ASSERT_TRUE(remover.wait_for_screen("You cannot remove savegame 0.")) << remover.last_screen();
+    expect_refusal(drive, second_programs[0]);
+    expect_refusal(drive, second_programs[2]);
+    remover.type("\r");  // the list of worlds: nothing removed
+    EXPECT_EQ(remover.finish().exit_status, 0);
+  }
+  // Both windows are closed: the drive is free again.
+  const auto after = drive.run_karvo("  Q");
+  EXPECT_EQ(after.exit_status, 0) << after.output << after.errors;
+  EXPECT_EQ(after.output.find(in_use), std::string::npos);
+  EXPECT_NE(read_entry(drive.menu(), "WORLDS").find("TOWN"), std::string::npos);
+}
+
+// How a player starts the cycle in the first window: COMMAND.COM /C karvo
+// (what the karvo command does), or KARVO typed at the prompt of
+// karvo --shell.
+struct CycleStart {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* first_keys;
+};
+
+void PrintTo(const CycleStart& start, std::ostream* out) { *out << start.name; }
+
+class CycleInOneWindow : public testing::TestWithParam<CycleStart> {};
+
+TEST_P(CycleInOneWindow, RunsMenuGameMenuWhileASecondWindowIsRefusedDuringTheGame) {
+  Drive drive;
+  index_the_drive(drive);
+  Window first(drive.root(), drive.root() / "COMMAND.COM", GetParam().arguments, drive.menu());
+  first.type(GetParam().first_keys);
+  first.type("22\r");  // CASTLE, CAVES, FOREST: FOREST played
+  ASSERT_TRUE(first.wait_for_screen(game_screen)) << first.last_screen();
+
+  // FOREST and its saved game are out, in the game: a second menu's
+  // clean-up would pack them away under the player's feet.
+  for (const auto& second : second_programs) expect_refusal(drive, second);
+
+  // The game ends; cont.bat starts karvo again in the same window, whose
+  // menu cleans up and is reached.
+  first.type("SNEWONE\rQ");
+  ASSERT_TRUE(first.wait_for_screen("New saved games found!")) << first.last_screen();
+  first.type(" ");
+  ASSERT_TRUE(first.wait_for_screen(help_line)) << first.last_screen();
+  first.type("Q");
+  if (GetParam().arguments.empty()) first.type("EXIT\r");
+  const auto end = first.finish();
+  EXPECT_EQ(end.exit_status, 0) << end.output << end.errors;
+  EXPECT_EQ(end.output.find(in_use), std::string::npos) << end.output;
+  EXPECT_NE(end.output.find("Thank you for using KARVO!"), std::string::npos) << end.output;
+  EXPECT_TRUE(find_entry(drive.menu(), "CLEANUP").empty());
+  EXPECT_EQ(read_entry(drive.menu(), "SAVES"),
+            "WELCOME\r\nSG0000\r\nSAVED\r\nFOREST\r\nSG0001\r\nADVENT\r\nFOREST\r\nSG0002\r\nNEWONE\r\n");
+
+  // The cycle has ended and let go: another window starts; the lock's file
+  // goes with the last regular end.
+  const auto after = drive.run_karvo("Q");
+  EXPECT_EQ(after.exit_status, 0) << after.output << after.errors;
+  EXPECT_TRUE(find_entry(drive.menu(), "INUSE").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, CycleInOneWindow,
+                         testing::Values(CycleStart{"karvo", {"/C", "karvo"}, ""},
+                                         CycleStart{"prompt", {}, "KARVO\r"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A window closed (its processes killed at once, as a closed terminal or a
+// power cut ends them) holds nothing: in the menu, and in the game, when
+// the menu program has already ended and only the holder it left keeps
+// the drive for the window.
+struct KilledWhere {
+  const char* name;
+  const char* keys;
+  const char* screen;
+};
+
+void PrintTo(const KilledWhere& where, std::ostream* out) { *out << where.name; }
+
+class KilledWindow : public testing::TestWithParam<KilledWhere> {};
+
+TEST_P(KilledWindow, LeavesTheDriveFreeForTheNextWindow) {
+  Drive drive;
+  index_the_drive(drive);
+  Window first(drive.root(), drive.root() / "COMMAND.COM", {"/C", "karvo"}, drive.menu());
+  first.type(GetParam().keys);
+  ASSERT_TRUE(first.wait_for_screen(GetParam().screen)) << first.last_screen();
+  expect_refusal(drive, second_programs[0]);
+  first.kill_all();
+
+  // The next window's menu starts, cleans up what the killed one left out
+  // and is reached.
+  const auto next = drive.run(drive.root() / "COMMAND.COM", {"/C", "karvo"}, "Q", drive.menu());
+  EXPECT_EQ(next.result.exit_status, 0) << next.result.output << next.result.errors;
+  ASSERT_FALSE(next.screens.empty());
+  bool reached_menu = false;
+  for (const auto& row : next.final_screen().text) reached_menu |= row.find("Exit condition:Quitted") != std::string::npos;
+  EXPECT_TRUE(reached_menu);
+  EXPECT_TRUE(find_entry(drive.menu(), "CLEANUP").empty());
+  EXPECT_TRUE(find_entry(drive.zzt(), "FOREST.ZZT").empty());
+  // The file the kill left was locked anew, and removed at this run's end.
+  EXPECT_TRUE(find_entry(drive.menu(), "INUSE").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Where, KilledWindow,
+                         testing::Values(KilledWhere{"in_the_menu", "", help_line},
+                                         KilledWhere{"in_the_game", "22\r", game_screen}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace scenarios
