@@ -1,0 +1,548 @@
+#include "platform/zip_reader.h"
+
+#include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+#include <zzip/mmapped.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+
+namespace platform {
+
+// ---------------------------------------------------------------------------
+// Bus errors. A mapped file that another process cuts short makes every
+// access past its new end a SIGBUS. Each access to the map runs through
+// without_bus_error(), which turns a SIGBUS at an address inside the map
+// into a false return. The code run there only reads the map and writes
+// plain memory (no object with a destructor is left half made when the
+// jump skips it), and the signal is synchronous, so no lock is held.
+namespace {
+
+struct BusGuard {
+  sigjmp_buf jump;
+  const char* begin;
+  const char* end;
+};
+
+thread_local BusGuard* active_guard = nullptr;
+struct sigaction earlier_bus_action;
+
+void on_bus_error(int signal, siginfo_t* info, void* context) {
+  BusGuard* guard = active_guard;
+  const char* at = static_cast<const char*>(info->si_addr);
+  if (guard && info->si_code > 0 && at >= guard->begin && at < guard->end) siglongjmp(guard->jump, 1);
+  // Not an access to a map being read: whatever handled SIGBUS before
+  // handles it. A fault repeats once this returns; a sent signal is sent again.
+  sigaction(SIGBUS, &earlier_bus_action, nullptr);
+  if (info->si_code <= 0) {
+    raise(signal);
+  } else if ((earlier_bus_action.sa_flags & SA_SIGINFO) && earlier_bus_action.sa_sigaction) {
+    earlier_bus_action.sa_sigaction(signal, info, context);
+  }
+}
+
+void install_bus_handler() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction action {};
+    action.sa_sigaction = on_bus_error;
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGBUS, &action, &earlier_bus_action);
+  });
+}
+
+// Runs `work(context)`; false when it touched the map past the file's end.
+__attribute__((noinline)) bool without_bus_error(const char* begin, const char* end, void (*work)(void*),
+                                                 void* context) {
+  BusGuard guard;
+  guard.begin = begin;
+  guard.end = end;
+  BusGuard* const outer = active_guard;
+  if (sigsetjmp(guard.jump, 1) != 0) {
+    active_guard = outer;
+    return false;
+  }
+  active_guard = &guard;
+  work(context);
+  active_guard = outer;
+  return true;
+}
+
+template <typename Work>
+bool guarded(const char* begin, const char* end, Work& work) {
+  return without_bus_error(begin, end, [](void* w) { (*static_cast<Work*>(w))(); }, &work);
+}
+
+// Little-endian fields.
+std::uint16_t u16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t u32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+std::uint64_t u64(const unsigned char* p) { return u32(p) | (static_cast<std::uint64_t>(u32(p + 4)) << 32); }
+bool signature(const unsigned char* p, char a, char b) { return p[0] == 'P' && p[1] == 'K' && p[2] == a && p[3] == b; }
+
+constexpr std::size_t end_record_size = 22;
+constexpr std::size_t zip64_locator_size = 20;
+constexpr std::size_t zip64_end_record_size = 56;
+constexpr std::size_t central_entry_size = 46;
+constexpr std::size_t local_header_size = 30;
+constexpr std::uint64_t four_gigabytes = std::uint64_t{1} << 32;
+
+[[noreturn]] void damaged(const std::string& what) { throw ZipError(what); }
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (upper(a[i]) != upper(b[i])) return false;
+  return true;
+}
+
+// What the directory says of one member, with its name left in the copy of
+// the directory.
+struct Entry {
+  std::uint32_t name_at;  // in the copy of the directory
+  std::uint16_t name_length;
+  std::uint16_t method;
+  std::uint16_t flags;
+  std::uint16_t dos_time;
+  std::uint16_t dos_date;
+  std::uint16_t made_by;
+  std::uint32_t crc;
+  std::uint32_t attributes;
+  std::uint64_t size;
+  std::uint64_t compressed_size;
+  std::uint64_t local_header;
+};
+
+}  // namespace
+
+std::time_t ZipMember::modified() const {
+  std::tm t{};
+  t.tm_year = ((dos_date >> 9) & 0x7F) + 80;
+  t.tm_mon = ((dos_date >> 5) & 0x0F) - 1;
+  t.tm_mday = dos_date & 0x1F;
+  t.tm_hour = (dos_time >> 11) & 0x1F;
+  t.tm_min = (dos_time >> 5) & 0x3F;
+  t.tm_sec = (dos_time & 0x1F) * 2;
+  t.tm_isdst = -1;
+  return std::mktime(&t);
+}
+
+struct ZipReader::State {
+  // The archive's bytes: a map of the file, or bytes held in memory.
+  const unsigned char* data = nullptr;
+  std::size_t size = 0;
+  void* map = nullptr;
+  std::string held;
+
+  std::uint64_t directory_start = 0;  // where the members' data ends
+  std::string directory;              // a copy of the central directory
+  std::vector<Entry> entries;
+
+  mutable std::vector<ZipMember> members;
+  mutable bool members_built = false;
+  mutable std::vector<std::string> sorted_names;  // in capitals, for is_duplicate
+
+  ~State() {
+    if (map) munmap(map, size);
+  }
+
+  const char* begin() const { return reinterpret_cast<const char*>(data); }
+  const char* end() const { return begin() + size; }
+
+  std::string_view name_of(const Entry& e) const { return {directory.data() + e.name_at, e.name_length}; }
+  ZipMember member(std::size_t index) const;
+  void read_directory();
+};
+
+namespace {
+
+struct EndRecord {
+  bool found = false;
+  std::uint64_t at = 0;  // of the end record
+  std::uint64_t entries = 0;
+  std::uint64_t directory_size = 0;
+  std::uint64_t directory_start = 0;
+  std::uint64_t directory_limit = 0;  // where the records after the directory begin
+  const char* fault = nullptr;
+};
+
+// Finds the end record: the last "PK\5\6" whose comment ends the file
+// (a comment may hold those bytes too), and the ZIP64 records before it.
+void find_end_record(const unsigned char* data, std::size_t size, EndRecord& out) {
+  if (size < end_record_size) return;
+  const std::size_t lowest = size >= end_record_size + 0xFFFF ? size - end_record_size - 0xFFFF : 0;
+  for (std::size_t at = size - end_record_size + 1; at-- > lowest;) {
+    const unsigned char* p = data + at;
+    if (!signature(p, 5, 6) || at + end_record_size + u16(p + 20) != size) continue;
+    out.found = true;
+    out.at = at;
+    if (u16(p + 4) != 0 || u16(p + 6) != 0 || u16(p + 8) != u16(p + 10)) {
+      out.fault = "the archive spans several disks";
+      return;
+    }
+    out.entries = u16(p + 10);
+    out.directory_size = u32(p + 12);
+    out.directory_start = u32(p + 16);
+    out.directory_limit = at;
+    if (at >= zip64_locator_size && signature(p - zip64_locator_size, 6, 7)) {
+      const unsigned char* locator = p - zip64_locator_size;
+      const std::uint64_t record = u64(locator + 8);
+      if (u32(locator + 4) != 0 || u32(locator + 16) > 1 ||
+          record + zip64_end_record_size > at - zip64_locator_size) {
+        out.fault = "the ZIP64 end record is damaged";
+        return;
+      }
+      const unsigned char* z = data + record;
+      if (!signature(z, 6, 6) || u32(z + 16) != 0 || u32(z + 20) != 0 || u64(z + 24) != u64(z + 32)) {
+        out.fault = "the ZIP64 end record is damaged";
+        return;
+      }
+      out.entries = u64(z + 32);
+      out.directory_size = u64(z + 40);
+      out.directory_start = u64(z + 48);
+      out.directory_limit = record;
+    }
+    return;
+  }
+}
+
+}  // namespace
+
+void ZipReader::State::read_directory() {
+  EndRecord end_record;
+  auto find = [&] { find_end_record(data, size, end_record); };
+  if (!guarded(begin(), end(), find)) damaged("the archive was cut short while it was read");
+  if (!end_record.found) damaged("it has no end record (not a ZIP file, or cut short)");
+  if (end_record.fault) damaged(end_record.fault);
+  if (end_record.directory_start > end_record.directory_limit ||
+      end_record.directory_size > end_record.directory_limit - end_record.directory_start)
+    damaged("the end record is damaged (the central directory lies outside the file)");
+  if (end_record.entries > end_record.directory_size / central_entry_size)
+    damaged("the end record is damaged (more members than the central directory holds)");
+  directory_start = end_record.directory_start;
+  const std::size_t count = static_cast<std::size_t>(end_record.entries);
+  const std::size_t length = static_cast<std::size_t>(end_record.directory_size);
+  if (count == 0) {
+    if (length != 0) damaged("the central directory is damaged (bytes where no member is)");
+    return;
+  }
+
+  // zziplib walks the directory in the map; each entry is checked against
+  // the directory's bounds before it is read, and copied out of the map.
+  directory.resize(length);
+  struct Walk {
+    State* state;
+    std::size_t count;
+    std::size_t copied = 0;
+    std::size_t entries = 0;
+    const char* fault = nullptr;
+    std::uint32_t* starts;
+    std::size_t disk_size;
+  };
+  std::vector<std::uint32_t> starts(count);
+    // zziplib searches from the end of what it is given: it is given the
+  // archive up to the end record, whose place is already checked.
+  Walk walk{this, count, 0, 0, nullptr, starts.data(), static_cast<std::size_t>(end_record.at + end_record_size)};
+  auto walk_directory = [&walk] {
+    State& s = *walk.state;
+    const unsigned char* const first = s.data + s.directory_start;
+    const unsigned char* const limit = first + s.directory.size();
+    ZZIP_DISK disk;
+    zzip_disk_init(&disk, const_cast<unsigned char*>(s.data), walk.disk_size);
+    disk.flags = ZZIP_DISK_FLAGS_MATCH_NOCASE;
+    auto* entry = zzip_disk_findfirst(&disk);
+    if (reinterpret_cast<const unsigned char*>(entry) != first) {
+      walk.fault = "the central directory is damaged (not where the end record says)";
+      return;
+    }
+    for (;;) {
+      const auto* p = reinterpret_cast<const unsigned char*>(entry);
+      if (p + central_entry_size > limit || !signature(p, 1, 2)) {
+        walk.fault = "the central directory is damaged";
+        return;
+      }
+      const std::size_t length = central_entry_size + u16(p + 28) + u16(p + 30) + u16(p + 32);
+      if (static_cast<std::size_t>(limit - p) < length) {
+        walk.fault = "the central directory is damaged (an entry runs past its end)";
+        return;
+      }
+      std::memcpy(s.directory.data() + walk.copied, p, length);
+      walk.starts[walk.entries++] = static_cast<std::uint32_t>(walk.copied);
+      walk.copied += length;
+      if (walk.entries == walk.count) return;
+      if (p + length == limit) {
+        walk.fault = "the central directory is damaged (fewer members than the end record says)";
+        return;
+      }
+      entry = zzip_disk_findnext(&disk, entry);
+      if (reinterpret_cast<const unsigned char*>(entry) != p + length) {
+        walk.fault = "the central directory is damaged";
+        return;
+      }
+    }
+  };
+  if (!guarded(begin(), end(), walk_directory)) damaged("the archive was cut short while it was read");
+  if (walk.fault) damaged(walk.fault);
+  if (walk.copied != length) damaged("the central directory is damaged (bytes after the last member)");
+
+  entries.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto* p = reinterpret_cast<const unsigned char*>(directory.data()) + starts[i];
+    Entry e{};
+    e.made_by = u16(p + 4);
+    e.flags = u16(p + 8);
+    e.method = u16(p + 10);
+    e.dos_time = u16(p + 12);
+    e.dos_date = u16(p + 14);
+    e.crc = u32(p + 16);
+    e.compressed_size = u32(p + 20);
+    e.size = u32(p + 24);
+    e.name_length = u16(p + 28);
+    e.name_at = starts[i] + static_cast<std::uint32_t>(central_entry_size);
+    const std::uint16_t extra_length = u16(p + 30);
+    std::uint16_t disk = u16(p + 34);
+    e.attributes = u32(p + 38);
+    e.local_header = u32(p + 42);
+    // ZIP64: the fields that do not fit in 32 bits come from the extra field, in this order.
+    const bool wide_size = e.size == 0xFFFFFFFF, wide_compressed = e.compressed_size == 0xFFFFFFFF,
+               wide_offset = e.local_header == 0xFFFFFFFF, wide_disk = disk == 0xFFFF;
+    if (wide_size || wide_compressed || wide_offset || wide_disk) {
+      const unsigned char* extra = p + central_entry_size + e.name_length;
+      const unsigned char* extra_end = extra + extra_length;
+      bool found = false;
+      while (extra_end - extra >= 4) {
+        const std::uint16_t id = u16(extra), field_length = u16(extra + 2);
+        const unsigned char* field = extra + 4;
+        if (field_length > extra_end - field) break;
+        if (id == 0x0001) {
+          const unsigned char* q = field;
+          const unsigned char* q_end = field + field_length;
+          auto take = [&](std::uint64_t& value) {
+            if (q_end - q < 8) return false;
+            value = u64(q);
+            q += 8;
+            return true;
+          };
+          found = (!wide_size || take(e.size)) && (!wide_compressed || take(e.compressed_size)) &&
+                  (!wide_offset || take(e.local_header));
+          if (found && wide_disk) {
+            found = q_end - q >= 4;
+            if (found) disk = u32(q) == 0 ? 0 : 1;
+          }
+          break;
+        }
+        extra = field + field_length;
+      }
+      if (!found)
+        damaged("the central directory is damaged (member " + std::to_string(i + 1) + " lacks its ZIP64 sizes)");
+    }
+    if (disk != 0) damaged("the archive spans several disks");
+    if (e.local_header >= directory_start)
+      damaged("the central directory is damaged (member " + std::to_string(i + 1) + " lies outside the data)");
+    entries.push_back(e);
+  }
+}
+
+ZipMember ZipReader::State::member(std::size_t index) const {
+  const Entry& e = entries[index];
+  ZipMember m;
+  m.index = index;
+  m.name.assign(name_of(e));
+  m.size = e.size;
+  m.compressed_size = e.compressed_size;
+  m.crc = e.crc;
+  m.method = e.method;
+  m.dos_time = e.dos_time;
+  m.dos_date = e.dos_date;
+  m.is_encrypted = (e.flags & 1) != 0;
+  m.local_header = e.local_header;
+  constexpr std::uint32_t unix_type_mask = 0170000, unix_link = 0120000;
+  const bool unix_host = (e.made_by >> 8) == 3;
+  m.is_link = unix_host && ((e.attributes >> 16) & unix_type_mask) == unix_link;
+  m.is_directory = (!m.name.empty() && (m.name.back() == '/' || m.name.back() == '\\')) || (e.attributes & 0x10);
+  return m;
+}
+
+ZipReader::ZipReader(std::unique_ptr<State> state) : state_(std::move(state)) {}
+ZipReader::ZipReader(ZipReader&&) noexcept = default;
+ZipReader& ZipReader::operator=(ZipReader&&) noexcept = default;
+ZipReader::~ZipReader() = default;
+
+ZipReader ZipReader::open(const std::filesystem::path& file) {
+  auto state = std::make_unique<State>();
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw ZipError("it cannot be opened (" + std::generic_category().message(errno) + ")");
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw ZipError("it is not a file");
+  }
+  if (st.st_size > 0) {
+    void* map = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    const int map_error = errno;
+    ::close(fd);
+    if (map == MAP_FAILED)
+      throw ZipError("it cannot be read (" + std::generic_category().message(map_error) + ")");
+    state->map = map;
+    state->data = static_cast<const unsigned char*>(map);
+    state->size = static_cast<std::size_t>(st.st_size);
+    install_bus_handler();
+  } else {
+    ::close(fd);
+  }
+  state->read_directory();
+  return ZipReader(std::move(state));
+}
+
+ZipReader ZipReader::from_bytes(std::string bytes) {
+  auto state = std::make_unique<State>();
+  state->held = std::move(bytes);
+  state->data = reinterpret_cast<const unsigned char*>(state->held.data());
+  state->size = state->held.size();
+  state->read_directory();
+  return ZipReader(std::move(state));
+}
+
+std::size_t ZipReader::member_count() const { return state_->entries.size(); }
+
+const std::vector<ZipMember>& ZipReader::members() const {
+  if (!state_->members_built) {
+    state_->members.reserve(state_->entries.size());
+    for (std::size_t i = 0; i < state_->entries.size(); ++i) state_->members.push_back(state_->member(i));
+    state_->members_built = true;
+  }
+  return state_->members;
+}
+
+std::vector<ZipMember> ZipReader::find(std::string_view name) const {
+  std::vector<ZipMember> found;
+  for (std::size_t i = 0; i < state_->entries.size(); ++i) {
+    if (same_name(state_->name_of(state_->entries[i]), name)) found.push_back(state_->member(i));
+  }
+  return found;
+}
+
+bool ZipReader::is_duplicate(const ZipMember& member) const {
+  auto& sorted = state_->sorted_names;
+  if (sorted.empty() && !state_->entries.empty()) {
+    sorted.reserve(state_->entries.size());
+    for (const auto& e : state_->entries) {
+      std::string name(state_->name_of(e));
+      for (char& c : name) c = upper(c);
+      sorted.push_back(std::move(name));
+    }
+    std::sort(sorted.begin(), sorted.end());
+  }
+  std::string name = member.name;
+  for (char& c : name) c = upper(c);
+  const auto range = std::equal_range(sorted.begin(), sorted.end(), name);
+  return range.second - range.first > 1;
+}
+
+bool ZipReader::read_to(const ZipMember& member,
+                        const std::function<bool(const char*, std::size_t)>& sink) const {
+  const State& s = *state_;
+  if (member.index >= s.entries.size() || s.entries[member.index].local_header != member.local_header)
+    throw ZipError("the member is not in this archive");
+  if (member.is_link) throw ZipError("the member is a link");
+  if (member.is_encrypted) throw ZipError("the member is encrypted");
+  if (member.method != 0 && member.method != 8)
+    throw ZipError("the member is packed by a method that cannot be unpacked (" + std::to_string(member.method) + ")");
+  if (member.size >= four_gigabytes || member.compressed_size >= four_gigabytes)
+    throw ZipError("the member is damaged (it claims 4 GB or more)");
+
+  // The local header gives where the data begins; the directory gives the
+  // rest. The data lies before the central directory.
+  unsigned char header[local_header_size];
+  if (member.local_header + local_header_size > s.directory_start)
+    throw ZipError("the member is damaged (its header lies outside the data)");
+  auto copy_header = [&] { std::memcpy(header, s.data + member.local_header, local_header_size); };
+  if (!guarded(s.begin(), s.end(), copy_header)) throw ZipError("the archive was cut short while it was read");
+  const std::uint64_t start = member.local_header + local_header_size + u16(header + 26) + u16(header + 28);
+  if (start > s.directory_start || member.compressed_size > s.directory_start - start)
+    throw ZipError("the member is damaged (its data runs past the end of the data)");
+  if (member.method == 0 && member.compressed_size != member.size)
+    throw ZipError("the member is damaged (wrong length)");
+
+  constexpr std::size_t piece = 1 << 16;
+  std::unique_ptr<char[]> out(new char[piece]);
+  std::uint64_t produced = 0;
+  std::uint32_t crc = 0;
+  auto hand_on = [&](std::size_t n) {
+    produced += n;
+    if (produced > member.size) throw ZipError("the member is damaged (wrong length)");
+    crc = static_cast<std::uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(out.get()), static_cast<uInt>(n)));
+    return n == 0 || sink(out.get(), n);
+  };
+
+  if (member.method == 0) {
+    std::uint64_t at = start;
+    const std::uint64_t stop = start + member.size;
+    while (at < stop) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(piece, stop - at));
+      auto copy = [&] { std::memcpy(out.get(), s.data + at, n); };
+      if (!guarded(s.begin(), s.end(), copy)) throw ZipError("the archive was cut short while it was read");
+      at += n;
+      if (!hand_on(n)) return false;
+    }
+  } else {
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) throw ZipError("out of memory");
+    std::unique_ptr<z_stream, decltype(&inflateEnd)> ends(&stream, &inflateEnd);
+    stream.next_in = const_cast<Bytef*>(s.data + start);
+    stream.avail_in = static_cast<uInt>(member.compressed_size);
+    int result = Z_OK;
+    while (result != Z_STREAM_END) {
+      stream.next_out = reinterpret_cast<Bytef*>(out.get());
+      stream.avail_out = piece;
+      auto step = [&] { result = inflate(&stream, Z_NO_FLUSH); };
+      if (!guarded(s.begin(), s.end(), step)) throw ZipError("the archive was cut short while it was read");
+      if (result != Z_OK && result != Z_STREAM_END) {
+        throw ZipError(result == Z_BUF_ERROR ? "the member is damaged (its data ends too early)"
+                                             : std::string("the member is damaged (") +
+                                                   (stream.msg ? stream.msg : "bad deflated data") + ")");
+      }
+      if (!hand_on(piece - stream.avail_out)) return false;
+    }
+  }
+  if (produced != member.size) throw ZipError("the member is damaged (wrong length)");
+  if (crc != member.crc) throw ZipError("the member is damaged (wrong CRC)");
+  return true;
+}
+
+std::string ZipReader::read(const ZipMember& member, std::uint64_t limit) const {
+  if (member.size > limit && member.size < four_gigabytes)  // 4 GB and more: read_to says it is damaged
+    throw ZipError("the member is too large to be read into memory");
+  std::string bytes;
+  // No more room than the data can fill at first: the size is only a claim.
+  bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(member.size, std::uint64_t{1} << 20)));
+  read_to(member, [&](const char* piece, std::size_t n) {
+    bytes.append(piece, n);
+    return true;
+  });
+  return bytes;
+}
+
+bool is_plain_member_name(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32 || u == 127 || c == '/' || c == '\\' || c == ':') return false;
+  }
+  return true;
+}
+
+}  // namespace platform
