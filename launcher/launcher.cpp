@@ -9,6 +9,7 @@
 #include "common/menu_files.h"
 #include "launcher/dosbox_mount.h"
 #include "launcher/remembered_drive.h"
+#include "launcher/show_command.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
 #include "platform/run_time_error.h"
@@ -166,6 +167,9 @@ int run_launcher(const LauncherOptions& options, const Installation& installatio
     case Action::version:
       std::cout << "karvo " << KARVO_VERSION << "\n";
       return 0;
+    case Action::show:
+      return show_world(options.show, player.config_file.is_absolute() ? read_remembered_drive(player.config_file)
+                                                                       : std::nullopt);
     case Action::menu:
     case Action::shell:
       break;

@@ -2,7 +2,26 @@
 
 namespace launcher {
 
+namespace {
+
+// A subcommand takes the rest of the command line.
+ParsedOptions parse_subcommand(const std::string& name, const std::vector<std::string>& rest) {
+  LauncherOptions options;
+  std::string error;
+  if (name == "show") {
+    auto show = parse_show_options(rest, error);
+    if (!show) return {std::nullopt, error};
+    options.action = show->help ? Action::help : Action::show;
+    options.show = *show;
+  }
+  return {options, ""};
+}
+
+}  // namespace
+
 ParsedOptions parse_options(const std::vector<std::string>& arguments) {
+  if (!arguments.empty() && arguments.front() == "show")
+    return parse_subcommand(arguments.front(), {arguments.begin() + 1, arguments.end()});
   LauncherOptions options;
   bool shell = false, help = false, version = false, only_drives = false;
   for (const std::string& argument : arguments) {
