@@ -56,6 +56,7 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
 std::string usage_text() {
   return R"(Usage: karvo [DRIVE]
        karvo --shell [DRIVE]
+       karvo show NAME|FILE [--board N] [--color=auto|always|never]
        karvo --help | --version
 
 Starts Karvo, the menu for the game ZZT, on DRIVE: the folder that is your
@@ -71,11 +72,23 @@ karvo offers the folder that your dosbox configuration mounts as C:.
 Worlds (.ZZT) and saved games (.SAV) copied into the drive's ZZT folder are
 found at the next start of the menu.
 
+karvo show draws a world's title screen in the terminal as the game draws
+it, under a line with its name, its title and the board's name: NAME is a
+world of the remembered drive as the menu lists it (in any case), FILE a
+.ZZT or .SAV file anywhere (a path with a '/' or a '.'); a saved game is
+shown at the board where the player stands. Nothing is changed or unpacked.
+
 Options:
   --shell    open the DOS prompt in the drive's KARVO directory, where
              QUINTEL, BRANDOVE, TORMELD and KARVO run as on DOS
   --help     show this text
   --version  show the version
+
+Options of karvo show:
+  --board N  board N instead (0 is the title screen), the player drawn
+  --color[=WHEN]
+             colours always, never, or auto (the default: when the output
+             is a terminal and NO_COLOR is not set)
 
 The remembered drive is kept in $XDG_CONFIG_HOME/karvo/config
 (~/.config/karvo/config). See also karvo(1).
