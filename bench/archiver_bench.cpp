@@ -439,17 +439,31 @@ std::string read_proc(pid_t pid, const char* name) {
   return text.str();
 }
 
-// The newest process started after `after` whose command name is `comm`.
-pid_t find_process(const std::string& comm, pid_t after) {
+// The process group of a process, from /proc/PID/stat (after the command
+// name in parentheses: state, parent, group); 0 when it is gone.
+pid_t process_group(pid_t pid) {
+  const std::string stat = read_proc(pid, "stat");
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string state;
+  long parent = 0, group = 0;
+  fields >> state >> parent >> group;
+  return static_cast<pid_t>(group);
+}
+
+// The newest process of process group `group` whose command name is
+// `comm` (other programs on the machine may run the same programs).
+pid_t find_process(const std::string& comm, pid_t group) {
   pid_t found = 0;
   DIR* proc = ::opendir("/proc");
   if (!proc) return 0;
   while (const dirent* entry = ::readdir(proc)) {
     const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
-    if (pid <= after || pid <= found) continue;
+    if (pid < group || pid <= found) continue;
     std::string name = read_proc(pid, "comm");
     if (!name.empty() && name.back() == '\n') name.pop_back();
-    if (name == comm) found = pid;
+    if (name == comm && process_group(pid) == group) found = pid;
   }
   ::closedir(proc);
   return found;
@@ -463,12 +477,13 @@ bool waiting_for_key(pid_t pid) {
   return number == std::to_string(SYS_read) && fd == "0x0";
 }
 
-// Waits for a process named `comm` to wait for a key; false after 60 s.
-bool await_key_wait(const std::string& comm, pid_t after, pid_t& pid) {
+// Waits for a process named `comm` of process group `group` to wait for a
+// key; false after 60 s.
+bool await_key_wait(const std::string& comm, pid_t group, pid_t& pid) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   pid = 0;
   while (std::chrono::steady_clock::now() < give_up) {
-    if (!pid) pid = find_process(comm, after);
+    if (!pid) pid = find_process(comm, group);
     if (pid && waiting_for_key(pid)) return true;
   }
   return false;
@@ -510,9 +525,10 @@ double launch_once(const LaunchDrive& d) {
   ::close(null_out);
   double seconds = -1;
   pid_t menu = 0, game = 0;
+  if (pid > 0) ::setpgid(pid, pid);  // also here, so that the group exists before the search looks for it
   if (pid > 0 && await_key_wait("KARVOEXE.EXE", pid, menu)) {
     const auto enter = std::chrono::steady_clock::now();
-    if (::write(keys[1], "\r", 1) == 1 && await_key_wait("ZZT.EXE", menu, game))
+    if (::write(keys[1], "\r", 1) == 1 && await_key_wait("ZZT.EXE", pid, game))
       seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - enter).count();
   }
   ::close(keys[1]);
