@@ -67,7 +67,7 @@ __attribute__((noinline)) bool without_bus_error(const char* begin, const char* 
   guard.begin = begin;
   guard.end = end;
   BusGuard* const outer = active_guard;
-  if (sigsetjmp(guard.jump, 1) != 0) {
+  if (sigsetjmp(guard.jump, 0) != 0) {  // SA_NODEFER: the jump needs no mask restored
     active_guard = outer;
     return false;
   }
@@ -109,10 +109,9 @@ bool same_name(std::string_view a, std::string_view b) {
   return true;
 }
 
-// What the directory says of one member, with its name left in the copy of
-// the directory.
+// What the directory says of one member; its name stays in the archive.
 struct Entry {
-  std::uint32_t name_at;  // in the copy of the directory
+  const unsigned char* name;
   std::uint16_t name_length;
   std::uint16_t method;
   std::uint16_t flags;
@@ -125,6 +124,57 @@ struct Entry {
   std::uint64_t compressed_size;
   std::uint64_t local_header;
 };
+
+// Reads the central entry at `p`, whose fixed part and names are known to
+// lie inside the directory. Returns what is wrong with it, or nullptr.
+const char* parse_entry(const unsigned char* p, Entry& e) {
+  e.made_by = u16(p + 4);
+  e.flags = u16(p + 8);
+  e.method = u16(p + 10);
+  e.dos_time = u16(p + 12);
+  e.dos_date = u16(p + 14);
+  e.crc = u32(p + 16);
+  e.compressed_size = u32(p + 20);
+  e.size = u32(p + 24);
+  e.name_length = u16(p + 28);
+  e.name = p + central_entry_size;
+  const std::uint16_t extra_length = u16(p + 30);
+  std::uint32_t disk = u16(p + 34);
+  e.attributes = u32(p + 38);
+  e.local_header = u32(p + 42);
+  // ZIP64: the fields that do not fit in 32 bits come from the extra field,
+  // in this order, each only when its 32-bit field is all ones.
+  const bool wide_size = e.size == 0xFFFFFFFF, wide_compressed = e.compressed_size == 0xFFFFFFFF,
+             wide_offset = e.local_header == 0xFFFFFFFF, wide_disk = disk == 0xFFFF;
+  if (!(wide_size || wide_compressed || wide_offset || wide_disk)) return disk != 0 ? "the archive spans several disks" : nullptr;
+  const unsigned char* extra = e.name + e.name_length;
+  const unsigned char* const extra_end = extra + extra_length;
+  while (extra_end - extra >= 4) {
+    const std::uint16_t id = u16(extra), field_length = u16(extra + 2);
+    const unsigned char* q = extra + 4;
+    if (field_length > extra_end - q) break;
+    const unsigned char* const q_end = q + field_length;
+    if (id != 0x0001) {
+      extra = q_end;
+      continue;
+    }
+    auto take = [&](std::uint64_t& value) {
+      if (q_end - q < 8) return false;
+      value = u64(q);
+      q += 8;
+      return true;
+    };
+    if ((wide_size && !take(e.size)) || (wide_compressed && !take(e.compressed_size)) ||
+        (wide_offset && !take(e.local_header)))
+      break;
+    if (wide_disk) {
+      if (q_end - q < 4) break;
+      disk = u32(q);
+    }
+    return disk != 0 ? "the archive spans several disks" : nullptr;
+  }
+  return "the central directory is damaged (a member lacks its ZIP64 sizes)";
+}
 
 }  // namespace
 
@@ -148,8 +198,7 @@ struct ZipReader::State {
   std::string held;
 
   std::uint64_t directory_start = 0;  // where the members' data ends
-  std::string directory;              // a copy of the central directory
-  std::vector<Entry> entries;
+  std::vector<std::uint32_t> offsets;  // of each central entry, from directory_start
 
   mutable std::vector<ZipMember> members;
   mutable bool members_built = false;
@@ -161,8 +210,16 @@ struct ZipReader::State {
 
   const char* begin() const { return reinterpret_cast<const char*>(data); }
   const char* end() const { return begin() + size; }
-
-  std::string_view name_of(const Entry& e) const { return {directory.data() + e.name_at, e.name_length}; }
+  const unsigned char* entry_at(std::size_t index) const { return data + directory_start + offsets[index]; }
+  std::string_view name_at(std::size_t index) const {
+    const unsigned char* p = entry_at(index);
+    return {reinterpret_cast<const char*>(p + central_entry_size), u16(p + 28)};
+  }
+  // Work on the map that a file cut short would turn into a bus error.
+  template <typename Work>
+  void on_map(Work& work) const {
+    if (!guarded(begin(), end(), work)) throw ZipError("the archive was cut short while it was read");
+  }
   ZipMember member(std::size_t index) const;
   void read_directory();
 };
@@ -200,8 +257,8 @@ void find_end_record(const unsigned char* data, std::size_t size, EndRecord& out
     if (at >= zip64_locator_size && signature(p - zip64_locator_size, 6, 7)) {
       const unsigned char* locator = p - zip64_locator_size;
       const std::uint64_t record = u64(locator + 8);
-      if (u32(locator + 4) != 0 || u32(locator + 16) > 1 ||
-          record + zip64_end_record_size > at - zip64_locator_size) {
+      if (u32(locator + 4) != 0 || u32(locator + 16) > 1 || record > at - zip64_locator_size ||
+          at - zip64_locator_size - record < zip64_end_record_size) {
         out.fault = "the ZIP64 end record is damaged";
         return;
       }
@@ -224,7 +281,7 @@ void find_end_record(const unsigned char* data, std::size_t size, EndRecord& out
 void ZipReader::State::read_directory() {
   EndRecord end_record;
   auto find = [&] { find_end_record(data, size, end_record); };
-  if (!guarded(begin(), end(), find)) damaged("the archive was cut short while it was read");
+  on_map(find);
   if (!end_record.found) damaged("it has no end record (not a ZIP file, or cut short)");
   if (end_record.fault) damaged(end_record.fault);
   if (end_record.directory_start > end_record.directory_limit ||
@@ -232,6 +289,7 @@ void ZipReader::State::read_directory() {
     damaged("the end record is damaged (the central directory lies outside the file)");
   if (end_record.entries > end_record.directory_size / central_entry_size)
     damaged("the end record is damaged (more members than the central directory holds)");
+  if (end_record.directory_size >= four_gigabytes) damaged("the central directory is too large");
   directory_start = end_record.directory_start;
   const std::size_t count = static_cast<std::size_t>(end_record.entries);
   const std::size_t length = static_cast<std::size_t>(end_record.directory_size);
@@ -241,126 +299,69 @@ void ZipReader::State::read_directory() {
   }
 
   // zziplib walks the directory in the map; each entry is checked against
-  // the directory's bounds before it is read, and copied out of the map.
-  directory.resize(length);
-  struct Walk {
-    State* state;
-    std::size_t count;
-    std::size_t copied = 0;
-    std::size_t entries = 0;
-    const char* fault = nullptr;
-    std::uint32_t* starts;
-    std::size_t disk_size;
-  };
-  std::vector<std::uint32_t> starts(count);
-    // zziplib searches from the end of what it is given: it is given the
-  // archive up to the end record, whose place is already checked.
-  Walk walk{this, count, 0, 0, nullptr, starts.data(), static_cast<std::size_t>(end_record.at + end_record_size)};
-  auto walk_directory = [&walk] {
-    State& s = *walk.state;
-    const unsigned char* const first = s.data + s.directory_start;
-    const unsigned char* const limit = first + s.directory.size();
+  // the directory's bounds before it is read, and its fields before it
+  // counts. Only the entries' places are kept: the rest is read again from
+  // the map when asked for.
+  offsets.resize(count);
+  const char* fault = nullptr;
+  auto walk = [&] {
+    const unsigned char* const first = data + directory_start;
+    const unsigned char* const limit = first + length;
     ZZIP_DISK disk;
-    zzip_disk_init(&disk, const_cast<unsigned char*>(s.data), walk.disk_size);
-    disk.flags = ZZIP_DISK_FLAGS_MATCH_NOCASE;
+    // zziplib searches backwards from the end of what it is given: it is
+    // given the archive up to the end record, whose place is checked.
+    zzip_disk_init(&disk, const_cast<unsigned char*>(data), static_cast<zzip_size_t>(end_record.at + end_record_size));
     auto* entry = zzip_disk_findfirst(&disk);
     if (reinterpret_cast<const unsigned char*>(entry) != first) {
-      walk.fault = "the central directory is damaged (not where the end record says)";
+      fault = "the central directory is damaged (not where the end record says)";
       return;
     }
-    for (;;) {
+    for (std::size_t i = 0;; ++i) {
       const auto* p = reinterpret_cast<const unsigned char*>(entry);
-      if (p + central_entry_size > limit || !signature(p, 1, 2)) {
-        walk.fault = "the central directory is damaged";
+      if (limit - p < static_cast<std::ptrdiff_t>(central_entry_size) || !signature(p, 1, 2)) {
+        fault = "the central directory is damaged";
         return;
       }
-      const std::size_t length = central_entry_size + u16(p + 28) + u16(p + 30) + u16(p + 32);
-      if (static_cast<std::size_t>(limit - p) < length) {
-        walk.fault = "the central directory is damaged (an entry runs past its end)";
+      const std::size_t entry_length = central_entry_size + u16(p + 28) + u16(p + 30) + u16(p + 32);
+      if (static_cast<std::size_t>(limit - p) < entry_length) {
+        fault = "the central directory is damaged (an entry runs past its end)";
         return;
       }
-      std::memcpy(s.directory.data() + walk.copied, p, length);
-      walk.starts[walk.entries++] = static_cast<std::uint32_t>(walk.copied);
-      walk.copied += length;
-      if (walk.entries == walk.count) return;
-      if (p + length == limit) {
-        walk.fault = "the central directory is damaged (fewer members than the end record says)";
+      Entry e;
+      if ((fault = parse_entry(p, e))) return;
+      if (e.local_header >= directory_start) {
+        fault = "the central directory is damaged (a member lies outside the data)";
+        return;
+      }
+      offsets[i] = static_cast<std::uint32_t>(p - first);
+      if (i + 1 == count) {
+        if (p + entry_length != limit) fault = "the central directory is damaged (bytes after the last member)";
+        return;
+      }
+      if (p + entry_length == limit) {
+        fault = "the central directory is damaged (fewer members than the end record says)";
         return;
       }
       entry = zzip_disk_findnext(&disk, entry);
-      if (reinterpret_cast<const unsigned char*>(entry) != p + length) {
-        walk.fault = "the central directory is damaged";
+      if (reinterpret_cast<const unsigned char*>(entry) != p + entry_length) {
+        fault = "the central directory is damaged";
         return;
       }
     }
   };
-  if (!guarded(begin(), end(), walk_directory)) damaged("the archive was cut short while it was read");
-  if (walk.fault) damaged(walk.fault);
-  if (walk.copied != length) damaged("the central directory is damaged (bytes after the last member)");
-
-  entries.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto* p = reinterpret_cast<const unsigned char*>(directory.data()) + starts[i];
-    Entry e{};
-    e.made_by = u16(p + 4);
-    e.flags = u16(p + 8);
-    e.method = u16(p + 10);
-    e.dos_time = u16(p + 12);
-    e.dos_date = u16(p + 14);
-    e.crc = u32(p + 16);
-    e.compressed_size = u32(p + 20);
-    e.size = u32(p + 24);
-    e.name_length = u16(p + 28);
-    e.name_at = starts[i] + static_cast<std::uint32_t>(central_entry_size);
-    const std::uint16_t extra_length = u16(p + 30);
-    std::uint16_t disk = u16(p + 34);
-    e.attributes = u32(p + 38);
-    e.local_header = u32(p + 42);
-    // ZIP64: the fields that do not fit in 32 bits come from the extra field, in this order.
-    const bool wide_size = e.size == 0xFFFFFFFF, wide_compressed = e.compressed_size == 0xFFFFFFFF,
-               wide_offset = e.local_header == 0xFFFFFFFF, wide_disk = disk == 0xFFFF;
-    if (wide_size || wide_compressed || wide_offset || wide_disk) {
-      const unsigned char* extra = p + central_entry_size + e.name_length;
-      const unsigned char* extra_end = extra + extra_length;
-      bool found = false;
-      while (extra_end - extra >= 4) {
-        const std::uint16_t id = u16(extra), field_length = u16(extra + 2);
-        const unsigned char* field = extra + 4;
-        if (field_length > extra_end - field) break;
-        if (id == 0x0001) {
-          const unsigned char* q = field;
-          const unsigned char* q_end = field + field_length;
-          auto take = [&](std::uint64_t& value) {
-            if (q_end - q < 8) return false;
-            value = u64(q);
-            q += 8;
-            return true;
-          };
-          found = (!wide_size || take(e.size)) && (!wide_compressed || take(e.compressed_size)) &&
-                  (!wide_offset || take(e.local_header));
-          if (found && wide_disk) {
-            found = q_end - q >= 4;
-            if (found) disk = u32(q) == 0 ? 0 : 1;
-          }
-          break;
-        }
-        extra = field + field_length;
-      }
-      if (!found)
-        damaged("the central directory is damaged (member " + std::to_string(i + 1) + " lacks its ZIP64 sizes)");
-    }
-    if (disk != 0) damaged("the archive spans several disks");
-    if (e.local_header >= directory_start)
-      damaged("the central directory is damaged (member " + std::to_string(i + 1) + " lies outside the data)");
-    entries.push_back(e);
-  }
+  on_map(walk);
+  if (fault) damaged(fault);
 }
 
 ZipMember ZipReader::State::member(std::size_t index) const {
-  const Entry& e = entries[index];
+  Entry e{};
+  auto parse = [&] { parse_entry(entry_at(index), e); };
+  on_map(parse);
   ZipMember m;
   m.index = index;
-  m.name.assign(name_of(e));
+  m.name.resize(e.name_length);
+  auto copy_name = [&] { std::memcpy(m.name.data(), e.name, e.name_length); };
+  on_map(copy_name);
   m.size = e.size;
   m.compressed_size = e.compressed_size;
   m.crc = e.crc;
@@ -416,12 +417,12 @@ ZipReader ZipReader::from_bytes(std::string bytes) {
   return ZipReader(std::move(state));
 }
 
-std::size_t ZipReader::member_count() const { return state_->entries.size(); }
+std::size_t ZipReader::member_count() const { return state_->offsets.size(); }
 
 const std::vector<ZipMember>& ZipReader::members() const {
   if (!state_->members_built) {
-    state_->members.reserve(state_->entries.size());
-    for (std::size_t i = 0; i < state_->entries.size(); ++i) state_->members.push_back(state_->member(i));
+    state_->members.reserve(state_->offsets.size());
+    for (std::size_t i = 0; i < state_->offsets.size(); ++i) state_->members.push_back(state_->member(i));
     state_->members_built = true;
   }
   return state_->members;
@@ -429,18 +430,29 @@ const std::vector<ZipMember>& ZipReader::members() const {
 
 std::vector<ZipMember> ZipReader::find(std::string_view name) const {
   std::vector<ZipMember> found;
-  for (std::size_t i = 0; i < state_->entries.size(); ++i) {
-    if (same_name(state_->name_of(state_->entries[i]), name)) found.push_back(state_->member(i));
+  const std::size_t count = state_->offsets.size();
+  for (std::size_t from = 0; from < count;) {
+    std::size_t hit = count;
+    auto scan = [&] {
+      for (std::size_t i = from; i < count; ++i)
+        if (same_name(state_->name_at(i), name)) {
+          hit = i;
+          return;
+        }
+    };
+    state_->on_map(scan);
+    if (hit == count) break;
+    found.push_back(state_->member(hit));
+    from = hit + 1;
   }
   return found;
 }
 
 bool ZipReader::is_duplicate(const ZipMember& member) const {
   auto& sorted = state_->sorted_names;
-  if (sorted.empty() && !state_->entries.empty()) {
-    sorted.reserve(state_->entries.size());
-    for (const auto& e : state_->entries) {
-      std::string name(state_->name_of(e));
+  if (sorted.empty()) {
+    for (const auto& m : members()) {
+      std::string name = m.name;
       for (char& c : name) c = upper(c);
       sorted.push_back(std::move(name));
     }
@@ -452,11 +464,12 @@ bool ZipReader::is_duplicate(const ZipMember& member) const {
   return range.second - range.first > 1;
 }
 
-bool ZipReader::read_to(const ZipMember& member,
+bool ZipReader::read_to(const ZipMember& asked,
                         const std::function<bool(const char*, std::size_t)>& sink) const {
   const State& s = *state_;
-  if (member.index >= s.entries.size() || s.entries[member.index].local_header != member.local_header)
-    throw ZipError("the member is not in this archive");
+  if (asked.index >= s.offsets.size()) throw ZipError("the member is not in this archive");
+  // What the directory says, not what the caller's copy may have become.
+  const ZipMember member = s.member(asked.index);
   if (member.is_link) throw ZipError("the member is a link");
   if (member.is_encrypted) throw ZipError("the member is encrypted");
   if (member.method != 0 && member.method != 8)
@@ -470,7 +483,7 @@ bool ZipReader::read_to(const ZipMember& member,
   if (member.local_header + local_header_size > s.directory_start)
     throw ZipError("the member is damaged (its header lies outside the data)");
   auto copy_header = [&] { std::memcpy(header, s.data + member.local_header, local_header_size); };
-  if (!guarded(s.begin(), s.end(), copy_header)) throw ZipError("the archive was cut short while it was read");
+  s.on_map(copy_header);
   const std::uint64_t start = member.local_header + local_header_size + u16(header + 26) + u16(header + 28);
   if (start > s.directory_start || member.compressed_size > s.directory_start - start)
     throw ZipError("the member is damaged (its data runs past the end of the data)");
@@ -494,7 +507,7 @@ bool ZipReader::read_to(const ZipMember& member,
     while (at < stop) {
       const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(piece, stop - at));
       auto copy = [&] { std::memcpy(out.get(), s.data + at, n); };
-      if (!guarded(s.begin(), s.end(), copy)) throw ZipError("the archive was cut short while it was read");
+      s.on_map(copy);
       at += n;
       if (!hand_on(n)) return false;
     }
@@ -509,7 +522,7 @@ bool ZipReader::read_to(const ZipMember& member,
       stream.next_out = reinterpret_cast<Bytef*>(out.get());
       stream.avail_out = piece;
       auto step = [&] { result = inflate(&stream, Z_NO_FLUSH); };
-      if (!guarded(s.begin(), s.end(), step)) throw ZipError("the archive was cut short while it was read");
+      s.on_map(step);
       if (result != Z_OK && result != Z_STREAM_END) {
         throw ZipError(result == Z_BUF_ERROR ? "the member is damaged (its data ends too early)"
                                              : std::string("the member is damaged (") +

@@ -1,6 +1,7 @@
 #pragma once
-// PKZIP and PKUNZIP on real ZIP files (libzip), working on DOS paths of the
-// DOS stand-in and talking to the user through a console of plain text.
+// PKZIP and PKUNZIP on real ZIP files (PKZIP writes through libzip, PKUNZIP
+// reads through platform's ZIP reader), working on DOS paths of the DOS
+// stand-in and talking to the user through a console of plain text.
 #include <functional>
 #include <optional>
 #include <string>

@@ -1,7 +1,6 @@
-#include <zip.h>
-
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -9,6 +8,7 @@
 
 #include "platform/file_system.h"
 #include "platform/run_time_error.h"
+#include "platform/zip_reader.h"
 #include "programs/archiver/archiver.h"
 #include "programs/archiver/archiver_files.h"
 #include "programs/archiver/dos_pattern.h"
@@ -17,79 +17,37 @@
 namespace archiver {
 namespace {
 
-void say(Console& console, const std::string& line) { console.write(line + "\r\n"); }
+using platform::ZipError;
+using platform::ZipMember;
+using platform::ZipReader;
 
-// A member is written only under a plain name in the current directory: no
-// drive, no directory part, no "." or "..".
-bool is_plain_name(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  return name.find_first_of("\\/:") == std::string::npos;
-}
+void say(Console& console, const std::string& line) { console.write(line + "\r\n"); }
 
 enum class Outcome { written, skipped, failed };
 
-// Hands the member's bytes to `sink` in pieces and reads it to its end, so
-// that libzip checks them against the member's CRC. libzip does not check
-// their count, so this holds them to the size the directory gives. False,
-// with `why`, when the member cannot be read or is damaged, or when the
-// sink returns false (`why` left empty).
-template <typename Sink>
-bool read_member(zip* archive, const zip_stat_t& st, Sink&& sink, std::string& why) {
-  std::unique_ptr<zip_file_t, decltype(&zip_fclose)> in(zip_fopen_index(archive, st.index, 0), &zip_fclose);
-  if (!in) {
-    why = std::string("the member cannot be read (") + zip_strerror(archive) + ")";
-    return false;
-  }
-  char buffer[1 << 16];
-  zip_uint64_t count = 0;
-  zip_int64_t n;
-  while ((n = zip_fread(in.get(), buffer, sizeof buffer)) > 0) {
-    count += static_cast<zip_uint64_t>(n);
-    if (count > st.size) break;  // a damaged size: no more bytes are handed on
-    if (!sink(buffer, static_cast<std::size_t>(n))) return false;
-  }
-  if (n < 0) {
-    why = std::string("the member is damaged (") + zip_file_strerror(in.get()) + ")";
-    return false;
-  }
-  if (count != st.size) {
-    why = "the member is damaged (wrong length)";
-    return false;
-  }
-  return true;
-}
-
-bool stat_member(zip* archive, unsigned long long index, zip_stat_t& st) {
-  zip_stat_init(&st);
-  return zip_stat_index(archive, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && (st.valid & ZIP_STAT_INDEX);
-}
-
 // True when `file` holds exactly the member's bytes; false on any doubt
 // (a damaged member, a file that cannot be read).
-bool same_content(zip* archive, const ZipArchive::Member& member, const std::filesystem::path& file) {
-  zip_stat_t st;
+bool same_content(const ZipReader& archive, const ZipMember& member, const std::filesystem::path& file) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(file, ec);
-  if (ec || !stat_member(archive, member.index, st) || st.size != size) return false;
+  if (ec || member.size != size) return false;
   std::unique_ptr<std::FILE, decltype(&std::fclose)> on_disk(std::fopen(file.c_str(), "rb"), &std::fclose);
   if (!on_disk) return false;
-  char file_bytes[1 << 16];
-  std::string why;
-  return read_member(archive, st, [&](const char* bytes, std::size_t n) {
-    return std::fread(file_bytes, 1, n, on_disk.get()) == n && std::memcmp(bytes, file_bytes, n) == 0;
-  }, why) && std::fgetc(on_disk.get()) == EOF;
+  std::unique_ptr<char[]> file_bytes(new char[1 << 16]);
+  try {
+    return archive.read_to(member, [&](const char* bytes, std::size_t n) {
+      return std::fread(file_bytes.get(), 1, n, on_disk.get()) == n && std::memcmp(bytes, file_bytes.get(), n) == 0;
+    }) && std::fgetc(on_disk.get()) == EOF;
+  } catch (const ZipError&) {
+    return false;
+  }
 }
 
-Outcome extract_member(zip* archive, const ZipArchive::Member& member, const std::filesystem::path& target,
+Outcome extract_member(const ZipReader& archive, const ZipMember& member, const std::filesystem::path& target,
                        Console& console) {
-  zip_stat_t st;
-  if (!stat_member(archive, member.index, st)) {
-    say(console, "PKUNZIP: (E) Cannot read " + member.name + ": " + zip_strerror(archive));
-    return Outcome::failed;
-  }
-  say(console, std::string(st.comp_method == ZIP_CM_STORE ? "  Extracting: " : "  Inflating: ") +
-                   to_upper(member.name));
-  // The member goes to a new file first, so that a damaged member or a full
+  say(console, std::string(member.method == 0 ? "  Extracting: " : "  Inflating: ") + to_upper(member.name));
+  // The member goes to a new file first, and takes the target's place only
+  // once its CRC and length have been checked: a damaged member or a full
   // disk never leaves a half-written file or destroys the one it replaces.
   auto temp = temporary_beside(target);
   auto fail = [&](const std::string& why) {
@@ -101,18 +59,19 @@ Outcome extract_member(zip* archive, const ZipArchive::Member& member, const std
   std::unique_ptr<std::FILE, decltype(&std::fclose)> out(std::fopen(temp.c_str(), "wbx"), &std::fclose);
   if (!out) return fail("cannot create a file in the current directory");
   std::setvbuf(out.get(), nullptr, _IONBF, 0);  // the pieces are large already: one write each
-  std::string why;
-  if (!read_member(archive, st, [&](const char* bytes, std::size_t n) {
-        return std::fwrite(bytes, 1, n, out.get()) == n;
-      }, why))
-    return fail(why.empty() ? "the disk is full or cannot be written" : why);
+  try {
+    if (!archive.read_to(member, [&](const char* bytes, std::size_t n) {
+          return std::fwrite(bytes, 1, n, out.get()) == n;
+        }))
+      return fail("the disk is full or cannot be written");
+  } catch (const ZipError& e) {
+    return fail(e.what());
+  }
   if (std::fclose(out.release()) != 0) return fail("the disk is full or cannot be written");
-  if (st.valid & ZIP_STAT_MTIME) {
-    try {
-      set_modification_time(temp, st.mtime);
-    } catch (const std::exception&) {
-      // The contents matter more than the date: keep going.
-    }
+  try {
+    set_modification_time(temp, member.modified());
+  } catch (const std::exception&) {
+    // The contents matter more than the date: keep going.
   }
   std::error_code ec;
   std::filesystem::rename(temp, target, ec);
@@ -147,28 +106,27 @@ class HeldConsole {
   std::string held_;
 };
 
-using Members = std::vector<ZipArchive::Member>;
-
 // The members to write, in archive order, each once: all of them, or those
-// the command's names and patterns match. A name that matches none is
-// warned about and makes the run end with a warning.
-std::set<unsigned long long> chosen_members(const UnzipCommand& command, const Members& members,
-                                            platform::FileSystem& fs, Console& console,
-                                            int& status) {
-  std::set<unsigned long long> chosen;
-  if (command.members.empty()) {
-    for (const auto& member : members) chosen.insert(member.index);
-    return chosen;
-  }
+// the command's names and patterns match. A plain name is looked up without
+// building the whole list of members. A name that matches none is warned
+// about and makes the run end with a warning.
+std::vector<ZipMember> chosen_members(const UnzipCommand& command, const ZipReader& archive,
+                                      platform::FileSystem& fs, Console& console, int& status) {
+  if (command.members.empty()) return archive.members();
+  std::map<std::size_t, ZipMember> chosen;
   for (const auto& name : expand_names(command.members, fs)) {
     const std::string pattern = last_component(name);
-    const bool wildcards = has_wildcards(pattern);
     bool matched = false;
-    for (const auto& member : members) {
-      bool hit = wildcards ? matches_dos_pattern(pattern, member.name) : same_name(pattern, member.name);
-      if (hit) {
+    if (has_wildcards(pattern)) {
+      for (const auto& member : archive.members()) {
+        if (!matches_dos_pattern(pattern, member.name)) continue;
         matched = true;
-        chosen.insert(member.index);
+        chosen.emplace(member.index, member);
+      }
+    } else {
+      for (auto& member : archive.find(pattern)) {
+        matched = true;
+        chosen.emplace(member.index, std::move(member));
       }
     }
     if (!matched) {
@@ -176,7 +134,22 @@ std::set<unsigned long long> chosen_members(const UnzipCommand& command, const M
       status = exit_status::warning;
     }
   }
-  return chosen;
+  std::vector<ZipMember> members;
+  members.reserve(chosen.size());
+  for (auto& [index, member] : chosen) members.push_back(std::move(member));
+  return members;
+}
+
+// The names (in capitals) that more than one of the chosen members bears.
+// Every member of a name is chosen with it (names and patterns compare
+// without regard to case), so the chosen members show them all.
+std::set<std::string> repeated_names(const std::vector<ZipMember>& members) {
+  std::map<std::string, int> seen;
+  for (const auto& member : members) ++seen[to_upper(member.name)];
+  std::set<std::string> repeated;
+  for (const auto& [name, count] : seen)
+    if (count > 1) repeated.insert(name);
+  return repeated;
 }
 
 // One listing of the current directory tells which members meet a file
@@ -204,14 +177,17 @@ CurrentDirectory list_current_directory(platform::FileSystem& fs) {
 
 // Where a member goes in the current directory, or nothing (with a
 // warning) when its name cannot be a file there.
-std::optional<std::filesystem::path> member_target(const ZipArchive::Member& member,
+std::optional<std::filesystem::path> member_target(const ZipMember& member,
                                                    platform::FileSystem& fs,
                                                    const CurrentDirectory& current,
                                                    Console& console) {
   const std::string name = to_upper(member.name);
-  if (!is_plain_name(member.name)) {
+  if (!platform::is_plain_member_name(member.name)) {
+    const bool leaves = member.name.empty() || member.name == "." || member.name == ".." ||
+                        member.name.find_first_of("\\/:") != std::string::npos;
     say(console, "PKUNZIP: (W) Warning! " + member.name +
-                     " names a drive or a directory; not extracted outside the current directory.");
+                     (leaves ? " names a drive or a directory; not extracted outside the current directory."
+                             : " is no valid DOS file name; not extracted."));
     return std::nullopt;
   }
   try {
@@ -231,7 +207,7 @@ enum class Decision { write, skip, refuse };
 // Whether a member may be written where something already is: never over a
 // directory; over a file when the command says so, when the user answers
 // y, or not at all when the file already holds the member's bytes.
-Decision decide_over_existing(zip* archive, const ZipArchive::Member& member,
+Decision decide_over_existing(const ZipReader& archive, const ZipMember& member,
                               const std::filesystem::path& target, const UnzipCommand& command,
                               Console& console) {
   const std::string name = to_upper(member.name);
@@ -271,30 +247,41 @@ int extract(const UnzipCommand& command, platform::FileSystem& fs, Console& cons
       say(console, "PKUNZIP: (E) ZIP file not found: " + shown_archive);
       return exit_status::archive_missing;
     }
-    ZipArchive archive;
-    std::string error;
-    if (!archive.open(fs.resolve_existing(command.archive), ZIP_RDONLY, error)) {
-      say(console, "PKUNZIP: (E) " + shown_archive + " is not a usable ZIP file: " + error +
+    std::optional<ZipReader> opened;
+    try {
+      opened.emplace(ZipReader::open(fs.resolve_existing(command.archive)));
+    } catch (const ZipError& e) {
+      say(console, "PKUNZIP: (E) " + shown_archive + " is not a usable ZIP file: " + e.what() +
                        ". Nothing was extracted.");
       return exit_status::damaged_archive;
     }
+    const ZipReader& archive = *opened;
     say(console, "Searching ZIP: " + shown_archive);
-    const Members members = archive.members();
     int status = exit_status::ok;
-    const auto chosen = chosen_members(command, members, fs, console, status);
+    const auto chosen = chosen_members(command, archive, fs, console, status);
     if (!command.members.empty() && chosen.empty()) return exit_status::no_files_found;
+    const auto repeated = repeated_names(chosen);
     const CurrentDirectory current = list_current_directory(fs);
-    for (const auto& member : members) {
-      if (!chosen.count(member.index)) continue;
+    for (const auto& member : chosen) {
+      // Members no DOS file can be made of safely: a link would point
+      // anywhere, and of two members of one name nobody can tell which is
+      // meant, so neither is written.
+      if (member.is_link || repeated.count(to_upper(member.name))) {
+        say(console, "PKUNZIP: (W) Warning! " + member.name +
+                         (member.is_link ? " is a link" : " is in the archive more than once") +
+                         "; not extracted.");
+        status = exit_status::warning;
+        continue;
+      }
       const auto target = member_target(member, fs, current, console);
       if (!target) {
         status = exit_status::warning;
         continue;
       }
-      const Decision decision = decide_over_existing(archive.get(), member, *target, command, console);
+      const Decision decision = decide_over_existing(archive, member, *target, command, console);
       if (decision == Decision::refuse) status = exit_status::warning;
       if (decision != Decision::write) continue;
-      if (extract_member(archive.get(), member, *target, console) != Outcome::written) {
+      if (extract_member(archive, member, *target, console) != Outcome::written) {
         status = exit_status::file_error;
       }
     }

@@ -350,10 +350,18 @@ TEST(ZipReader, AnArchiveCutShortUnderTheReaderIsAReadError) {
   for (const long cut : {0L, 4096L, 1L << 20}) {
     write_file(dir / "A.ZIP", b.bytes);
     const ZipReader reader = ZipReader::open(dir / "A.ZIP");
+    const std::vector<ZipMember> members = reader.members();
     ASSERT_EQ(truncate((dir / "A.ZIP").c_str(), cut), 0);
-    for (const auto& m : reader.members()) {
+    for (const auto& m : members) {
       const std::string error = error_of_read(reader, m);
       EXPECT_NE(error.find("cut short"), std::string::npos) << m.name << " at " << cut << ": " << error;
+    }
+    // The directory is gone too: looking a name up says so.
+    try {
+      reader.find("SECOND.ZZT");
+      ADD_FAILURE() << "found a member of a directory that is gone, at " << cut;
+    } catch (const ZipError& e) {
+      EXPECT_NE(std::string(e.what()).find("cut short"), std::string::npos) << e.what();
     }
   }
 }
