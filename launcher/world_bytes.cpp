@@ -81,18 +81,13 @@ std::optional<WorldBytes> packed_world(const fs::path& archive, const std::strin
 // The title desc gives the world: the last record naming it, in any case.
 std::string title_of(platform::FileSystem& fs, const common::Config& config, std::string_view name) {
   const std::string desc = config.menu_directory_slash + common::menu_file::desc;
-  std::string title;
   try {
-    if (!fs.exists(desc)) return title;
+    if (!fs.exists(desc)) return "";
     platform::TextInput in(fs, desc);
-    while (!in.at_end()) {
-      common::TitleRecord record = common::read_title_record(in);
-      if (platform::equals_ignoring_case(record.name, name)) title = std::move(record.title);
-    }
+    return common::find_title(in, name);
   } catch (const platform::RunTimeError&) {
-    // A title is a help, not a need: the world is shown without one.
+    return "";  // a title is a help, not a need: the world is shown without one
   }
-  return title;
 }
 
 }  // namespace
