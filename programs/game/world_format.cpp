@@ -137,6 +137,24 @@ constexpr std::size_t info_dark = 1;
 constexpr std::size_t stat_step_x = 2, stat_step_y = 4, stat_cycle = 6, stat_p1 = 8;
 constexpr std::size_t stat_follower = 11, stat_leader = 13, stat_under = 15, stat_code_length = 23;
 
+// The stat record at `at`, whose stat_size bytes are checked to be there.
+Stat stat_record(std::string_view bytes, std::size_t at) {
+  Stat stat;
+  stat.x = byte_at(bytes, at);
+  stat.y = byte_at(bytes, at + 1);
+  stat.step_x = word_at(bytes, at + stat_step_x);
+  stat.step_y = word_at(bytes, at + stat_step_y);
+  stat.cycle = word_at(bytes, at + stat_cycle);
+  stat.p1 = byte_at(bytes, at + stat_p1);
+  stat.p2 = byte_at(bytes, at + stat_p1 + 1);
+  stat.p3 = byte_at(bytes, at + stat_p1 + 2);
+  stat.follower = word_at(bytes, at + stat_follower);
+  stat.leader = word_at(bytes, at + stat_leader);
+  stat.under = {byte_at(bytes, at + stat_under), byte_at(bytes, at + stat_under + 1)};
+  stat.code_length = word_at(bytes, at + stat_code_length);
+  return stat;
+}
+
 // Reads the board record `number` that spans [start, end) of `bytes`,
 // checking each part against `end` before it is read. Fills `board` when
 // it is given; the name alone otherwise.
@@ -169,21 +187,7 @@ void read_board_record(std::string_view bytes, std::size_t start, std::size_t en
   for (int i = 0; i < stats; ++i) {
     if (at + stat_size > end) throw fault("is too short for its stats");
     const int code_length = word_at(bytes, at + stat_code_length);
-    if (board) {
-      Stat& stat = board->stats.emplace_back();
-      stat.x = byte_at(bytes, at);
-      stat.y = byte_at(bytes, at + 1);
-      stat.step_x = word_at(bytes, at + stat_step_x);
-      stat.step_y = word_at(bytes, at + stat_step_y);
-      stat.cycle = word_at(bytes, at + stat_cycle);
-      stat.p1 = byte_at(bytes, at + stat_p1);
-      stat.p2 = byte_at(bytes, at + stat_p1 + 1);
-      stat.p3 = byte_at(bytes, at + stat_p1 + 2);
-      stat.follower = word_at(bytes, at + stat_follower);
-      stat.leader = word_at(bytes, at + stat_leader);
-      stat.under = {byte_at(bytes, at + stat_under), byte_at(bytes, at + stat_under + 1)};
-      stat.code_length = code_length;
-    }
+    if (board) board->stats.push_back(stat_record(bytes, at));
     at += stat_size;
     // A negative length makes the stat share another stat's code.
     if (code_length > 0) at += static_cast<std::size_t>(code_length);
