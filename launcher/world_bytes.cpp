@@ -33,6 +33,9 @@ struct DriveFiles {
 };
 
 DriveFiles drive_files(const fs::path& drive) {
+  std::error_code ec;
+  if (!fs::is_directory(drive, ec))
+    throw ShowRefusal("the remembered drive " + drive.string() + " is not there any more: name it again with karvo DRIVE");
   DriveFiles files{platform::FileSystem({{'C', drive}}, 'C'), {}};
   try {
     files.fs.change_directory(kit_folder);

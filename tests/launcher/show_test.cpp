@@ -338,7 +338,12 @@ TEST_F(Show, ADamagedWorldZipOrMemberIsRefusedNamingIt) {
   EXPECT_EQ(garbage.exit_status, 1);
   EXPECT_EQ(garbage.errors.rfind("karvo: " + archive.string() + ": ", 0), 0u) << garbage.errors;
 
-  // No drive remembered: a name cannot be found, a file still can.
+  // A remembered drive that is gone, and none remembered: a name cannot be
+  // found.
+  test_support::write_file(config(), "drive=" + scratch("gone").string() + "\n");
+  auto gone = karvo({"show", "TOWN"});
+  EXPECT_EQ(gone.exit_status, 1);
+  EXPECT_NE(gone.errors.find(scratch("gone").string() + " is not there any more"), std::string::npos) << gone.errors;
   std::filesystem::remove(config());
   auto no_drive = karvo({"show", "TOWN"});
   EXPECT_EQ(no_drive.exit_status, 1);
