@@ -42,12 +42,17 @@ struct Collection {
     fs::create_directories(drive / "ZZT");
     fs::create_directories(drive / "KARVO");
     fs::create_directories(home / ".config" / "karvo");
-    test_support::write_file(home / ".config" / "karvo" / "config", "drive=" + drive.string() + "\n");
-    test_support::write_file(drive / "KARVO" / "KARVO.CFG", "C:\\ZZT\r\nC:\\KARVO\r\nC:\\PKWARE\r\nC:\\DOS\r\n");
+    test_support::write_file(home / ".config" / "karvo" / "config",
+                             "drive=" + drive.string() + "\n");
+    test_support::write_file(drive / "KARVO" / "KARVO.CFG",
+                             "C:\\ZZT\r\nC:\\KARVO\r\nC:\\PKWARE\r\nC:\\DOS\r\n");
     std::vector<std::string> models;
     if (const fs::path fixtures = test_support::fixtures_dir(); !fixtures.empty())
-      for (const char* file : {"DEMO30.ZZT", "TIMMY30.ZZT"}) models.push_back(test_support::read_file(fixtures / file));
-    if (models.empty()) models.push_back(world_format::make_world({"W", world_format::default_board_names(16), false}));
+      for (const char* file : {"DEMO30.ZZT", "TIMMY30.ZZT"})
+        models.push_back(test_support::read_file(fixtures / file));
+    if (models.empty())
+      models.push_back(
+          world_format::make_world({"W", world_format::default_board_names(16), false}));
     std::string list, desc;
     for (int i = 0; i < members; ++i) {
       char name[16];
@@ -63,9 +68,10 @@ struct Collection {
     options.working_directory = drive / "ZZT";
     options.environment = {{"KARVO_DRIVE_C", drive.string()}};
     options.timeout_seconds = 600;
-    auto packed = test_support::run(programs_dir() / "pkzip", {"C:\\KARVO\\world", "@C:\\KARVO\\zztzip", "-m", "-ex"},
-                                    options);
-    if (packed.exit_status != 0) std::fprintf(stderr, "packing the collection failed: %s\n", packed.output.c_str());
+    auto packed = test_support::run(
+        programs_dir() / "pkzip", {"C:\\KARVO\\world", "@C:\\KARVO\\zztzip", "-m", "-ex"}, options);
+    if (packed.exit_status != 0)
+      std::fprintf(stderr, "packing the collection failed: %s\n", packed.output.c_str());
   }
 };
 
@@ -75,10 +81,12 @@ double median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-double timed_run(const fs::path& program, const std::vector<std::string>& args, const test_support::RunOptions& o) {
+double timed_run(const fs::path& program, const std::vector<std::string>& args,
+                 const test_support::RunOptions& o) {
   const auto start = std::chrono::steady_clock::now();
   const auto result = test_support::run(program, args, o);
-  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (result.exit_status != 0 || result.output.empty())
     std::fprintf(stderr, "%s failed: %s\n", program.c_str(), result.errors.c_str());
   return elapsed;
@@ -93,7 +101,9 @@ void show_one(benchmark::State& state) {
   test_support::RunOptions options;
   options.environment = {{"HOME", c.home.string()}};
   options.unset = {"XDG_CONFIG_HOME", "NO_COLOR"};
-  auto ours = [&] { return timed_run(programs_dir() / "karvo", {"show", c.wanted, "--color=always"}, options); };
+  auto ours = [&] {
+    return timed_run(programs_dir() / "karvo", {"show", c.wanted, "--color=always"}, options);
+  };
   auto theirs = [&] {
     return timed_run("/usr/bin/unzip", {"-p", c.archive().string(), c.wanted + ".ZZT"}, options);
   };
@@ -127,8 +137,10 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (unzip_ms > 0)
-    std::printf("one world's title screen out of %d packed worlds, medians of %d paired runs: karvo show %.2f ms, "
-                "unzip -p %.2f ms, ratio %.2f\n",
-                members, repetitions, show_ms, unzip_ms, show_ms / unzip_ms);
+    std::printf(
+        "one world's title screen out of %d packed worlds, medians of %d paired runs: karvo show "
+        "%.2f ms, "
+        "unzip -p %.2f ms, ratio %.2f\n",
+        members, repetitions, show_ms, unzip_ms, show_ms / unzip_ms);
   return 0;
 }

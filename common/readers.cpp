@@ -112,9 +112,12 @@ void take_line(platform::TextInput& in, Keep keep) {
       continue;
     }
     const void* at_lf = std::memchr(held.data(), lf, held.size());
-    const std::size_t run = at_lf ? static_cast<std::size_t>(static_cast<const char*>(at_lf) - held.data()) : held.size();
+    const std::size_t run =
+        at_lf ? static_cast<std::size_t>(static_cast<const char*>(at_lf) - held.data())
+              : held.size();
     const void* at_cr = std::memchr(held.data(), cr, run);
-    const std::size_t length = at_cr ? static_cast<std::size_t>(static_cast<const char*>(at_cr) - held.data()) : run;
+    const std::size_t length =
+        at_cr ? static_cast<std::size_t>(static_cast<const char*>(at_cr) - held.data()) : run;
     keep(held.substr(0, length));
     in.skip(length);
     if (length < held.size()) return finish_line_end(in, in.get());

@@ -14,7 +14,8 @@ std::string board_text(const std::vector<world_format::Cell>& cells, bool colour
   for (int y = 0; y < world_format::board_height; ++y) {
     std::optional<std::uint8_t> shown;  // the colours set on this line
     for (int x = 0; x < world_format::board_width; ++x) {
-      const world_format::Cell& cell = cells[static_cast<std::size_t>(y * world_format::board_width + x)];
+      const world_format::Cell& cell =
+          cells[static_cast<std::size_t>(y * world_format::board_width + x)];
       if (colour && shown != cell.colour) {
         text += platform::sgr(cell.colour);
         shown = cell.colour;

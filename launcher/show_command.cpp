@@ -22,14 +22,16 @@ struct ShownWorld {
   std::string title;  // CP437, from desc
 };
 
-ShownWorld shown_world(const std::string& world, const std::optional<std::filesystem::path>& drive) {
+ShownWorld shown_world(const std::string& world,
+                       const std::optional<std::filesystem::path>& drive) {
   if (names_a_file(world)) {
     WorldBytes bytes = read_world_file(world);
     return {std::move(bytes), std::filesystem::path(world).filename().string(), ""};
   }
   if (!drive)
-    throw ShowRefusal("no drive is remembered to look for the world " + world + " in: start karvo DRIVE once, " +
-                      "or name a world file (karvo show ./" + world + ".ZZT)");
+    throw ShowRefusal("no drive is remembered to look for the world " + world +
+                      " in: start karvo DRIVE once, " + "or name a world file (karvo show ./" +
+                      world + ".ZZT)");
   DriveWorld found = find_drive_world(*drive, world);
   return {std::move(found.world), std::move(found.name), std::move(found.title)};
 }
@@ -41,8 +43,9 @@ int board_to_show(const ShowOptions& options, const ShownWorld& shown) {
   const world_format::WorldInfo info = world_format::read_world(shown.world.bytes);
   if (!info.saved) return 0;
   if (info.current_board < 0 || info.current_board >= info.board_count)
-    throw world_format::FormatError("it is a saved game whose current board (" + std::to_string(info.current_board) +
-                                    ") is not one of its boards (0 to " + std::to_string(info.board_count - 1) + ")");
+    throw world_format::FormatError(
+        "it is a saved game whose current board (" + std::to_string(info.current_board) +
+        ") is not one of its boards (0 to " + std::to_string(info.board_count - 1) + ")");
   return info.current_board;
 }
 
@@ -56,7 +59,8 @@ bool use_colour(ColourChoice choice) {
 std::string header_line(const ShownWorld& shown, int number, const world_format::Board& board) {
   std::string line = shown.name;
   if (!shown.title.empty()) line += "  " + platform::cp437_to_utf8(shown.title);
-  return line + "  (board " + std::to_string(number) + ": " + platform::cp437_to_utf8(board.name) + ")\n";
+  return line + "  (board " + std::to_string(number) + ": " + platform::cp437_to_utf8(board.name) +
+         ")\n";
 }
 
 }  // namespace
@@ -69,9 +73,11 @@ int show_world(const ShowOptions& options, const std::optional<std::filesystem::
     const int number = board_to_show(options, shown);
     const world_format::Board board = world_format::read_board(shown.world.bytes, number);
     // Board 0 is the title screen wherever it is shown: it has no player.
-    const auto player = number == 0 ? world_format::PlayerTile::title_screen : world_format::PlayerTile::drawn;
+    const auto player =
+        number == 0 ? world_format::PlayerTile::title_screen : world_format::PlayerTile::drawn;
     std::cout << header_line(shown, number, board)
-              << board_text(world_format::draw_board(board, player), use_colour(options.colour)) << std::flush;
+              << board_text(world_format::draw_board(board, player), use_colour(options.colour))
+              << std::flush;
     return 0;
   } catch (const ShowRefusal& refusal) {
     std::cerr << "karvo: " << refusal.what() << "\n";

@@ -23,7 +23,8 @@ std::optional<ColourChoice> colour_choice(std::string_view when) {
 
 }  // namespace
 
-std::optional<ShowOptions> parse_show_options(const std::vector<std::string>& arguments, std::string& error) {
+std::optional<ShowOptions> parse_show_options(const std::vector<std::string>& arguments,
+                                              std::string& error) {
   ShowOptions options;
   bool named = false, only_names = false;
   auto wrong = [&](const std::string& what) {
@@ -46,7 +47,8 @@ std::optional<ShowOptions> parse_show_options(const std::vector<std::string>& ar
           value = std::string_view(argument).substr(8);
         }
         options.board = board_number(value);
-        if (!options.board) return wrong("--board takes a board number, 0 or more, not " + std::string(value));
+        if (!options.board)
+          return wrong("--board takes a board number, 0 or more, not " + std::string(value));
       } else if (argument == "--color" || argument == "--colour") {
         options.colour = ColourChoice::always;
       } else if (argument.rfind("--color=", 0) == 0 || argument.rfind("--colour=", 0) == 0) {
@@ -59,7 +61,8 @@ std::optional<ShowOptions> parse_show_options(const std::vector<std::string>& ar
       }
       continue;
     }
-    if (named) return wrong("one world at a time (" + options.world + " and " + argument + " given)");
+    if (named)
+      return wrong("one world at a time (" + options.world + " and " + argument + " given)");
     if (argument.empty()) return wrong("the world's name is empty");
     options.world = argument;
     named = true;
@@ -68,6 +71,8 @@ std::optional<ShowOptions> parse_show_options(const std::vector<std::string>& ar
   return options;
 }
 
-bool names_a_file(const std::string& world) { return world.find_first_of("/.") != std::string::npos; }
+bool names_a_file(const std::string& world) {
+  return world.find_first_of("/.") != std::string::npos;
+}
 
 }  // namespace launcher

@@ -22,7 +22,8 @@ namespace {
 
 constexpr char world_extension[] = ".ZZT";
 constexpr char archive_extension[] = ".zip";
-constexpr char kit_folder[] = "\\KARVO";  // where the launcher finds karvo.cfg, as it starts the menu
+constexpr char kit_folder[] =
+    "\\KARVO";  // where the launcher finds karvo.cfg, as it starts the menu
 
 std::string system_message(int error) { return std::system_category().message(error); }
 
@@ -35,15 +36,17 @@ struct DriveFiles {
 DriveFiles drive_files(const fs::path& drive) {
   std::error_code ec;
   if (!fs::is_directory(drive, ec))
-    throw ShowRefusal("the remembered drive " + drive.string() + " is not there any more: name it again with karvo DRIVE");
+    throw ShowRefusal("the remembered drive " + drive.string() +
+                      " is not there any more: name it again with karvo DRIVE");
   DriveFiles files{platform::FileSystem({{'C', drive}}, 'C'), {}};
   try {
     files.fs.change_directory(kit_folder);
     files.config = common::read_config(files.fs);
   } catch (const platform::RunTimeError&) {
-    throw ShowRefusal(drive.string() + " is not set up as a Karvo drive (it has no readable KARVO\\" +
-                      platform::to_upper(common::menu_file::karvo_cfg) + "): start karvo " + drive.string() +
-                      " to set it up");
+    throw ShowRefusal(drive.string() +
+                      " is not set up as a Karvo drive (it has no readable KARVO\\" +
+                      platform::to_upper(common::menu_file::karvo_cfg) + "): start karvo " +
+                      drive.string() + " to set it up");
   }
   return files;
 }
@@ -66,10 +69,13 @@ std::optional<WorldBytes> packed_world(const fs::path& archive, const std::strin
     if (found.empty()) return std::nullopt;
     WorldBytes world{{}, member + " in " + archive.string()};
     if (found.size() > 1)
-      throw ShowRefusal(world.source + ": the archive holds that name more than once, so which is the world cannot "
-                                       "be told");
+      throw ShowRefusal(
+          world.source +
+          ": the archive holds that name more than once, so which is the world cannot "
+          "be told");
     if (found.front().is_directory || found.front().is_link)
-      throw ShowRefusal(world.source + ": it is a " + (found.front().is_link ? "link" : "folder") + ", not a world");
+      throw ShowRefusal(world.source + ": it is a " + (found.front().is_link ? "link" : "folder") +
+                        ", not a world");
     try {
       world.bytes = reader.read(found.front(), world_format::max_world_size);
     } catch (const platform::ZipError& error) {
@@ -82,7 +88,8 @@ std::optional<WorldBytes> packed_world(const fs::path& archive, const std::strin
 }
 
 // The title desc gives the world: the last record naming it, in any case.
-std::string title_of(platform::FileSystem& fs, const common::Config& config, std::string_view name) {
+std::string title_of(platform::FileSystem& fs, const common::Config& config,
+                     std::string_view name) {
   const std::string desc = config.menu_directory_slash + common::menu_file::desc;
   try {
     if (!fs.exists(desc)) return "";
@@ -100,7 +107,8 @@ WorldBytes read_world_file(const fs::path& file) {
   std::error_code ec;
   if (fs::is_directory(file, ec)) throw ShowRefusal(name + ": it is a folder, not a world file");
   platform::HostFileReader reader;
-  if (!reader.open(file)) throw ShowRefusal(name + ": it cannot be read (" + system_message(reader.error()) + ")");
+  if (!reader.open(file))
+    throw ShowRefusal(name + ": it cannot be read (" + system_message(reader.error()) + ")");
   WorldBytes world{{}, name};
   // Read to its end, but no further than a world can reach: a larger file
   // (or a device without end) is no world.
@@ -109,7 +117,8 @@ WorldBytes read_world_file(const fs::path& file) {
     const std::size_t at = world.bytes.size();
     world.bytes.resize(at + piece);
     const long long got = reader.read(at, world.bytes.data() + at, piece);
-    if (got < 0) throw ShowRefusal(name + ": it cannot be read (" + system_message(reader.error()) + ")");
+    if (got < 0)
+      throw ShowRefusal(name + ": it cannot be read (" + system_message(reader.error()) + ")");
     world.bytes.resize(at + static_cast<std::size_t>(got));
     if (got == 0) break;
     if (world.bytes.size() > world_format::max_world_size)
@@ -130,9 +139,11 @@ DriveWorld find_drive_world(const fs::path& drive, std::string_view name) {
 
   DriveWorld found;
   found.name = upper;
-  const std::string archive = config.menu_directory_slash + common::menu_file::world_archive + archive_extension;
+  const std::string archive =
+      config.menu_directory_slash + common::menu_file::world_archive + archive_extension;
   std::optional<WorldBytes> world;
-  if (const auto archive_file = existing_file(files.fs, archive)) world = packed_world(*archive_file, file_name);
+  if (const auto archive_file = existing_file(files.fs, archive))
+    world = packed_world(*archive_file, file_name);
   if (!world) {
     if (const auto loose = existing_file(files.fs, config.zzt_directory + "\\" + file_name))
       world = read_world_file(*loose);

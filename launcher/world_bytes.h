@@ -19,7 +19,8 @@ class ShowRefusal : public std::runtime_error {
 
 struct WorldBytes {
   std::string bytes;
-  std::string source;  // the file in messages: a host path, or "TOWN.ZZT in /home/p/dos/KARVO/WORLD.ZIP"
+  std::string
+      source;  // the file in messages: a host path, or "TOWN.ZZT in /home/p/dos/KARVO/WORLD.ZIP"
 };
 
 // The world file, read whole (at most what a world can hold).

@@ -14,7 +14,8 @@ std::string sgr(std::uint8_t attribute) {
   const int background = (attribute >> 4) & 7;
   std::string s = "\x1b[0;";
   if (attribute & 0x80) s += "5;";
-  s += std::to_string(foreground < 8 ? 30 + kAnsiColour[foreground] : 90 + kAnsiColour[foreground - 8]);
+  s += std::to_string(foreground < 8 ? 30 + kAnsiColour[foreground]
+                                     : 90 + kAnsiColour[foreground - 8]);
   s += ';';
   s += std::to_string(40 + kAnsiColour[background]);
   s += 'm';

@@ -9,9 +9,10 @@ namespace world_format {
 namespace {
 
 namespace element {
-constexpr std::uint8_t empty = 0, board_edge = 1, monitor = 3, player = 4, duplicator = 12, bomb = 13, star = 15,
-                       conveyor_clockwise = 16, conveyor_counter_clockwise = 17, transporter = 30, line = 31,
-                       object = 36, spinning_gun = 39, pusher = 40, blue_text = 47, white_text = 53;
+constexpr std::uint8_t empty = 0, board_edge = 1, monitor = 3, player = 4, duplicator = 12,
+                       bomb = 13, star = 15, conveyor_clockwise = 16,
+                       conveyor_counter_clockwise = 17, transporter = 30, line = 31, object = 36,
+                       spinning_gun = 39, pusher = 40, blue_text = 47, white_text = 53;
 }  // namespace element
 
 constexpr std::uint8_t empty_colour = 0x0F;
@@ -38,17 +39,23 @@ constexpr std::string_view transporter_east_west = "(<(\xB3)>)\xB3";
 
 std::uint8_t duplicator_character(std::uint8_t p1) {
   switch (p1) {
-    case 2: return 249;
-    case 3: return 248;
-    case 4: return 111;
-    case 5: return 79;
-    default: return 250;
+    case 2:
+      return 249;
+    case 3:
+      return 248;
+    case 4:
+      return 111;
+    case 5:
+      return 79;
+    default:
+      return 250;
   }
 }
 
 std::uint8_t transporter_character(const Stat& stat) {
   auto at_step = [](std::string_view characters, int step) {
-    return static_cast<std::uint8_t>(characters[static_cast<std::size_t>(std::clamp(step, -1, 1) * 2 + 2)]);
+    return static_cast<std::uint8_t>(
+        characters[static_cast<std::size_t>(std::clamp(step, -1, 1) * 2 + 2)]);
   };
   if (stat.step_x == 0) return at_step(transporter_north_south, stat.step_y);
   return at_step(transporter_east_west, stat.step_x);
@@ -90,18 +97,27 @@ Cell draw_tile(const Board& board, int x, int y) {
   const Stat* found = board.stat_at(x, y);
   const Stat& stat = found ? *found : no_stat;
   switch (e) {
-    case element::duplicator: return {duplicator_character(stat.p1), tile.colour};
+    case element::duplicator:
+      return {duplicator_character(stat.p1), tile.colour};
     case element::bomb:
       return {static_cast<std::uint8_t>(stat.p1 <= 1 ? 11 : '0' + stat.p1), tile.colour};
     case element::star:
-    case element::conveyor_clockwise: return {179, tile.colour};
-    case element::conveyor_counter_clockwise: return {'\\', tile.colour};
-    case element::transporter: return {transporter_character(stat), tile.colour};
-    case element::line: return {line_character(board, x, y), tile.colour};
-    case element::object: return {stat.p1, tile.colour};
-    case element::spinning_gun: return {24, tile.colour};
-    case element::pusher: return {pusher_character(stat), tile.colour};
-    default: return {fixed_characters[e], tile.colour};
+    case element::conveyor_clockwise:
+      return {179, tile.colour};
+    case element::conveyor_counter_clockwise:
+      return {'\\', tile.colour};
+    case element::transporter:
+      return {transporter_character(stat), tile.colour};
+    case element::line:
+      return {line_character(board, x, y), tile.colour};
+    case element::object:
+      return {stat.p1, tile.colour};
+    case element::spinning_gun:
+      return {24, tile.colour};
+    case element::pusher:
+      return {pusher_character(stat), tile.colour};
+    default:
+      return {fixed_characters[e], tile.colour};
   }
 }
 
@@ -118,8 +134,8 @@ std::vector<Cell> draw_board(const Board& board, PlayerTile player) {
     if (stat.x >= 1 && stat.x <= board_width && stat.y >= 1 && stat.y <= board_height &&
         board.tile(stat.x, stat.y).element == element::player) {
       const auto monitor = fixed_characters[element::monitor];
-      cells[static_cast<std::size_t>((stat.y - 1) * board_width + stat.x - 1)] = {monitor,
-                                                                                   board.tile(stat.x, stat.y).colour};
+      cells[static_cast<std::size_t>((stat.y - 1) * board_width + stat.x - 1)] = {
+          monitor, board.tile(stat.x, stat.y).colour};
     }
   }
   return cells;

@@ -158,9 +158,11 @@ Stat stat_record(std::string_view bytes, std::size_t at) {
 // Reads the board record `number` that spans [start, end) of `bytes`,
 // checking each part against `end` before it is read. Fills `board` when
 // it is given; the name alone otherwise.
-void read_board_record(std::string_view bytes, std::size_t start, std::size_t end, int number, Board* board,
-                       std::string& name) {
-  auto fault = [&](const std::string& what) { return FormatError("board " + std::to_string(number) + " " + what); };
+void read_board_record(std::string_view bytes, std::size_t start, std::size_t end, int number,
+                       Board* board, std::string& name) {
+  auto fault = [&](const std::string& what) {
+    return FormatError("board " + std::to_string(number) + " " + what);
+  };
   if (end - start < 1 + board_name_size) throw fault("is too short for its name");
   std::size_t name_length = std::min<std::size_t>(byte_at(bytes, start), board_name_size);
   name = std::string(bytes.substr(start + 1, name_length));
@@ -172,9 +174,11 @@ void read_board_record(std::string_view bytes, std::size_t start, std::size_t en
     if (at + 3 > end) throw fault("has too few tiles");
     int count = byte_at(bytes, at);
     if (count == 0) count = 256;
-    if (tiles + count > tile_count) throw fault("has tiles beyond its 1500 (a run overruns the board)");
-    if (board) board->tiles.insert(board->tiles.end(), static_cast<std::size_t>(count),
-                                   Tile{byte_at(bytes, at + 1), byte_at(bytes, at + 2)});
+    if (tiles + count > tile_count)
+      throw fault("has tiles beyond its 1500 (a run overruns the board)");
+    if (board)
+      board->tiles.insert(board->tiles.end(), static_cast<std::size_t>(count),
+                          Tile{byte_at(bytes, at + 1), byte_at(bytes, at + 2)});
     tiles += count;
     at += 3;
   }
@@ -200,17 +204,20 @@ void read_board_record(std::string_view bytes, std::size_t start, std::size_t en
 WorldInfo read_whole_world(std::string_view bytes, int wanted, Board* board) {
   if (bytes.empty()) throw FormatError("it is empty (0 bytes)");
   if (bytes.size() < header_size)
-    throw FormatError("it is cut short: " + std::to_string(bytes.size()) + " bytes, less than a world's " +
-                      std::to_string(header_size) + "-byte header");
-  if (word_at(bytes, 0) != -1) throw FormatError("it is not a world (it does not begin as a world file does)");
+    throw FormatError("it is cut short: " + std::to_string(bytes.size()) +
+                      " bytes, less than a world's " + std::to_string(header_size) +
+                      "-byte header");
+  if (word_at(bytes, 0) != -1)
+    throw FormatError("it is not a world (it does not begin as a world file does)");
   int boards_minus_one = word_at(bytes, 2);
   if (boards_minus_one < 0 || boards_minus_one >= max_boards)
-    throw FormatError("its header claims an impossible number of boards (" + std::to_string(boards_minus_one + 1) +
-                      ")");
+    throw FormatError("its header claims an impossible number of boards (" +
+                      std::to_string(boards_minus_one + 1) + ")");
 
   WorldInfo info;
   info.board_count = boards_minus_one + 1;
-  std::size_t name_length = std::min<std::size_t>(byte_at(bytes, name_length_offset), name_field_size);
+  std::size_t name_length =
+      std::min<std::size_t>(byte_at(bytes, name_length_offset), name_field_size);
   info.name = std::string(bytes.substr(name_length_offset + 1, name_length));
   info.current_board = word_at(bytes, 17);
   info.saved = byte_at(bytes, saved_game_offset) != 0;
@@ -224,8 +231,9 @@ WorldInfo read_whole_world(std::string_view bytes, int wanted, Board* board) {
     std::size_t start = offset + 2;
     std::size_t end = start + size;
     if (end > bytes.size())
-      throw FormatError("it is cut short: board " + std::to_string(number) + " claims " + std::to_string(size) +
-                        " bytes, " + std::to_string(bytes.size() - start) + " are left");
+      throw FormatError("it is cut short: board " + std::to_string(number) + " claims " +
+                        std::to_string(size) + " bytes, " + std::to_string(bytes.size() - start) +
+                        " are left");
     read_board_record(bytes, start, end, number, number == wanted ? board : nullptr,
                       info.board_names.emplace_back());
     offset = end;

@@ -82,7 +82,9 @@ struct Board {
   std::vector<Stat> stats;
 
   // The tile at 1-based X 1-60, Y 1-25.
-  const Tile& tile(int x, int y) const { return tiles[static_cast<std::size_t>((y - 1) * board_width + x - 1)]; }
+  const Tile& tile(int x, int y) const {
+    return tiles[static_cast<std::size_t>((y - 1) * board_width + x - 1)];
+  }
   // The first stat standing on that tile, or null.
   const Stat* stat_at(int x, int y) const;
 };

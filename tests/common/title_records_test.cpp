@@ -32,9 +32,9 @@ TEST(TitleRecords, ReadInTurnOrLookedForByName) {
   const Case cases[] = {
       {"TOWN", "The town, retitled"},  // the last record of the name, in any case
       {"CAVES,2", "  Caves, the second"},
-      {"FOREST", ""},                  // a name line without its title line
-      {"CASTLE", ""},                  // no record
-      {"The old town", ""},            // a title is never taken for a name
+      {"FOREST", ""},        // a name line without its title line
+      {"CASTLE", ""},        // no record
+      {"The old town", ""},  // a title is never taken for a name
   };
   for (const Case& c : cases) {
     platform::TextInput in(fs, "desc");

@@ -30,7 +30,7 @@ namespace wf = world_format;
 // (blink), 30-37 and 90-97 (foreground), 40-47 (background). A terminal
 // numbers its colours red 1 and blue 4, the PC blue 1 and red 4.
 struct Screen {
-  std::vector<std::string> plain_lines;   // each line as text, codes left out
+  std::vector<std::string> plain_lines;  // each line as text, codes left out
   std::vector<std::vector<wf::Cell>> rows;
 };
 
@@ -42,7 +42,8 @@ char32_t next_code_point(const std::string& text, std::size_t& at) {
   const unsigned char lead = byte(at);
   const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
   char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-  for (int i = 1; i < length; ++i) code = (code << 6) | (byte(at + static_cast<std::size_t>(i)) & 0x3F);
+  for (int i = 1; i < length; ++i)
+    code = (code << 6) | (byte(at + static_cast<std::size_t>(i)) & 0x3F);
   at += static_cast<std::size_t>(length);
   return code;
 }
@@ -53,12 +54,18 @@ void apply_sgr(const std::string& parameters, std::uint8_t& colour) {
     std::size_t end = parameters.find(';', start);
     if (end == std::string::npos) end = parameters.size();
     const int n = end > start ? std::stoi(parameters.substr(start, end - start)) : 0;
-    if (n == 0) colour = terminal_default;
-    else if (n == 5) colour |= 0x80;
-    else if (n >= 30 && n <= 37) colour = static_cast<std::uint8_t>((colour & 0xF0) | pc_colour_of_sgr[n - 30]);
-    else if (n >= 90 && n <= 97) colour = static_cast<std::uint8_t>((colour & 0xF0) | (8 + pc_colour_of_sgr[n - 90]));
-    else if (n >= 40 && n <= 47) colour = static_cast<std::uint8_t>((colour & 0x8F) | pc_colour_of_sgr[n - 40] << 4);
-    else ADD_FAILURE() << "an SGR code the board should not need: " << n;
+    if (n == 0)
+      colour = terminal_default;
+    else if (n == 5)
+      colour |= 0x80;
+    else if (n >= 30 && n <= 37)
+      colour = static_cast<std::uint8_t>((colour & 0xF0) | pc_colour_of_sgr[n - 30]);
+    else if (n >= 90 && n <= 97)
+      colour = static_cast<std::uint8_t>((colour & 0xF0) | (8 + pc_colour_of_sgr[n - 90]));
+    else if (n >= 40 && n <= 47)
+      colour = static_cast<std::uint8_t>((colour & 0x8F) | pc_colour_of_sgr[n - 40] << 4);
+    else
+      ADD_FAILURE() << "an SGR code the board should not need: " << n;
     start = end + 1;
   }
 }
@@ -129,7 +136,8 @@ class Show : public ::testing::Test {
 
 // Every cell of the board's 25 rows against the board drawn from the
 // format reading.
-void expect_cells(const Screen& screen, const std::string& world, int number, wf::PlayerTile player) {
+void expect_cells(const Screen& screen, const std::string& world, int number,
+                  wf::PlayerTile player) {
   const auto cells = wf::draw_board(wf::read_board(world, number), player);
   ASSERT_EQ(screen.rows.size(), 26u);
   for (int y = 0; y < wf::board_height; ++y) {
@@ -139,8 +147,10 @@ void expect_cells(const Screen& screen, const std::string& world, int number, wf
       const wf::Cell& want = cells[static_cast<std::size_t>(y * wf::board_width + x)];
       const wf::Cell& got = row[static_cast<std::size_t>(x)];
       ASSERT_EQ(got.character, want.character) << "glyph at X " << x + 1 << ", Y " << y + 1;
-      ASSERT_EQ(got.colour & 0x0F, want.colour & 0x0F) << "foreground at X " << x + 1 << ", Y " << y + 1;
-      ASSERT_EQ(got.colour & 0xF0, want.colour & 0xF0) << "background at X " << x + 1 << ", Y " << y + 1;
+      ASSERT_EQ(got.colour & 0x0F, want.colour & 0x0F)
+          << "foreground at X " << x + 1 << ", Y " << y + 1;
+      ASSERT_EQ(got.colour & 0xF0, want.colour & 0xF0)
+          << "background at X " << x + 1 << ", Y " << y + 1;
     }
   }
 }
@@ -154,7 +164,8 @@ TEST_F(Show, TheRealWorldsTitleScreensOutOfWorldZipCellByCell) {
   if (fixtures.empty()) GTEST_SKIP() << "no real game files here";
   const std::string demo = test_support::read_file(fixtures / "DEMO30.ZZT");
   const std::string timmy = test_support::read_file(fixtures / "TIMMY30.ZZT");
-  drive_.pack("KARVO/WORLD.ZIP", {{"DEMO30.ZZT", demo}, {"TIMMY30.ZZT", timmy}}, test_support::TestDrive::Packing::add);
+  drive_.pack("KARVO/WORLD.ZIP", {{"DEMO30.ZZT", demo}, {"TIMMY30.ZZT", timmy}},
+              test_support::TestDrive::Packing::add);
 
   const Screen d = shown({"show", "demo30", "--color=always"});
   EXPECT_EQ(d.plain_lines.at(0), "DEMO30  (board 0: Demonstration Screen)");
@@ -162,7 +173,8 @@ TEST_F(Show, TheRealWorldsTitleScreensOutOfWorldZipCellByCell) {
   // What the game's title screen shows there: the player's place a blank in
   // white on blue, white text on the red board's bottom line.
   EXPECT_EQ(cell(d, 46, 17), (wf::Cell{' ', 0x1F}));
-  EXPECT_NE(d.plain_lines.at(16).find("An interactive demonstration of the properties"), std::string::npos);
+  EXPECT_NE(d.plain_lines.at(16).find("An interactive demonstration of the properties"),
+            std::string::npos);
   EXPECT_EQ(cell(d, 13, 25), (wf::Cell{'C', 0x4F}));
 
   const Screen t = shown({"show", "TIMMY30", "--color=always"});
@@ -210,8 +222,9 @@ TEST_F(Show, BoardOptionAndColourChoice) {
   EXPECT_EQ(plain.substr(0, plain.find('\n')), "castle.zzt  (board 1: Gate)");
   EXPECT_EQ(karvo({"show", "castle.zzt", "--board", "1"}).output, plain);
   EXPECT_NE(karvo({"show", "castle.zzt", "--color"}).output.find("\x1b["), std::string::npos);
-  EXPECT_NE(karvo({"show", "castle.zzt", "--color=always"}, {{"NO_COLOR", "1"}}).output.find("\x1b["),
-            std::string::npos);
+  EXPECT_NE(
+      karvo({"show", "castle.zzt", "--color=always"}, {{"NO_COLOR", "1"}}).output.find("\x1b["),
+      std::string::npos);
 }
 
 // Every file of a folder tree, with its bytes and time of change.
@@ -257,7 +270,8 @@ TEST_F(Show, BadInputIsOneLineNamingTheFileAndNothingIsWritten) {
     return b;
   };
   std::string noise(4000, '\0');
-  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 7919 + 13) % 251);
+  for (std::size_t i = 0; i < noise.size(); ++i)
+    noise[i] = static_cast<char>((i * 7919 + 13) % 251);
   std::string lost_player = wf::make_saved_game(good);
   lost_player[17] = 9;
 
@@ -266,29 +280,63 @@ TEST_F(Show, BadInputIsOneLineNamingTheFileAndNothingIsWritten) {
     std::vector<std::string> arguments;
     std::optional<std::string> file;  // put at scratch("world.zzt") when given
     int status;
-    std::vector<std::string> said;    // each in the one line on standard error
+    std::vector<std::string> said;  // each in the one line on standard error
   };
   const std::string file = scratch("world.zzt").string();
   const std::vector<Case> cases = {
-      {"a name the drive does not have", {"show", "CASTLE"}, std::nullopt, 1,
+      {"a name the drive does not have",
+       {"show", "CASTLE"},
+       std::nullopt,
+       1,
        {drive_.root().string(), "no world CASTLE"}},
-      {"a name no world can have", {"show", "CASTLEWEAVIA"}, std::nullopt, 1, {"no world CASTLEWEAVIA"}},
+      {"a name no world can have",
+       {"show", "CASTLEWEAVIA"},
+       std::nullopt,
+       1,
+       {"no world CASTLEWEAVIA"}},
       {"a file that is not there", {"show", file}, std::nullopt, 1, {file, "cannot be read"}},
       {"a folder", {"show", tmp_.path().string() + "/home/."}, std::nullopt, 1, {"folder"}},
       {"an empty file", {"show", file}, "", 1, {file, "empty"}},
       {"random bytes", {"show", file}, noise, 1, {file, "not a world"}},
       {"cut short in the header", {"show", file}, good.substr(0, 300), 1, {file, "cut short"}},
-      {"cut short in a board", {"show", file}, good.substr(0, good.size() - 40), 1, {file, "cut short: board 1"}},
+      {"cut short in a board",
+       {"show", file},
+       good.substr(0, good.size() - 40),
+       1,
+       {file, "cut short: board 1"}},
       {"more boards claimed than held", {"show", file}, with(2, 4), 1, {file, "claims 5 boards"}},
-      {"a run overrunning the board", {"show", file}, with(second_board - 86 - 2 - 33 - 3, 255), 1,
+      {"a run overrunning the board",
+       {"show", file},
+       with(second_board - 86 - 2 - 33 - 3, 255),
+       1,
        {file, "board 0", "overruns"}},
-      {"a board size past the end", {"show", file}, with(second_board + 1, 0x7F), 1, {file, "board 1 claims"}},
-      {"a board the world does not have", {"show", file, "--board", "2"}, good, 1, {file, "no board 2"}},
-      {"a saved game standing on no board", {"show", file}, lost_player, 1, {file, "current board (9)"}},
+      {"a board size past the end",
+       {"show", file},
+       with(second_board + 1, 0x7F),
+       1,
+       {file, "board 1 claims"}},
+      {"a board the world does not have",
+       {"show", file, "--board", "2"},
+       good,
+       1,
+       {file, "no board 2"}},
+      {"a saved game standing on no board",
+       {"show", file},
+       lost_player,
+       1,
+       {file, "current board (9)"}},
       {"no world named", {"show"}, std::nullopt, 2, {"Usage: karvo show NAME|FILE"}},
       {"two worlds named", {"show", "A", "B"}, std::nullopt, 2, {"Usage: karvo show"}},
-      {"a board number that is none", {"show", "TOWN", "--board", "-1"}, std::nullopt, 2, {"Usage: karvo show"}},
-      {"a colour choice that is none", {"show", "TOWN", "--color=sometimes"}, std::nullopt, 2, {"Usage: karvo show"}},
+      {"a board number that is none",
+       {"show", "TOWN", "--board", "-1"},
+       std::nullopt,
+       2,
+       {"Usage: karvo show"}},
+      {"a colour choice that is none",
+       {"show", "TOWN", "--color=sometimes"},
+       std::nullopt,
+       2,
+       {"Usage: karvo show"}},
   };
   const auto drive_before = every_file(drive_.root());
   for (const Case& c : cases) {
@@ -301,10 +349,12 @@ TEST_F(Show, BadInputIsOneLineNamingTheFileAndNothingIsWritten) {
     EXPECT_EQ(result.output, "");
     if (c.status == 1) {
       ASSERT_FALSE(result.errors.empty());
-      EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << "more than one line: " << result.errors;
+      EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1)
+          << "more than one line: " << result.errors;
     }
     EXPECT_EQ(result.errors.rfind("karvo: ", 0), 0u) << result.errors;
-    for (const std::string& part : c.said) EXPECT_NE(result.errors.find(part), std::string::npos) << result.errors;
+    for (const std::string& part : c.said)
+      EXPECT_NE(result.errors.find(part), std::string::npos) << result.errors;
     EXPECT_EQ(every_file(tmp_.path()), before);
   }
   EXPECT_EQ(every_file(drive_.root()), drive_before);
@@ -318,7 +368,8 @@ TEST_F(Show, ADamagedWorldZipOrMemberIsRefusedNamingIt) {
   // Not a world, though packed well.
   auto bank = karvo({"show", "BANK"});
   EXPECT_EQ(bank.exit_status, 1);
-  EXPECT_NE(bank.errors.find("BANK.ZZT in " + archive.string() + ": it is not a world"), std::string::npos)
+  EXPECT_NE(bank.errors.find("BANK.ZZT in " + archive.string() + ": it is not a world"),
+            std::string::npos)
       << bank.errors;
 
   // TOWN.ZZT's stored bytes changed: its check fails before a board is drawn.
@@ -329,7 +380,8 @@ TEST_F(Show, ADamagedWorldZipOrMemberIsRefusedNamingIt) {
   auto town_shown = karvo({"show", "TOWN"});
   EXPECT_EQ(town_shown.exit_status, 1);
   EXPECT_EQ(town_shown.output, "");
-  EXPECT_NE(town_shown.errors.find("TOWN.ZZT in " + archive.string() + ": the member is damaged"), std::string::npos)
+  EXPECT_NE(town_shown.errors.find("TOWN.ZZT in " + archive.string() + ": the member is damaged"),
+            std::string::npos)
       << town_shown.errors;
 
   // No archive at all: the end record is missing.
@@ -343,7 +395,9 @@ TEST_F(Show, ADamagedWorldZipOrMemberIsRefusedNamingIt) {
   test_support::write_file(config(), "drive=" + scratch("gone").string() + "\n");
   auto gone = karvo({"show", "TOWN"});
   EXPECT_EQ(gone.exit_status, 1);
-  EXPECT_NE(gone.errors.find(scratch("gone").string() + " is not there any more"), std::string::npos) << gone.errors;
+  EXPECT_NE(gone.errors.find(scratch("gone").string() + " is not there any more"),
+            std::string::npos)
+      << gone.errors;
   std::filesystem::remove(config());
   auto no_drive = karvo({"show", "TOWN"});
   EXPECT_EQ(no_drive.exit_status, 1);

@@ -127,7 +127,8 @@ TEST(BoardDrawing, LinesJoinLinesAndTheBoardEdge) {
       {1, 1, 188},    // north and west outside the board: 5
       {30, 1, 186},   // north outside, south the edge tile: 3
   };
-  for (const Joined& j : expected) EXPECT_EQ(cell_at(cells, j.x, j.y).character, j.character) << j.x << "," << j.y;
+  for (const Joined& j : expected)
+    EXPECT_EQ(cell_at(cells, j.x, j.y).character, j.character) << j.x << "," << j.y;
   EXPECT_EQ(cell_at(cells, 30, 2), (wf::Cell{' ', 0x00}));  // the board edge itself: a blank
 }
 
@@ -140,7 +141,8 @@ TEST(BoardDrawing, TheTitleScreenShowsThePlayersTileAsABlankAndADarkBoardLit) {
   board.stats.push_back(stat_at(30, 12));
 
   const auto title = wf::draw_board(board, wf::PlayerTile::title_screen);
-  EXPECT_EQ(cell_at(title, 30, 12), (wf::Cell{' ', 0x1F}));  // a monitor: a blank in the tile's colour
+  EXPECT_EQ(cell_at(title, 30, 12),
+            (wf::Cell{' ', 0x1F}));  // a monitor: a blank in the tile's colour
   EXPECT_EQ(cell_at(title, 40, 12), (wf::Cell{2, 0x1F}));
   EXPECT_EQ(cell_at(title, 31, 12), (wf::Cell{178, 0x0E}));  // lit, not 176 in grey
 

@@ -30,7 +30,8 @@ constexpr int worlds_per_model = 1500;
 std::vector<std::string> models() {
   std::vector<std::string> found = {wf::make_world({"TOWN", wf::default_board_names(3), false})};
   if (const auto dir = test_support::fixtures_dir(); !dir.empty())
-    for (const char* file : {"DEMO30.ZZT", "TIMMY30.ZZT"}) found.push_back(test_support::read_file(dir / file));
+    for (const char* file : {"DEMO30.ZZT", "TIMMY30.ZZT"})
+      found.push_back(test_support::read_file(dir / file));
   return found;
 }
 
@@ -41,7 +42,8 @@ std::vector<std::size_t> board_starts(const std::string& world) {
   std::size_t at = wf::header_size;
   for (int i = 0; i < boards; ++i) {
     starts.push_back(at);
-    at += 2 + (static_cast<unsigned char>(world[at]) | static_cast<unsigned char>(world[at + 1]) << 8);
+    at += 2 +
+          (static_cast<unsigned char>(world[at]) | static_cast<unsigned char>(world[at + 1]) << 8);
   }
   return starts;
 }
@@ -51,9 +53,11 @@ std::vector<std::size_t> board_starts(const std::string& world) {
 // then the end of that board, where a read one byte too far leaves the file.
 std::string ending_in_a_short_board(const std::string& model, std::mt19937& random) {
   const std::vector<std::size_t> starts = board_starts(model);
-  const std::size_t board = std::uniform_int_distribution<std::size_t>(0, starts.size() - 1)(random);
+  const std::size_t board =
+      std::uniform_int_distribution<std::size_t>(0, starts.size() - 1)(random);
   const std::size_t start = starts[board];
-  const std::size_t size = static_cast<unsigned char>(model[start]) | static_cast<unsigned char>(model[start + 1]) << 8;
+  const std::size_t size =
+      static_cast<unsigned char>(model[start]) | static_cast<unsigned char>(model[start + 1]) << 8;
   const std::size_t kept = std::uniform_int_distribution<std::size_t>(0, size)(random);
   std::string bytes = model.substr(0, start + 2 + kept);
   bytes[2] = static_cast<char>(board);  // boards minus one
@@ -69,21 +73,29 @@ std::string ending_in_a_short_board(const std::string& model, std::mt19937& rand
 // later offset shifts.
 std::string mutated(const std::string& model, std::mt19937& random) {
   std::string bytes = random() % 4 == 0 ? ending_in_a_short_board(model, random) : model;
-  auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+  auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
   const std::size_t changes = 1 + pick(8);
   for (std::size_t i = 0; i < changes && !bytes.empty(); ++i) {
     // A quarter of the changes go into the header and the first board's
     // head, where the board count, the sizes and the first runs are.
-    const std::size_t at = pick(4) == 0 ? pick(std::min<std::size_t>(bytes.size(), 700)) : pick(bytes.size());
+    const std::size_t at =
+        pick(4) == 0 ? pick(std::min<std::size_t>(bytes.size(), 700)) : pick(bytes.size());
     bytes[at] = static_cast<char>(pick(4) == 0 ? (pick(2) ? 0xFF : 0x00) : pick(256));
   }
   switch (pick(8)) {
-    case 0: bytes.resize(pick(bytes.size() + 1)); break;
-    case 1: bytes.insert(pick(bytes.size() + 1), std::string(1 + pick(4), static_cast<char>(pick(256)))); break;
+    case 0:
+      bytes.resize(pick(bytes.size() + 1));
+      break;
+    case 1:
+      bytes.insert(pick(bytes.size() + 1), std::string(1 + pick(4), static_cast<char>(pick(256))));
+      break;
     case 2:
       if (!bytes.empty()) bytes.erase(pick(bytes.size()), 1 + pick(4));
       break;
-    default: break;
+    default:
+      break;
   }
   return bytes;
 }
@@ -102,10 +114,12 @@ bool read_and_draw(const std::string& bytes, std::mt19937& random) {
       try {
         const wf::Board board = wf::read_board(view, number);
         for (auto player : {wf::PlayerTile::drawn, wf::PlayerTile::title_screen})
-          if (wf::draw_board(board, player).size() != static_cast<std::size_t>(wf::tile_count)) return false;
+          if (wf::draw_board(board, player).size() != static_cast<std::size_t>(wf::tile_count))
+            return false;
       } catch (const wf::FormatError& error) {
         // Only a board the world lacks: the world itself was read whole.
-        if (number >= 0 && number < info.board_count) ADD_FAILURE() << "board " << number << ": " << error.what();
+        if (number >= 0 && number < info.board_count)
+          ADD_FAILURE() << "board " << number << ": " << error.what();
       }
     }
     return true;
