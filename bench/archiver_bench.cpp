@@ -6,21 +6,33 @@
 // with zip followed by the flush to disk that pkzip does before -m deletes
 // the files, so that both make the same promise.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/batch_files.h"
 #include "platform/files.h"
+#include "programs/game/world_format.h"
 #include "tests/support/test_support.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -103,6 +115,10 @@ std::map<std::string, double> seconds;     // per program, median of its timed r
 std::map<std::string, double> sizes;       // archive bytes
 
 constexpr int repetitions = 11;  // timed runs of each program, after one untimed warm-up
+// Runs of a few milliseconds vary with the machine's load by more than the
+// differences they are to show: many more of them.
+constexpr int short_repetitions = 101;
+constexpr int launch_repetitions = 31;
 
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -334,10 +350,237 @@ void add_one(benchmark::State& state) {
   add_one_ms[c.members] = paired_runs(state, ours, theirs);
 }
 
+// ------------------------------------------------------------ a launch
+
+// The player's own wait: from ENTER on a world in the menu to the game's
+// first key wait, through the whole chain the menu runs (the launch record,
+// the renaming of saved games, PKUNZIP for the saved games and for the
+// world, zzt.cfg, cont.bat, the menu's end, the shell running cont.bat and
+// the game loading the world). A drive laid out by make-drive, set up, with
+// 4,000 worlds in the world archive and two saved games of the launched
+// world (listed first in the menu, packed in the middle of the archive).
+struct LaunchDrive {
+  static constexpr int world_count = 4000;
+  test_support::TempDir root;
+  std::string world = "W2000";
+  std::map<fs::path, std::string> menu_files;  // the KARVO directory before a launch, archives aside
+
+  fs::path kit() const { return root / "KARVO"; }
+  fs::path zzt() const { return root / "ZZT"; }
+
+  LaunchDrive() {
+    test_support::RunOptions options;
+    options.environment["KARVO_BUILD_DIR"] = programs_dir().parent_path().string();
+    options.timeout_seconds = 300;
+    if (test_support::run("/bin/bash", {(test_support::source_dir() / "scripts" / "make-drive").string(),
+                                        root.path().string()}, options).exit_status != 0)
+      std::fprintf(stderr, "make-drive failed\n");
+    test_support::write_file(kit() / "KARVO.CFG", "C:\\ZZT\r\nC:\\KARVO\r\nC:\\PKWARE\r\nC:\\DOS\r\n");
+    std::string batch;
+    for (const auto& line : common::karvo_bat_lines()) batch += line + "\r\n";
+    test_support::write_file(kit() / "KARVO.BAT", batch);
+    fs::remove(kit() / "WORLD.WAR");
+    fs::rename(kit() / "SAVES.WAR", kit() / "SAVES.ZIP");
+
+    std::string worlds = world + "\r\n", desc = world + "\r\nThe launched world\r\n", list;
+    const auto boards = world_format::default_board_names(12);
+    for (int i = 0; i < world_count; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "W%04d", i);
+      test_support::write_file(zzt() / (std::string(name) + ".ZZT"), world_format::make_world({name, boards, false}));
+      list += std::string(name) + ".ZZT\r\n";
+      if (name != world) {
+        worlds += std::string(name) + "\r\n";
+        desc += std::string(name) + "\r\nWorld number " + std::to_string(i) + "\r\n";
+      }
+    }
+    test_support::write_file(kit() / "zztzip", list);
+    auto packed = test_support::run(programs_dir() / "pkzip", {"C:\\KARVO\\world", "@C:\\KARVO\\zztzip", "-m", "-ex"},
+                                    run_in_zzt_directory(root.path()));
+    if (packed.exit_status != 0) std::fprintf(stderr, "packing the worlds failed: %s\n", packed.output.c_str());
+    fs::remove(kit() / "zztzip");
+    // Two saved games of the world, beside the kit's one of WELCOME.
+    for (const char* id : {"SG0001", "SG0002"})
+      test_support::write_file(kit() / (std::string(id) + ".SAV"), world_format::make_world({world, boards, true}));
+    packed = test_support::run(programs_dir() / "pkzip", {"C:\\KARVO\\saves", "C:\\KARVO\\SG000?.SAV", "-m", "-ex"},
+                               run_in_zzt_directory(root.path()));
+    if (packed.exit_status != 0) std::fprintf(stderr, "packing the saved games failed: %s\n", packed.output.c_str());
+    test_support::write_file(kit() / "WORLDS", worlds);
+    test_support::write_file(kit() / "DESC", desc);
+    test_support::write_file(kit() / "SAVES", "WELCOME\r\nSG0000\r\nSAVED\r\n" + world + "\r\nSG0001\r\nFIRST\r\n" +
+                                                  world + "\r\nSG0002\r\nSECOND\r\n");
+    test_support::write_file(kit() / "LASTSG", " 2 \r\n");
+    for (const auto& entry : fs::directory_iterator(kit()))
+      if (entry.path().extension() != ".ZIP" && entry.path().extension() != ".EXE")
+        menu_files[entry.path()] = test_support::read_file(entry.path());
+  }
+
+  // Back to the state before the launch: the ZZT directory holds only the
+  // game, the menu directory only what it held.
+  void restore() const {
+    for (const auto& entry : fs::directory_iterator(zzt()))
+      if (entry.path().filename() != "ZZT.EXE") fs::remove_all(entry.path());
+    for (const auto& entry : fs::directory_iterator(kit()))
+      if (entry.path().extension() != ".ZIP" && entry.path().extension() != ".EXE" && !menu_files.count(entry.path()))
+        fs::remove_all(entry.path());
+    for (const auto& [file, bytes] : menu_files) test_support::write_file(file, bytes);
+  }
+};
+
+LaunchDrive& launch_drive() {
+  static LaunchDrive d;
+  return d;
+}
+
+std::string read_proc(pid_t pid, const char* name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The process group of a process, from /proc/PID/stat (after the command
+// name in parentheses: state, parent, group); 0 when it is gone.
+pid_t process_group(pid_t pid) {
+  const std::string stat = read_proc(pid, "stat");
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string state;
+  long parent = 0, group = 0;
+  fields >> state >> parent >> group;
+  return static_cast<pid_t>(group);
+}
+
+// The newest process of process group `group` whose command name is
+// `comm` (other programs on the machine may run the same programs).
+pid_t find_process(const std::string& comm, pid_t group) {
+  pid_t found = 0;
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return 0;
+  while (const dirent* entry = ::readdir(proc)) {
+    const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
+    if (pid < group || pid <= found) continue;
+    std::string name = read_proc(pid, "comm");
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    if (name == comm && process_group(pid) == group) found = pid;
+  }
+  ::closedir(proc);
+  return found;
+}
+
+// Whether the process is blocked reading its standard input: a key wait.
+bool waiting_for_key(pid_t pid) {
+  std::istringstream fields(read_proc(pid, "syscall"));
+  std::string number, fd;
+  fields >> number >> fd;
+  return number == std::to_string(SYS_read) && fd == "0x0";
+}
+
+// Waits for a process named `comm` of process group `group` to wait for a
+// key; false after 60 s.
+bool await_key_wait(const std::string& comm, pid_t group, pid_t& pid) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  pid = 0;
+  while (std::chrono::steady_clock::now() < give_up) {
+    if (!pid) pid = find_process(comm, group);
+    if (pid && waiting_for_key(pid)) return true;
+  }
+  return false;
+}
+
+// One launch; the seconds from ENTER to the game's key wait, or a negative
+// figure when the chain did not get there.
+double launch_once(const LaunchDrive& d) {
+  d.restore();
+  std::vector<std::string> environment;
+  const std::map<std::string, std::string> set = {{"KARVO_CONSOLE", "headless"},
+                                                  {"KARVO_DRIVE_C", d.root.path().string()},
+                                                  {"COMSPEC", "C:\\COMMAND.COM"}};
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string key = entry.substr(0, entry.find('='));
+    if (!set.count(key) && key != "KARVO_SCREEN_LOG" && key != "KARVO_COMMAND_TAIL") environment.push_back(entry);
+  }
+  for (const auto& [key, value] : set) environment.push_back(key + "=" + value);
+  std::vector<char*> envp;
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const std::string shell = (d.root / "COMMAND.COM").string(), directory = d.kit().string();
+  std::vector<char*> argv = {const_cast<char*>(shell.c_str()), const_cast<char*>("/C"), const_cast<char*>("karvo"),
+                             nullptr};
+  int keys[2];
+  if (::pipe2(keys, O_CLOEXEC) != 0) return -1;
+  const int null_out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    ::dup2(keys[0], 0);
+    ::dup2(null_out, 1);
+    ::dup2(null_out, 2);
+    if (::chdir(directory.c_str()) == 0) ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(keys[0]);
+  ::close(null_out);
+  double seconds = -1;
+  pid_t menu = 0, game = 0;
+  if (pid > 0) ::setpgid(pid, pid);  // also here, so that the group exists before the search looks for it
+  if (pid > 0 && await_key_wait("KARVOEXE.EXE", pid, menu)) {
+    const auto enter = std::chrono::steady_clock::now();
+    if (::write(keys[1], "\r", 1) == 1 && await_key_wait("ZZT.EXE", pid, game))
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - enter).count();
+  }
+  ::close(keys[1]);
+  if (pid > 0) {
+    ::kill(-pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  return seconds;
+}
+
+std::map<std::string, double> launch_ms;
+
+void launch(benchmark::State& state) {
+  const LaunchDrive& d = launch_drive();
+  if (launch_once(d) < 0) {  // warm-up, and a check that the chain gets to the game with the world
+    state.SkipWithError("the launch did not reach the game's key wait");
+    return;
+  }
+  bool unpacked = fs::exists(d.zzt() / (d.world + ".ZZT")) && fs::exists(d.zzt() / "FIRST.SAV") &&
+                  fs::exists(d.zzt() / "SECOND.SAV");
+  if (!unpacked) std::fprintf(stderr, "warning: the launch did not unpack %s and its two saved games\n", d.world.c_str());
+  // The two PKUNZIP runs of the launch alone, as the menu runs them.
+  auto o = run_in_zzt_directory(d.root.path());
+  test_support::write_file(d.kit() / "FOREXT", "SG0001.SAV\r\nSG0002.SAV\r\n");
+  std::vector<double> runs, unpacks;
+  for (auto _ : state) {
+    const double t = launch_once(d);
+    if (t < 0) {
+      state.SkipWithError("the launch did not reach the game's key wait");
+      return;
+    }
+    runs.push_back(t);
+    state.SetIterationTime(t);
+    d.restore();
+    test_support::write_file(d.kit() / "FOREXT", "SG0001.SAV\r\nSG0002.SAV\r\n");
+    unpacks.push_back(timed_run(programs_dir() / "pkunzip", {"C:\\KARVO\\saves", "@C:\\KARVO\\FOREXT"}, o) +
+                      timed_run(programs_dir() / "pkunzip", {"C:\\KARVO\\world", d.world + ".ZZT"}, o));
+  }
+  d.restore();
+  launch_ms["launch"] = median(runs) * 1000;
+  launch_ms["pkunzip"] = median(unpacks) * 1000;
+  state.counters["launch_ms"] = launch_ms["launch"];
+  state.counters["pkunzip_ms"] = launch_ms["pkunzip"];
+}
+
 BENCHMARK(pack)->UseManualTime()->Iterations(repetitions)->Unit(benchmark::kMillisecond);
 BENCHMARK(extract)->UseManualTime()->Iterations(repetitions)->Unit(benchmark::kMillisecond);
-BENCHMARK(unpack_one)->Arg(1)->Arg(500)->Arg(4000)->UseManualTime()->Iterations(repetitions)->Unit(benchmark::kMillisecond);
+BENCHMARK(unpack_one)->Arg(1)->Arg(500)->Arg(4000)->UseManualTime()->Iterations(short_repetitions)->Unit(benchmark::kMillisecond);
 BENCHMARK(add_one)->Arg(1)->Arg(500)->Arg(4000)->UseManualTime()->Iterations(repetitions)->Unit(benchmark::kMillisecond);
+BENCHMARK(launch)->UseManualTime()->Iterations(launch_repetitions)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -357,7 +600,8 @@ int main(int argc, char** argv) {
   if (seconds.count("pkunzip") && seconds.count("unzip"))
     std::printf("extracting: pkunzip / unzip -o: time %.2f\n", ratio(seconds["pkunzip"], seconds["unzip"]));
   if (!unpack_one_ms.empty() || !add_one_ms.empty()) {
-    std::printf("\na collection: medians in ms of %d paired runs, growth from 1 to 500 to 4,000 members\n", repetitions);
+    std::printf("\na collection: medians in ms of paired runs (%d for pkunzip, %d for pkzip), growth from 1 to 500 to 4,000 members\n",
+                short_repetitions, repetitions);
     std::printf("%8s | %10s %10s %6s | %10s %10s %6s\n", "members", "pkunzip 1", "unzip -o", "ratio", "pkzip -m",
                 "zip+sync", "ratio");
     std::set<int> counts;
@@ -370,5 +614,9 @@ int main(int argc, char** argv) {
                   a.ours, a.theirs, ratio(a.ours, a.theirs));
     }
   }
+  if (launch_ms.count("launch"))
+    std::printf("\na launch, ENTER to the game's first key wait (a world with two saved games, %d worlds): "
+                "median %.2f ms of %d; the two PKUNZIP runs in it, timed alone: %.2f ms\n",
+                LaunchDrive::world_count, launch_ms["launch"], launch_repetitions, launch_ms["pkunzip"]);
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "common/readers.h"
 
+#include <cstring>
+
 #include "common/number_forms.h"
 #include "platform/run_time_error.h"
 
@@ -8,7 +10,8 @@ namespace common {
 // The readers take one byte at a time with get() and look ahead with peek()
 // only where a byte may have to stay unread (the LF after a CR, what follows
 // a quoted item or a number): the lists are read whole at every start, so
-// the calls per byte count.
+// the calls per byte count. A whole line is taken in runs out of what the
+// input already holds.
 
 namespace {
 
@@ -90,18 +93,47 @@ double read_number_item(platform::TextInput& in) {
   return numeric_value(read_plain(in, first_byte(in), true));
 }
 
-std::string read_line(platform::TextInput& in) {
-  int c = in.get();
-  if (c < 0) past_end();
-  std::string line;
-  for (; c >= 0; c = in.get()) {
-    if (c == lf || c == cr) {
-      finish_line_end(in, c);
-      break;
+namespace {
+
+// Takes the characters up to the line end, whole runs of them at a time out
+// of what the input holds, and hands each run to `keep`; the line end is
+// consumed.
+template <typename Keep>
+void take_line(platform::TextInput& in, Keep keep) {
+  if (in.peek() < 0) past_end();
+  for (;;) {
+    const std::string_view held = in.held();
+    if (held.empty()) {
+      const int c = in.get();  // reads on, or ends the input
+      if (c < 0) return;
+      if (c == lf || c == cr) return finish_line_end(in, c);
+      const char taken = static_cast<char>(c);
+      keep(std::string_view(&taken, 1));
+      continue;
     }
-    line += static_cast<char>(c);
+    const void* at_lf = std::memchr(held.data(), lf, held.size());
+    const std::size_t run =
+        at_lf ? static_cast<std::size_t>(static_cast<const char*>(at_lf) - held.data())
+              : held.size();
+    const void* at_cr = std::memchr(held.data(), cr, run);
+    const std::size_t length =
+        at_cr ? static_cast<std::size_t>(static_cast<const char*>(at_cr) - held.data()) : run;
+    keep(held.substr(0, length));
+    in.skip(length);
+    if (length < held.size()) return finish_line_end(in, in.get());
   }
+}
+
+}  // namespace
+
+std::string read_line(platform::TextInput& in) {
+  std::string line;
+  take_line(in, [&](std::string_view run) { line.append(run); });
   return line;
+}
+
+void skip_line(platform::TextInput& in) {
+  take_line(in, [](std::string_view) {});
 }
 
 bool reads_back_as_one_item(std::string_view text) {

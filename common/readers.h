@@ -35,5 +35,8 @@ double read_number_item(platform::TextInput& in);
 // Every character up to the line end (CR LF, or a lone LF), unchanged; the
 // line end is consumed.
 std::string read_line(platform::TextInput& in);
+// The same without keeping the characters, for a reader that looks for one
+// record among many.
+void skip_line(platform::TextInput& in);
 
 }  // namespace common

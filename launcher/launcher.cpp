@@ -13,6 +13,7 @@
 #include "launcher/dosbox_mount.h"
 #include "launcher/remembered_drive.h"
 #include "launcher/set_up_drive.h"
+#include "launcher/show_command.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
 #include "platform/run_time_error.h"
@@ -226,6 +227,9 @@ int run_launcher(const LauncherOptions& options, const Installation& installatio
     case Action::version:
       std::cout << "karvo " << KARVO_VERSION << "\n";
       return 0;
+    case Action::show:
+      return show_world(options.show, player.config_file.is_absolute() ? read_remembered_drive(player.config_file)
+                                                                       : std::nullopt);
     case Action::menu:
     case Action::shell:
     case Action::add:

@@ -8,6 +8,8 @@ const std::vector<Subcommand>& subcommands() {
   static const std::vector<Subcommand> table = {
       {"add", Action::add, "FILE...", 1, std::numeric_limits<std::size_t>::max()},
       {"list", Action::list, "", 0, 0},
+      // Takes options of its own: parse_show_options reads the rest.
+      {"show", Action::show, "NAME|FILE [--board N] [--color=auto|always|never]", 1, 1},
   };
   return table;
 }
@@ -24,6 +26,15 @@ const Subcommand* subcommand_named(std::string_view word) {
 // A command word and its operands, taken as they are (a file may be
 // called "-x.zzt").
 ParsedOptions parse_subcommand(const Subcommand& command, const std::vector<std::string>& operands) {
+  if (command.action == Action::show) {
+    LauncherOptions options;
+    std::string error;
+    auto show = parse_show_options(operands, error);
+    if (!show) return {std::nullopt, error};
+    options.action = show->help ? Action::help : Action::show;
+    options.show = *show;
+    return {options, ""};
+  }
   const std::string usage = "karvo " + std::string(command.name) +
                             (command.operands.empty() ? "" : " " + std::string(command.operands));
   if (operands.size() < command.fewest) return {std::nullopt, "missing " + std::string(command.operands) + ": " + usage};
@@ -85,6 +96,7 @@ std::string usage_text() {
        karvo --shell [DRIVE]
        karvo add FILE...
        karvo list
+       karvo show NAME|FILE [--board N] [--color=auto|always|never]
        karvo --help | --version
 
 Starts Karvo, the menu for the game ZZT, on DRIVE: the folder that is your
@@ -106,11 +118,23 @@ Commands, on the remembered drive:
   list         show the worlds in menu order, one a line: number, name,
                title, and the saved games (name and id).
 
+karvo show draws a world's title screen in the terminal as the game draws
+it, under a line with its name, its title and the board's name: NAME is a
+world of the remembered drive as the menu lists it (in any case), FILE a
+.ZZT or .SAV file anywhere (a path with a '/' or a '.'); a saved game is
+shown at the board where the player stands. Nothing is changed or unpacked.
+
 Options:
   --shell    open the DOS prompt in the drive's KARVO directory, where
              QUINTEL, BRANDOVE, TORMELD and KARVO run as on DOS
   --help     show this text
   --version  show the version
+
+Options of karvo show:
+  --board N  board N instead (0 is the title screen), the player drawn
+  --color[=WHEN]
+             colours always, never, or auto (the default: when the output
+             is a terminal and NO_COLOR is not set)
 
 The remembered drive is kept in $XDG_CONFIG_HOME/karvo/config
 (~/.config/karvo/config). See also karvo(1).

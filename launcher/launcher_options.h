@@ -1,20 +1,24 @@
 #pragma once
 // The karvo command line: `karvo [--shell] [DRIVE]`, a command as the first
-// word (`karvo add FILE...`, `karvo list`), `--help`, `--version`.
+// word (`karvo add FILE...`, `karvo list`, `karvo show ...`), `--help`,
+// `--version`.
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "launcher/show_options.h"
+
 namespace launcher {
 
-enum class Action { menu, shell, help, version, add, list };
+enum class Action { menu, shell, help, version, add, list, show };
 
 struct LauncherOptions {
   Action action = Action::menu;
   std::optional<std::filesystem::path> drive;  // the folder named on the command line
   std::vector<std::string> operands;           // what a command works on (the files of add)
+  ShowOptions show;                            // for Action::show
 };
 
 // The commands karvo takes as its first word, one row each: the word, what

@@ -11,6 +11,7 @@
 #include "common/readers.h"
 #include "common/screen_colours.h"
 #include "common/title_bar.h"
+#include "common/title_records.h"
 #include "menu/menu_keys.h"
 #include "menu/menu_program.h"
 #include "platform/files.h"
@@ -56,11 +57,10 @@ WorldTables load_tables(MenuProgram& program) {
   platform::TextInput desc(program.fs, common::menu_file::desc);
   // Test first: desc may be empty. A later record of the same name wins.
   while (!desc.at_end()) {
-    const std::string name = common::read_item(desc);
-    std::string title = common::read_line(desc);
-    const auto found = numbers_of.find(name);
+    const common::TitleRecord record = common::read_title_record(desc);
+    const auto found = numbers_of.find(record.name);
     if (found == numbers_of.end()) continue;
-    for (std::size_t i : found->second) tables.titles[i] = title;
+    for (std::size_t i : found->second) tables.titles[i] = record.title;
   }
   desc.close();
   return tables;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -149,22 +150,24 @@ TextInput& TextInput::operator=(TextInput&& other) noexcept {
   return *this;
 }
 
+// Called when the buffer holds no unread byte: reads on, up to a Ctrl-Z,
+// which ends the text for good.
 int TextInput::peek_slow() {
   for (;;) {
     if (!impl_) return -1;
-    if (next_ != end_) {  // a Ctrl-Z: the text ends here for good
-      impl_->ended = true;
-      next_ = end_ = nullptr;
-      return -1;
-    }
     std::size_t n = impl_->refill();
     if (n == 0) {
       next_ = end_ = nullptr;
       return -1;
     }
     next_ = impl_->buffer.get();
-    end_ = next_ + n;
-    if (*next_ != 26) return *next_;
+    if (const void* ctrl_z = std::memchr(next_, 26, n)) {
+      impl_->ended = true;
+      end_ = static_cast<const unsigned char*>(ctrl_z);
+    } else {
+      end_ = next_ + n;
+    }
+    if (next_ != end_) return *next_;
   }
 }
 

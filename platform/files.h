@@ -27,13 +27,20 @@ class TextInput {
   // buffer) stays inline.
   bool at_end() { return peek() < 0; }  // no further character can be read
   int peek() {  // next byte 0-255, or -1 at the end
-    if (next_ != end_ && *next_ != 26) return *next_;
+    if (next_ != end_) return *next_;
     return peek_slow();
   }
   int get() {  // next byte, or -1 at the end
-    if (next_ != end_ && *next_ != 26) return *next_++;
+    if (next_ != end_) return *next_++;
     return get_slow();
   }
+  // The bytes already read into memory and not taken yet, up to a Ctrl-Z,
+  // for a reader that passes over many at once (with skip); empty when the
+  // next byte must be read from the file first (get or peek do that).
+  std::string_view held() const {
+    return {reinterpret_cast<const char*>(next_), static_cast<std::size_t>(end_ - next_)};
+  }
+  void skip(std::size_t count) { next_ += count; }  // at most held().size()
   void close();
 
  private:
@@ -42,7 +49,7 @@ class TextInput {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   const unsigned char* next_ = nullptr;  // unread part of the buffer
-  const unsigned char* end_ = nullptr;
+  const unsigned char* end_ = nullptr;   // its end, or the Ctrl-Z that ends the text
 };
 
 // A text file open for writing (created or replaced) or appending (created

@@ -30,6 +30,7 @@
 #include "platform/cp437.h"
 #include "platform/program.h"
 #include "platform/terminal_charset.h"
+#include "platform/terminal_colours.h"
 #include "platform/terminal_mode.h"
 #include "platform/terminal_size.h"
 
@@ -39,8 +40,6 @@ namespace {
 constexpr int kRows = Screen::rows;
 constexpr int kColumns = Screen::columns;
 constexpr int kCursorReplyTimeoutMs = 300;
-// PC colour numbers in ANSI order: the PC has blue where ANSI has red.
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // The attribute the terminal's own blank cells are taken to have.
 constexpr std::uint8_t kTerminalBlankAttribute = 0x07;
 
@@ -48,18 +47,6 @@ using fd_io::write_all;
 
 // Colours back to the terminal's own, the cursor shown.
 constexpr const char* kResetColoursAndCursor = "\x1b[0m\x1b[?25h";
-
-std::string sgr(std::uint8_t attribute) {
-  const int foreground = attribute & 15;
-  const int background = (attribute >> 4) & 7;
-  std::string s = "\x1b[0;";
-  if (attribute & 0x80) s += "5;";
-  s += std::to_string(foreground < 8 ? 30 + kAnsiColour[foreground] : 90 + kAnsiColour[foreground - 8]);
-  s += ';';
-  s += std::to_string(40 + kAnsiColour[background]);
-  s += 'm';
-  return s;
-}
 
 std::string cursor_to(int row, int column) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";

@@ -129,6 +129,8 @@ void write_error_text(std::string_view cp437) {
   screen_state::text_written(2, cp437);
 }
 
+bool standard_output_is_terminal() { return isatty(1) == 1; }
+
 std::optional<std::string> read_text_line() {
   const bool skip = g_skip_line_feed;
   g_skip_line_feed = false;

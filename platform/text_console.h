@@ -16,6 +16,10 @@ namespace platform {
 void write_text(std::string_view cp437);
 void write_error_text(std::string_view cp437);  // standard error
 
+// Whether standard output is a terminal, for a program that writes colours
+// only there.
+bool standard_output_is_terminal();
+
 // Reads one line from standard input (ENDED by CR or LF, a CR LF pair taken
 // as one line end) with echo and backspace when standard input is a
 // terminal; nothing at the end of input. CP437.

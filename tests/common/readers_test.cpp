@@ -95,6 +95,29 @@ TEST_F(MenuDirectoryFiles, LineReaderLineEnds) {
   EXPECT_EQ(lines, (Strings{"a", "", "b", "c", "d"}));
 }
 
+TEST_F(MenuDirectoryFiles, LinesAcrossTheInputsBufferAndPassedOver) {
+  // Lines long enough to cross the input's 64 KB buffer, one of them with
+  // its CR the last byte of the buffer and its LF the first of the next,
+  // then a Ctrl-Z in the middle of a line: the text ends there.
+  const std::string long_line(65536 - 3 - 1, 'x');  // bytes 3 to 65534: its CR is byte 65535
+  const std::string across(70000, 'y');
+  put("LONG", "ab\r" + long_line + "\r\n" + across + "\nlast\x1a" "gone\r\n");
+  platform::TextInput in(fs, "long");
+  EXPECT_EQ(common::read_line(in), "ab");
+  EXPECT_EQ(common::read_line(in), long_line);
+  EXPECT_EQ(common::read_line(in), across);
+  EXPECT_EQ(common::read_line(in), "last");
+  EXPECT_TRUE(in.at_end());
+
+  // skip_line passes over the same lines: what follows each is the same.
+  platform::TextInput skipping(fs, "long");
+  common::skip_line(skipping);
+  common::skip_line(skipping);
+  common::skip_line(skipping);
+  EXPECT_EQ(common::read_line(skipping), "last");
+  EXPECT_EQ(error_of([&] { common::skip_line(skipping); }), 62);
+}
+
 TEST_F(MenuDirectoryFiles, NumberItems) {
   put("LASTSG", " 13 \r\n-2 , 7\r\n 1.5E1\r\n");
   platform::TextInput in(fs, "lastsg");

@@ -10,9 +10,12 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 
 #include "platform/file_system.h"
 #include "platform/host_file.h"
@@ -548,6 +551,130 @@ TEST_F(ArchiverDrive, RefusesMemberNamesOutsideTheCurrentDirectory) {
     left.push_back(fs::relative(entry.path(), root_.path()).string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"KARVO", "KARVO/EVIL.ZIP", "ZZT", "ZZT/GOOD.ZZT"}));
+}
+
+TEST_F(ArchiverDrive, RefusesLinksAndNamesHeldTwice) {
+  // A link member (Unix mode in the external attributes) and two members of
+  // one name as DOS sees it, beside a plain member that comes out.
+  const fs::path archive = karvo("HOSTILE.ZIP");
+  int error = 0;
+  zip_t* z = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(z, nullptr);
+  const std::vector<std::pair<const char*, const char*>> members = {
+      {"LINK.ZZT", "/etc/passwd"}, {"TWICE.ZZT", "first"}, {"twice.zzt", "second"},
+      {"THRICE.SAV", "one"},       {"THRICF.SAV", "two"},  {"GOOD.ZZT", "payload"}};
+  for (const auto& [name, data] : members) {
+    zip_source_t* source = zip_source_buffer(z, data, std::strlen(data), 0);
+    const zip_int64_t index = zip_file_add(z, name, source, ZIP_FL_ENC_RAW);
+    ASSERT_GE(index, 0) << name;
+    if (std::string(name) == "LINK.ZZT") {
+      ASSERT_EQ(zip_file_set_external_attributes(z, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                                 0120777u << 16), 0);
+    }
+  }
+  ASSERT_EQ(zip_close(z), 0);
+  // THRICF becomes THRICE in both headers: the same name, byte for byte.
+  std::string bytes = read_file(archive);
+  for (std::size_t at; (at = bytes.find("THRICF.SAV")) != std::string::npos;) bytes[at + 5] = 'E';
+  write_file(archive, bytes);
+
+  struct Case {
+    const char* what;
+    const char* tail;
+  };
+  const Case cases[] = {{"every member", " C:\\KARVO\\hostile"},
+                        {"by name", " C:\\KARVO\\hostile LINK.ZZT TWICE.ZZT THRICE.SAV GOOD.ZZT"},
+                        {"by pattern", " C:\\KARVO\\hostile *.*"}};
+  for (const auto& c : cases) {
+    for (const auto& entry : fs::directory_iterator(root_ / "ZZT")) fs::remove(entry.path());
+    EXPECT_EQ(pkunzip(c.tail), archiver::exit_status::warning) << c.what << ": " << output_;
+    EXPECT_NE(output_.find("LINK.ZZT is a link; not extracted."), std::string::npos) << c.what << ": " << output_;
+    for (const char* name : {"TWICE.ZZT", "twice.zzt", "THRICE.SAV"})
+      EXPECT_NE(output_.find(std::string(name) + " is in the archive more than once; not extracted."),
+                std::string::npos)
+          << c.what << ": " << output_;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(root_ / "ZZT")) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"GOOD.ZZT"}) << c.what;
+    EXPECT_EQ(read_file(zzt("GOOD.ZZT")), "payload");
+  }
+}
+
+TEST_F(ArchiverDrive, DamageInTheDirectoryStopsTheRunBeforeAnythingIsWritten) {
+  // Three members; each row flips bits in the directory after the first
+  // member's entry, or in the end record: nothing is written, not even the
+  // first member.
+  for (const char* name : {"ONE.ZZT", "TWO.ZZT", "THREE.ZZT"}) write_file(karvo(name), world_content(name[1]));
+  fs_.change_directory("C:\\KARVO");
+  ASSERT_EQ(pkzip(" world ONE.ZZT TWO.ZZT THREE.ZZT -ex"), 0) << output_;
+  const std::string intact = read_file(karvo("WORLD.ZIP"));
+  const std::size_t second = intact.find("PK\x01\x02", intact.find("PK\x01\x02") + 4);
+  const std::size_t end = intact.rfind("PK\x05\x06");
+  ASSERT_NE(second, std::string::npos);
+  struct Case {
+    const char* what;
+    std::size_t at;
+    char byte;
+  };
+  const Case cases[] = {
+      {"the second entry's signature", second + 1, '\x13'},
+      {"the second entry's name length", second + 29, '\x30'},
+      {"the third entry's local header offset", intact.rfind("PK\x01\x02") + 45, '\x7F'},
+      {"the end record's member count", end + 10, '\x07'},
+      {"the end record's directory offset", end + 17, '\x02'},
+  };
+  fs_.change_directory("C:\\ZZT");
+  for (const auto& c : cases) {
+    std::string damaged = intact;
+    damaged[c.at] = static_cast<char>(damaged[c.at] ^ c.byte);
+    write_file(karvo("WORLD.ZIP"), damaged);
+    for (const char* tail : {" C:\\KARVO\\world", " C:\\KARVO\\world ONE.ZZT"}) {
+      EXPECT_EQ(pkunzip(tail), archiver::exit_status::damaged_archive) << c.what << ": " << output_;
+      EXPECT_NE(output_.find("WORLD.ZIP is not a usable ZIP file: "), std::string::npos) << c.what << ": " << output_;
+      EXPECT_TRUE(fs::is_empty(root_ / "ZZT")) << c.what;
+    }
+  }
+}
+
+// Random bytes changed in the directory and in the members: PKUNZIP never
+// leaves a file that is not a member's bytes, nor a temporary file.
+TEST_F(ArchiverDrive, FuzzedArchivesNeverLeaveAWrongFile) {
+  std::set<std::string> contents;
+  for (const char* name : {"ONE.ZZT", "TWO.SAV", "THREE.ZZT"}) {
+    write_file(karvo(name), world_content(name[1]));
+    contents.insert(world_content(name[1]));
+  }
+  fs_.change_directory("C:\\KARVO");
+  ASSERT_EQ(pkzip(" world ONE.ZZT TWO.SAV -ex"), 0) << output_;
+  ASSERT_EQ(pkzip(" world THREE.ZZT -e0"), 0) << output_;  // one stored member
+  fs_.change_directory("C:\\ZZT");
+  const std::string intact = read_file(karvo("WORLD.ZIP"));
+  const std::size_t directory = intact.find("PK\x01\x02");
+  std::mt19937 random(99);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  int runs = 0, written = 0;
+  for (; runs < 600 && std::chrono::steady_clock::now() < deadline; ++runs) {
+    std::string bytes = intact;
+    for (int i = 1 + static_cast<int>(random() % 3); i > 0; --i) {
+      const std::size_t from = (random() & 1) ? directory : 0;
+      bytes[from + random() % (bytes.size() - from)] = static_cast<char>(random() & 0xFF);
+    }
+    write_file(karvo("WORLD.ZIP"), bytes);
+    pkunzip(" C:\\KARVO\\world -o");
+    for (const auto& entry : fs::directory_iterator(root_ / "ZZT")) {
+      ASSERT_EQ(contents.count(read_file(entry.path())), 1u) << "run " << runs << ": " << entry.path() << output_;
+      fs::remove(entry.path());
+      ++written;
+    }
+  }
+  EXPECT_GT(written, 0);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(root_.path()))
+    left.push_back(fs::relative(entry.path(), root_.path()).string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"KARVO", "KARVO/ONE.ZZT", "KARVO/THREE.ZZT", "KARVO/TWO.SAV",
+                                            "KARVO/WORLD.ZIP", "ZZT"}));
+  std::printf("%d fuzzed archives, %d files written\n", runs, written);
 }
 
 // The built programs, run as the command shell runs them: DOS drive in the

@@ -129,10 +129,37 @@ TEST(WorldReader, RefusesDamagedFiles) {
       {"negative board count", with(3, 0x80)},
       {"board size beyond the file", with(second_board + 1, 0x7F)},
       {"board too small for its tiles", with(512, 60)},
+      // The last run of the first board counts 255 tiles where 1 was left.
+      {"a run overrunning the board", with(second_board - 86 - 2 - 33 - 3, 255)},
   };
   for (const auto& [what, bytes] : cases) {
     SCOPED_TRACE(what);
     EXPECT_THROW(read_world(bytes), world_format::FormatError);
+    EXPECT_THROW(world_format::read_board(bytes, 0), world_format::FormatError);
+  }
+}
+
+TEST(WorldReader, ReadsABoardWholeAndRefusesABoardTheWorldLacks) {
+  const std::string world = make_world({"TOWN", {"Title screen", "Market"}, false});
+  const world_format::Board board = world_format::read_board(world, 1);
+  EXPECT_EQ(board.name, "Market");
+  ASSERT_EQ(board.tiles.size(), 1500u);
+  EXPECT_EQ(board.tile(1, 1), (world_format::Tile{22, 0x0E}));
+  EXPECT_EQ(board.tile(60, 25), (world_format::Tile{22, 0x0E}));
+  EXPECT_EQ(board.tile(30, 12), (world_format::Tile{4, 0x1F}));
+  EXPECT_EQ(board.tile(31, 12), (world_format::Tile{0, 0}));
+  EXPECT_FALSE(board.dark);
+  ASSERT_EQ(board.stats.size(), 1u);
+  EXPECT_EQ(board.stats[0].x, 30);
+  EXPECT_EQ(board.stats[0].y, 12);
+  EXPECT_EQ(board.stats[0].cycle, 1);
+  EXPECT_EQ(board.stats[0].follower, -1);
+  EXPECT_EQ(board.stat_at(30, 12), &board.stats[0]);
+  EXPECT_EQ(board.stat_at(31, 12), nullptr);
+
+  for (int missing : {2, -1, 100}) {
+    SCOPED_TRACE(missing);
+    EXPECT_THROW(world_format::read_board(world, missing), world_format::FormatError);
   }
 }
 

@@ -1,0 +1,32 @@
+#include "launcher/board_text.h"
+
+#include <optional>
+#include <string_view>
+
+#include "platform/cp437.h"
+#include "platform/terminal_colours.h"
+
+namespace launcher {
+
+std::string board_text(const std::vector<world_format::Cell>& cells, bool colour) {
+  std::string text;
+  text.reserve(cells.size() * (colour ? 12 : 3));
+  for (int y = 0; y < world_format::board_height; ++y) {
+    std::optional<std::uint8_t> shown;  // the colours set on this line
+    for (int x = 0; x < world_format::board_width; ++x) {
+      const world_format::Cell& cell =
+          cells[static_cast<std::size_t>(y * world_format::board_width + x)];
+      if (colour && shown != cell.colour) {
+        text += platform::sgr(cell.colour);
+        shown = cell.colour;
+      }
+      const char character = static_cast<char>(cell.character);
+      text += platform::cp437_to_utf8(std::string_view(&character, 1));
+    }
+    if (colour) text += platform::sgr_reset;
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace launcher
