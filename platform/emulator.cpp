@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -15,11 +14,6 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kReportedLines = 6;
-
-bool set(const char* name) {
-  const char* value = std::getenv(name);
-  return value && *value;
-}
 
 // A line without terminal controls: the emulator's text-mode video driver
 // draws with escape sequences that would act on the user's terminal.
@@ -46,12 +40,14 @@ std::string printable(std::string_view text) {
 
 }  // namespace
 
-bool display_available() { return set("DISPLAY") || set("WAYLAND_DISPLAY"); }
-
-std::string no_display_message(const std::string& program) {
+std::string no_display_message(const std::string& program, const std::string& why_none) {
   return program +
-         " is a DOS program; it runs in dosbox, which needs a graphical display, and there is none here "
-         "(neither DISPLAY nor WAYLAND_DISPLAY is set). Start Karvo from a terminal on your desktop to play it.";
+         " is a DOS program; it runs in dosbox, which needs a graphical display, and there is none here (" +
+         why_none + "). Start Karvo from a terminal on your desktop to play it.";
+}
+
+std::string window_note(const std::string& program) {
+  return program + " runs in the dosbox window; Karvo goes on when it ends.";
 }
 
 std::string no_emulator_message(const std::string& program, const std::string& reason) {

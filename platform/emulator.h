@@ -1,18 +1,19 @@
 #pragma once
 // What the user is told about the x86 emulator (dosbox) that runs DOS
-// programs: that it needs a graphical display, where its own output is
-// kept, and why it failed when it did.
+// programs: that it needs a graphical display, that the program is in its
+// window, where its own output is kept, and why it failed when it did.
 #include <filesystem>
 #include <string>
 
 namespace platform {
 
-// A graphical display for the emulator's window: DISPLAY or WAYLAND_DISPLAY.
-bool display_available();
-
 // The refusal to start the emulator for `program` (its DOS file name, such
-// as ZZT.EXE) without a display.
-std::string no_display_message(const std::string& program);
+// as ZZT.EXE) without a display, `why_none` saying why there is none (see
+// find_window_display).
+std::string no_display_message(const std::string& program, const std::string& why_none);
+
+// The line the terminal shows while `program` has the emulator's window.
+std::string window_note(const std::string& program);
 
 // The same when the emulator cannot be started at all, for `reason`.
 std::string no_emulator_message(const std::string& program, const std::string& reason);

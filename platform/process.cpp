@@ -26,6 +26,8 @@
 #include "platform/files.h"
 #include "platform/run_time_error.h"
 #include "platform/terminal_mode.h"
+#include "platform/text_console.h"
+#include "platform/window_display.h"
 
 extern char** environ;
 
@@ -138,13 +140,36 @@ struct Child {
   // emulator's own output, and whether the terminal's echo is off meanwhile.
   std::string dos_program;
   fs::path emulator_log;
+  bool in_window = false;
   bool keyboard_quiet = false;
 };
+
+// How long an emulator that cannot open its window takes at most to give up.
+constexpr int kWindowOpeningMs = 500;
 
 int status_of(int wait_status) {
   if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
   if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
   return 255;
+}
+
+// Reaps the child if it has ended, without waiting for it.
+void reap_if_ended(Child& child) {
+  int ws = 0;
+  if (::waitpid(child.pid, &ws, WNOHANG) == child.pid) {
+    child.status = status_of(ws);
+    child.reaped = true;
+  }
+}
+
+// Whether the child still runs after `milliseconds` (sooner false when it
+// ends meanwhile; it is reaped then).
+bool still_running_after(Child& child, int milliseconds) {
+  for (int waited = 0;; waited += 10) {
+    reap_if_ended(child);
+    if (child.reaped || waited >= milliseconds) return !child.reaped;
+    ::usleep(10'000);
+  }
 }
 
 // What a child reports through the error pipe when it cannot start.
@@ -311,23 +336,44 @@ void write_emulator_settings(HandedFile& settings) {
   }
 }
 
+// The DOS name under which the emulator opens a redirection's file (named
+// as the shell was given it): NUL, or its whole DOS path. Empty for none.
+std::string redirection_name(const FileSystem& fs, const std::string& name) {
+  if (name.empty()) return {};
+  if (equals_ignoring_case(name, "NUL")) return "NUL";
+  std::string path = fs.parse(name).to_string();
+  if (path.find_first_of(" \t") != std::string::npos)
+    throw RunTimeError(error_code::bad_file_name, "the emulator cannot redirect to " + name);
+  return path;
+}
+
 // The emulator's command line: its settings, then every drive mounted and
-// every current directory set as they are here, the program run, and the
-// emulator left when it ends.
+// every current directory set as they are here, the screen cleared, the
+// program run with its redirections, and the emulator left when it ends.
+// The set-up commands are neither echoed nor answered in the window (they
+// name host folders): it shows the game alone.
 std::vector<std::string> emulator_arguments(const FileSystem& fs, const fs::path& settings, std::string_view dos_path,
-                                            std::string_view tail) {
+                                            std::string_view tail, const ChildStreams& streams) {
   std::vector<std::string> argv{dosbox_program(), "-conf", settings.string()};
   auto command = [&argv](std::string c) {
     argv.push_back("-c");
     argv.push_back(std::move(c));
   };
-  for (const auto& [letter, folder] : fs.drives()) command(std::string("mount ") + letter + " " + quoted_for_dosbox(folder.string()));
+  std::string redirections;
+  if (const std::string input = redirection_name(fs, streams.input_file); !input.empty())
+    redirections += " <" + input;
+  if (const std::string output = redirection_name(fs, streams.output_file); !output.empty())
+    redirections += (streams.output_appends ? " >>" : " >") + output;
+  command("@echo off");
+  for (const auto& [letter, folder] : fs.drives())
+    command(std::string("mount ") + letter + " " + quoted_for_dosbox(folder.string()) + " >nul");
   for (const auto& [letter, folder] : fs.drives()) {
     command(std::string(1, letter) + ":");
     command("cd " + fs.current_directory(letter));
   }
   command(std::string(1, fs.current_drive()) + ":");
-  command(fs.parse(dos_path).to_string() + without_nul(tail));
+  command("cls");
+  command(fs.parse(dos_path).to_string() + without_nul(tail) + redirections);
   command("exit");
   return argv;
 }
@@ -348,37 +394,53 @@ Child not_started() {
 }
 
 // A DOS program runs in the emulator with every drive mounted and every
-// current directory set. Its screen is the emulator's window, so without a
-// display (and unless the headless console is chosen) it is not started at
-// all: the user is told, and the caller goes on as after a failed program.
-// The emulator's own output goes to a log beside the drive, shown only when
-// the emulator fails.
-Child start_dos(const FileSystem& fs, std::string_view dos_path, std::string_view tail, int in) {
+// current directory set, and the files its input and output are redirected
+// to opened there by name. Its screen is the emulator's window, on the
+// display named (see window_video_driver); without one (and unless the
+// headless console is chosen, or the program's input and output are both
+// files, which needs no window) it is not started at all: the user is
+// told, and the caller goes on as after a failed program, as also when the
+// window cannot be opened there. The emulator's own output goes to a log
+// beside the drive, shown only when the emulator fails; with sound off it
+// opens no sound system, whose complaints would fill that log.
+Child start_dos(const FileSystem& fs, std::string_view dos_path, std::string_view tail, const ChildStreams& streams) {
   for (const auto& drive : fs.drives()) quoted_for_dosbox(drive.second.string());  // refused before anything is made
   Child child;
   const DosPath program = fs.parse(dos_path);
   child.dos_program = program.components.empty() ? std::string(dos_path) : to_upper(program.components.back());
   const bool headless = headless_console();
-  if (!headless && !display_available()) {
-    tell_and_wait_for_a_key(no_display_message(child.dos_program));
-    return not_started();
+  const bool windowless = headless || (!streams.input_file.empty() && !streams.output_file.empty());
+  std::map<std::string, std::string> added{{"SDL_AUDIODRIVER", "dummy"}};
+  if (windowless) {
+    added["SDL_VIDEODRIVER"] = "dummy";
+  } else {
+    const std::string driver = window_video_driver();
+    if (driver.empty()) {
+      tell_and_wait_for_a_key(no_display_message(child.dos_program, why_no_window()));
+      return not_started();
+    }
+    added["SDL_VIDEODRIVER"] = driver;
+    child.in_window = true;
   }
   child.conf_file = make_handed_file("karvo-dosbox", ".conf");
   write_emulator_settings(child.conf_file);
-  const std::vector<std::string> argv = emulator_arguments(fs, child.conf_file.path, dos_path, tail);
-
-  std::map<std::string, std::string> added;
-  if (headless) {
-    added["SDL_VIDEODRIVER"] = "dummy";
-    added["SDL_AUDIODRIVER"] = "dummy";
+  std::vector<std::string> argv;
+  try {
+    argv = emulator_arguments(fs, child.conf_file.path, dos_path, tail, streams);
+  } catch (...) {
+    child.conf_file.discard();
+    throw;
   }
+
   child.emulator_log = emulator_log_path(fs.drives().at(program.drive));
   const int log_fd = open_emulator_log(child.emulator_log);
-  // Keys typed into the terminal while the game has the emulator's window
-  // are not echoed there, and are dropped when it ends.
-  if (!headless && in < 0 && ::isatty(0) && !terminal_mode::active()) child.keyboard_quiet = terminal_mode::enter(0);
+  // The terminal belongs to no screen program meanwhile: it says where the
+  // game is, and keys typed into it while the game has the emulator's
+  // window are not echoed there, and are dropped when it ends.
+  const bool terminal_free = !windowless && !terminal_mode::active();
+  if (terminal_free && streams.input < 0 && ::isatty(0)) child.keyboard_quiet = terminal_mode::enter(0);
   try {
-    child.pid = spawn(argv, environment_with(added), fs.host_working_directory(), in, log_fd, log_fd,
+    child.pid = spawn(argv, environment_with(added), fs.host_working_directory(), -1, log_fd, log_fd,
                       "emulator for " + std::string(dos_path), child.conf_file);
   } catch (const RunTimeError& e) {
     if (log_fd >= 0) ::close(log_fd);
@@ -390,27 +452,30 @@ Child start_dos(const FileSystem& fs, std::string_view dos_path, std::string_vie
     return not_started();
   }
   if (log_fd >= 0) ::close(log_fd);
+  // Said once the window has had time to open: an emulator that cannot
+  // open one ends at once, and the user is told that instead.
+  if (terminal_free && ::isatty(2) && still_running_after(child, kWindowOpeningMs))
+    write_error_text(window_note(child.dos_program) + "\r\n");
   return child;
 }
 
-Child start(const FileSystem& fs, std::string_view dos_path, std::string_view tail, int in, int out, int err) {
+Child start(const FileSystem& fs, std::string_view dos_path, std::string_view tail, const ChildStreams& streams,
+            int err) {
   fs::path host = fs.resolve_existing(dos_path);
   switch (executable_kind(host)) {
     case ExecutableKind::dos:
-      return start_dos(fs, dos_path, tail, in);
+      return start_dos(fs, dos_path, tail, streams);
     case ExecutableKind::batch: {
       std::string comspec = shell_path(fs);
       fs::path shell = resolve_shell(fs, comspec);
       std::string shell_tail = " /C " + fs.parse(dos_path).to_string() + std::string(tail);
-      if (executable_kind(shell) == ExecutableKind::dos) return start_dos(fs, comspec, shell_tail, in);
-      return start_host(fs, shell, shell_tail, in, out, err);
+      if (executable_kind(shell) == ExecutableKind::dos) return start_dos(fs, comspec, shell_tail, streams);
+      return start_host(fs, shell, shell_tail, streams.input, streams.output, err);
     }
     case ExecutableKind::host:
-    case ExecutableKind::unknown:
       break;
   }
-  // Unknown content is tried natively; the host says whether it can run it.
-  return start_host(fs, host, tail, in, out, err);
+  return start_host(fs, host, tail, streams.input, streams.output, err);
 }
 
 int wait_for(Child& child) {
@@ -445,8 +510,12 @@ int finish(FileSystem& fs, Child& child) {
   if (!child.emulator_log.empty()) {
     std::ifstream log(child.emulator_log, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-    if (emulator_failed(status, text))
+    const std::string no_window = child.in_window ? window_failure(text) : std::string();
+    if (!no_window.empty()) {
+      tell_and_wait_for_a_key(no_display_message(child.dos_program, why_no_window(no_window)));
+    } else if (emulator_failed(status, text)) {
       tell_and_wait_for_a_key(emulator_failure_report(child.dos_program, status, text, child.emulator_log));
+    }
   }
   return status;
 }
@@ -461,10 +530,8 @@ ExecutableKind executable_kind(const fs::path& host_file) {
   if (n >= 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0) return ExecutableKind::host;
   if (n >= 2 && head[0] == '#' && head[1] == '!') return ExecutableKind::host;
   if (n >= 2 && ((head[0] == 'M' && head[1] == 'Z') || (head[0] == 'Z' && head[1] == 'M'))) return ExecutableKind::dos;
-  std::string ext = to_upper(host_file.extension().string());
-  if (ext == ".COM") return ExecutableKind::dos;
-  if (ext == ".BAT") return ExecutableKind::batch;
-  return ExecutableKind::unknown;
+  if (to_upper(host_file.extension().string()) == ".BAT") return ExecutableKind::batch;
+  return ExecutableKind::dos;
 }
 
 std::optional<std::string> find_program(const FileSystem& fs, std::string_view name) {
@@ -493,7 +560,7 @@ std::optional<std::string> find_program(const FileSystem& fs, std::string_view n
 
 int run_program(FileSystem& fs, std::string_view dos_path, std::string_view tail, const ChildStreams& streams) {
   SignalsToChild signals;
-  Child child = start(fs, dos_path, tail, streams.input, streams.output, -1);
+  Child child = start(fs, dos_path, tail, streams, -1);
   return finish(fs, child);
 }
 
@@ -511,7 +578,9 @@ PipedChild start_with_output_pipe(const FileSystem& fs, const std::string& dos_p
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw RunTimeError(error_code_from_errno(errno), "pipe");
   PipedChild piped;
   try {
-    piped.child = start(fs, dos_path, tail, -1, pipe_fds[1], pipe_fds[1]);
+    ChildStreams streams;
+    streams.output = pipe_fds[1];
+    piped.child = start(fs, dos_path, tail, streams, pipe_fds[1]);
   } catch (...) {
     ::close(pipe_fds[0]);
     ::close(pipe_fds[1]);
@@ -521,15 +590,6 @@ PipedChild start_with_output_pipe(const FileSystem& fs, const std::string& dos_p
   piped.reader = pipe_fds[0];
   ::fcntl(piped.reader, F_SETFL, ::fcntl(piped.reader, F_GETFL) | O_NONBLOCK);
   return piped;
-}
-
-// Reaps the child if it has ended, without waiting for it.
-void reap_if_ended(Child& child) {
-  int ws = 0;
-  if (::waitpid(child.pid, &ws, WNOHANG) == child.pid) {
-    child.status = status_of(ws);
-    child.reaped = true;
-  }
 }
 
 // Puts what the pipe holds now onto the screen; false once the pipe has

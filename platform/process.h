@@ -14,10 +14,11 @@ namespace platform {
 class Console;
 class FileSystem;
 
-enum class ExecutableKind { host, dos, batch, unknown };
+enum class ExecutableKind { host, dos, batch };
 
-// By content: ELF or "#!" is host, "MZ" or a .COM file is DOS, .BAT a batch
-// file.
+// By content: ELF or "#!" is host, "MZ" is DOS, else a .BAT is a batch
+// file and anything else DOS (a .COM image has no header at all, and DOS
+// runs one under any name, ZZT.EXE included).
 ExecutableKind executable_kind(const std::filesystem::path& host_file);
 
 // DOS rules: `name` with a path or drive is looked up there, a bare name in
@@ -25,16 +26,25 @@ ExecutableKind executable_kind(const std::filesystem::path& host_file);
 // extension is given. Returns the DOS path of the file found.
 std::optional<std::string> find_program(const FileSystem& fs, std::string_view name);
 
-// Standard streams of a child: -1 keeps the parent's.
+// Standard streams of a child: -1 keeps the parent's. A stream redirected
+// to a file also names it (its DOS path, or NUL): a DOS program runs in the
+// emulator, which opens the file itself under that name on the same
+// mapped folders. An unnamed stream (a pipe) does not reach a DOS program,
+// whose keyboard and screen are then the emulator's own.
 struct ChildStreams {
   int input = -1;
   int output = -1;
+  std::string input_file;
+  std::string output_file;
+  bool output_appends = false;  // ">>"
 };
 
 // Runs the program file at `dos_path` with the command tail `tail` (as DOS
 // would put it after the name, leading blank included) and waits for it.
 // The child sees `fs`'s drives and directories; the DOS state it leaves
-// behind is taken over into `fs`. Returns the exit status.
+// behind is taken over into `fs`. Returns the exit status. A DOS program
+// whose input and output are both files needs no window: it runs in the
+// emulator without one, also where there is no display.
 int run_program(FileSystem& fs, std::string_view dos_path, std::string_view tail,
                 const ChildStreams& streams = {});
 

@@ -272,10 +272,17 @@ int Shell::run_line(std::string_view line) {
 
   const Output saved_out = out_;
   const platform::ChildStreams saved_streams = streams_;
-  if (input) streams_.input = fileno(input.get());
+  // A DOS program opens the files itself, by these names, in the emulator.
+  auto named = [](const std::string& name) { return is_nul_device(name) ? std::string("NUL") : name; };
+  if (input) {
+    streams_.input = fileno(input.get());
+    streams_.input_file = named(*redirected.input);
+  }
   if (output) {
     out_ = Output{output.get(), false};
     streams_.output = fileno(output.get());
+    streams_.output_file = named(output_name);
+    streams_.output_appends = redirected.outputs.back().append;
   }
   int status = 1;
   try {

@@ -78,6 +78,42 @@ TEST(ArchiveCommandsTest, SortingLeavesTheSameLinesInTheSortProgramsOrder) {
   EXPECT_EQ(drive.get("KARVO/SORTED"), sorted);
 }
 
+// Whatever the sort program does, the world list is never replaced by one
+// that lacks a world: when its output is not the list's lines, the list
+// stays as it was and the player is told why in one line.
+TEST(ArchiveCommandsTest, ASortWhoseOutputIsNotTheListLeavesTheListWhole) {
+  struct Case {
+    const char* what;
+    const char* sort;  // the body of C:\DOS\SORT.EXE; null: none there
+    std::string told;
+  };
+  const std::string sort_in = "The sort in C:\\DOS gave back ";
+  const Case cases[] = {
+      {"a sort that fails", "exit 1\n", sort_in + "0 of 4 worlds; the world list stays unsorted."},
+      {"no sort program", nullptr, sort_in + "0 of 4 worlds; the world list stays unsorted."},
+      {"a sort that breaks off", "head -n 2\n", sort_in + "2 of 4 worlds; the world list stays unsorted."},
+      {"a sort that adds a line", "cat; printf 'NOWORLD\\r\\n'\n",
+       sort_in + "lines the world list lacks; it stays unsorted."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Drive drive;
+    const fs::path sort = drive.root() / "DOS" / "SORT.EXE";
+    fs::remove(sort);
+    if (c.sort) {
+      test_support::write_file(sort, std::string("#!/bin/sh\n") + c.sort);
+      fs::permissions(sort, fs::perms::owner_all);
+    }
+    drive.put("KARVO/WORLDS", "WELCOME\r\nzeta\r\nBeta\r\n");
+    drive.put("ZZT/ALPHA.ZZT", world_file("ALPHA"));
+    auto run = drive.start("xxq");  // "New ZZT games found!", the sort's message, the menu
+    ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+    EXPECT_EQ(drive.get("KARVO/WORLDS"), "WELCOME\r\nzeta\r\nBeta\r\nALPHA\r\n");
+    EXPECT_TRUE(shows_in_order(waiting_at(run, "Push a key...", 1), {"Sorting games...", c.told, "Push a key..."}));
+    EXPECT_EQ(drive.members("WORLD.ZIP"), (std::vector<std::string>{"ALPHA.ZZT", "WELCOME.ZZT"}));
+  }
+}
+
 // A configured directory that would split or redirect a command line ends
 // the run through the error report before that command runs.
 TEST(ArchiveCommandsTest, ANameThatWouldChangeTheCommandIsRefused) {

@@ -62,7 +62,9 @@ TEST_F(ProcessTest, TellsProgramsApartByContent) {
       {"B.EXE", "MZ\x90\x00", ExecutableKind::dos},            // DOS executable
       {"C.COM", "\xb4\x4c\xcd\x21", ExecutableKind::dos},      // .COM image has no header
       {"D.BAT", "@echo off\r\n", ExecutableKind::batch},       // batch file
-      {"E.TXT", "text", ExecutableKind::unknown},
+      // Neither ELF nor "#!": DOS runs it, whatever its name says.
+      {"ZZT.EXE", "\xe9\x2a\x01\xb4\x4c", ExecutableKind::dos},  // a COM image under an .EXE name
+      {"E.TXT", "text", ExecutableKind::dos},
   };
   for (const auto& k : cases) {
     write_file(tmp / k.name, k.bytes);
@@ -129,9 +131,9 @@ TEST_F(ProcessTest, ExitStatusAndStartFailures) {
     EXPECT_EQ(platform::run_program(f, "\\S.EXE", ""), k.status) << k.body;
   }
   EXPECT_EQ(error_of([&] { platform::run_program(f, "\\NONE.EXE", ""); }), 53);
-  write_file(tmp / "DATA.EXE", "not a program");
-  fs::permissions(tmp / "DATA.EXE", fs::perms::owner_all);
-  EXPECT_NE(error_of([&] { platform::run_program(f, "\\DATA.EXE", ""); }), 0);
+  write_file(tmp / "NOSHELL.EXE", "#!/nonexistent/interpreter\n");  // a host program that cannot start
+  fs::permissions(tmp / "NOSHELL.EXE", fs::perms::owner_all);
+  EXPECT_NE(error_of([&] { platform::run_program(f, "\\NOSHELL.EXE", ""); }), 0);
 }
 
 class FakeBackend : public platform::ConsoleBackend {
@@ -205,6 +207,35 @@ TEST_F(ProcessTest, DosProgramRunsInTheEmulatorOnTheMappedDrive) {
   ASSERT_TRUE(program);
   platform::run_program(f, *program, "");
   EXPECT_EQ(read_file(tmp / "KARVO" / "OUT.TXT"), "OK");
+}
+
+// A DOS program that writes the text screen as it finds it at its start
+// (80 x 25 cells of character and attribute at B800:0000) into SCREEN.BIN.
+const char dump_screen_com_bytes[] =
+    "\xb4\x3c\x31\xc9\xba\x22\x01\xcd\x21"  // create SCREEN.BIN
+    "\x89\xc3"                              // mov bx, ax
+    "\xb8\x00\xb8\x8e\xd8"                  // ds = B800h
+    "\x31\xd2\xb9\xa0\x0f\xb4\x40\xcd\x21"  // write 4000 bytes from ds:0
+    "\xb4\x3e\xcd\x21"                      // close
+    "\xb8\x00\x4c\xcd\x21"                  // exit 0
+    "SCREEN.BIN";
+const std::string dump_screen_com(dump_screen_com_bytes, sizeof dump_screen_com_bytes);  // with the name's NUL
+
+// The emulator's window shows the game alone: its own greeting and the
+// commands that mount the drives (with their host folders) and set the
+// directories are neither shown nor answered there, and the screen is
+// clear when the program starts.
+TEST_F(ProcessTest, ADosProgramStartsOnAClearScreen) {
+  if (!fs::exists("/usr/bin/dosbox")) GTEST_SKIP() << "dosbox is not installed";
+  write_file(tmp / "BIN" / "DUMP.COM", dump_screen_com);
+  ScopedEnv headless("KARVO_CONSOLE", "headless");
+  f.change_directory("\\KARVO");
+  platform::run_program(f, "\\BIN\\DUMP.COM", "");
+  const std::string screen = read_file(tmp / "KARVO" / "SCREEN.BIN");
+  ASSERT_EQ(screen.size(), 4000u);
+  std::string text;
+  for (std::size_t cell = 0; cell < screen.size(); cell += 2) text += screen[cell];
+  EXPECT_EQ(text, std::string(2000, ' ')) << text;
 }
 
 // The emulator takes each drive's folder in double quotes: a folder whose

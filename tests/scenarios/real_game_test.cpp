@@ -43,6 +43,21 @@ TEST(RealGame, CycleRunsTheDosGameInTheEmulatorInTheZztDirectory) {
   EXPECT_NE(result.output.find("Thank you for using KARVO!"), std::string::npos) << result.output;
 }
 
+// A ZZT.EXE in COM format (no MZ header: DOS runs it by its content, not
+// its name) is the game all the same: it runs in the emulator, not as a
+// host program.
+TEST(RealGame, AZztExeWithoutAnExeHeaderRunsInTheEmulator) {
+  if (!fs::exists("/usr/bin/dosbox")) GTEST_SKIP() << "dosbox is not installed";
+  Drive drive;
+  test_support::write_file(drive.zzt() / "ZZT.EXE", played_com);
+
+  auto result = drive.run_karvo("  22\rQ");
+  ASSERT_EQ(result.exit_status, 0) << result.output << result.errors;
+  EXPECT_EQ(read_entry(drive.zzt(), "PLAYED.TXT"), "ok");
+  EXPECT_EQ(result.errors.find("Path/File access error"), std::string::npos) << result.errors;
+  EXPECT_NE(result.output.find("Thank you for using KARVO!"), std::string::npos) << result.output;
+}
+
 // The whole cycle with a DOS program that behaves like the game (assembled
 // from tests/scenarios/dos_game/game.asm) run by the emulator, headless:
 // FOREST launched, the program saves a new game and saves over ADVENT, and
