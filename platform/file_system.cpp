@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "platform/cp437.h"
 #include "platform/run_time_error.h"
@@ -45,11 +44,9 @@ std::optional<std::vector<std::string>> host_entries(const fs::path& dir) {
 }
 
 // The DOS names of a host folder's entries. The short names given to long
-// host names are remembered per folder for the rest of the process (see
-// dos_names_of).
-FolderNames folder_names(const fs::path& dir, const std::vector<std::string>& entries) {
-  static std::map<std::string, std::map<std::string, std::string>> handed_out_per_folder;
-  auto& handed_out = handed_out_per_folder[dir.string()];
+// host names are remembered per folder in `cache` (see dos_names_of).
+FolderNames folder_names(const fs::path& dir, const std::vector<std::string>& entries, ShortNameCache& cache) {
+  auto& handed_out = cache[dir.string()];
   FolderNames names = dos_names_of(entries, handed_out);
   handed_out.clear();
   for (const auto& [dos, host] : names.host_by_dos)
@@ -59,7 +56,7 @@ FolderNames folder_names(const fs::path& dir, const std::vector<std::string>& en
 
 // The host entry of folder `dir` that DOS knows as `name`, if any. This is
 // the one place where DOS names meet host names.
-std::optional<std::string> find_entry(const fs::path& dir, std::string_view name) {
+std::optional<std::string> find_entry(const fs::path& dir, std::string_view name, ShortNameCache& cache) {
   if (!is_valid_dos_name(name)) return std::nullopt;
   std::string caps = to_upper(name);
   if (host_exists(dir / caps)) return caps;  // the capitals form wins anyway
@@ -69,20 +66,32 @@ std::optional<std::string> find_entry(const fs::path& dir, std::string_view name
       throw RunTimeError(error_code::permission_denied, dir.string());
     return std::nullopt;
   }
-  FolderNames names = folder_names(dir, *entries);
+  FolderNames names = folder_names(dir, *entries, cache);
   auto found = names.host_by_dos.find(caps);
   if (found == names.host_by_dos.end()) return std::nullopt;
   return found->second;
 }
 
 // The DOS name of the host entry `host` of folder `dir`, if DOS sees it.
-std::optional<std::string> dos_name_of(const fs::path& dir, const std::string& host) {
+std::optional<std::string> dos_name_of(const fs::path& dir, const std::string& host, ShortNameCache& cache) {
   if (shows_as_itself(host)) return to_upper(host);
   auto entries = host_entries(dir);
   if (!entries) return std::nullopt;
-  for (const auto& [dos, entry] : folder_names(dir, *entries).host_by_dos)
+  for (const auto& [dos, entry] : folder_names(dir, *entries, cache).host_by_dos)
     if (entry == host) return dos;
   return std::nullopt;
+}
+
+// Writes all of `text` to `fd`: 0, or the errno of the write that failed.
+int write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;  // no progress: never wait on it
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
 }
 
 // How far a DOS path leads into the host folders.
@@ -136,13 +145,13 @@ void refuse_if_outside(const fs::path& root, const fs::path& entry) {
     throw RunTimeError(error_code::permission_denied, entry.string() + " leads outside its drive");
 }
 
-Walk walk(const fs::path& root, const std::vector<std::string>& components) {
+Walk walk(const fs::path& root, const std::vector<std::string>& components, ShortNameCache& cache) {
   Walk w;
   w.host = root;
   if (!host_is_directory(root)) return w;
   for (const auto& component : components) {
     if (!host_is_directory(w.host)) return w;
-    auto found = find_entry(w.host, component);
+    auto found = find_entry(w.host, component, cache);
     if (!found) {
       w.stopped_in_directory = true;
       return w;
@@ -154,6 +163,40 @@ Walk walk(const fs::path& root, const std::vector<std::string>& components) {
   }
   w.complete = true;
   return w;
+}
+
+// The walk to an existing directory: 76 when it does not exist.
+Walk walk_to_folder(const fs::path& root, const std::vector<std::string>& components, ShortNameCache& cache,
+                    std::string_view shown) {
+  Walk w = walk(root, components, cache);
+  if (!w.complete || !host_is_directory(w.host)) throw RunTimeError(error_code::path_not_found, std::string(shown));
+  return w;
+}
+
+// The existing host folder that holds the entry a path names, and the
+// entry's name as given. `shown` is the path for errors: 64 for the root
+// (it names no entry), 76 when the folder does not exist.
+struct ParentFolder {
+  fs::path host;
+  std::string name;
+};
+
+ParentFolder parent_folder(const fs::path& root, DosPath path, ShortNameCache& cache, std::string_view shown) {
+  if (path.components.empty()) throw RunTimeError(error_code::bad_file_name, std::string(shown));
+  std::string name = std::move(path.components.back());
+  path.components.pop_back();
+  return {walk_to_folder(root, path.components, cache, shown).host, std::move(name)};
+}
+
+// Renames without ever replacing an entry that appeared in the meantime.
+void rename_without_replacing(const fs::path& source, const fs::path& destination, const std::string& target_shown,
+                              const std::string& shown) {
+  int rc = ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE);
+  if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    if (host_exists(destination)) throw RunTimeError(error_code::file_already_exists, target_shown);
+    rc = ::rename(source.c_str(), destination.c_str());
+  }
+  if (rc != 0) throw RunTimeError(error_code_from_errno(errno), shown);
 }
 
 std::string dos_form(const std::vector<std::string>& names) {
@@ -177,15 +220,15 @@ fs::path normalised_folder(const fs::path& folder) {
 
 // The DOS components of `host` inside the drive folder `root`, if DOS sees
 // every component.
-std::optional<std::vector<std::string>> components_inside(const fs::path& root,
-                                                          const fs::path& host) {
+std::optional<std::vector<std::string>> components_inside(const fs::path& root, const fs::path& host,
+                                                          ShortNameCache& cache) {
   if (!lies_inside(root, host)) return std::nullopt;
   std::vector<std::string> components;
   fs::path folder = root;
   for (const auto& part : host.lexically_relative(root)) {
     std::string s = part.string();
     if (s.empty() || s == ".") continue;
-    auto name = dos_name_of(folder, s);
+    auto name = dos_name_of(folder, s, cache);
     if (!name) return std::nullopt;
     components.push_back(*name);
     folder /= s;
@@ -223,7 +266,7 @@ FileSystem::FileSystem(std::map<char, fs::path> drives, char current)
   for (auto& [letter, folder] : drives) {
     char l = to_upper(letter);
     drives_[l] = normalised_folder(folder);
-    current_dirs_[l] = std::string(1, '\\');
+    current_dirs_[l] = {};
   }
 }
 
@@ -247,8 +290,8 @@ FileSystem FileSystem::from_environment() {
       std::string dir = value;
       if (dir[0] != '\\' && dir[0] != '/') dir = "\\" + dir;
       DosPath p = f.parse(std::string(1, letter) + ":" + dir);
-      Walk w = walk(root, p.components);
-      if (w.complete && host_is_directory(w.host)) f.current_dirs_[letter] = dos_form(w.dos_names);
+      Walk w = walk(root, p.components, f.short_names_);
+      if (w.complete && host_is_directory(w.host)) f.current_dirs_[letter] = std::move(w.dos_names);
     } catch (const RunTimeError&) {
     }
   }
@@ -264,14 +307,14 @@ FileSystem FileSystem::from_environment() {
   if (const char* v = std::getenv("KARVO_CURRENT_DRIVE"); v && is_drive_letter(v[0])) {
     auto named = f.drives_.find(to_upper(v[0]));
     if (named != f.drives_.end()) {
-      if (auto components = components_inside(named->second, normalised_folder(cwd)))
+      if (auto components = components_inside(named->second, normalised_folder(cwd), f.short_names_))
         here = DosPath{named->first, std::move(*components)};
     }
   }
   if (!here) here = f.to_dos(cwd);
   if (here) {
     f.current_drive_ = here->drive;
-    f.current_dirs_[here->drive] = dos_form(here->components);
+    f.current_dirs_[here->drive] = std::move(here->components);
   }
   return f;
 }
@@ -284,7 +327,7 @@ void FileSystem::set_current_drive(char drive) {
 
 std::string FileSystem::current_directory(char drive) const {
   auto it = current_dirs_.find(to_upper(drive));
-  return it == current_dirs_.end() ? "\\" : it->second;
+  return it == current_dirs_.end() ? "\\" : dos_form(it->second);
 }
 
 DosPath FileSystem::parse(std::string_view dos_path) const {
@@ -305,19 +348,10 @@ DosPath FileSystem::parse(std::string_view dos_path) const {
       throw RunTimeError(error_code::bad_file_name, std::string(dos_path));
   }
   auto is_separator = [](char c) { return c == '\\' || c == '/'; };
-  std::vector<std::string> components;
+  std::vector<std::string>& components = result.components;
   if (rest.empty() || !is_separator(rest[0])) {
-    std::string current = current_directory(result.drive);
-    std::string piece;
-    for (char c : current) {
-      if (c == '\\') {
-        if (!piece.empty()) components.push_back(piece);
-        piece.clear();
-      } else {
-        piece += c;
-      }
-    }
-    if (!piece.empty()) components.push_back(piece);
+    auto current = current_dirs_.find(result.drive);
+    if (current != current_dirs_.end()) components = current->second;
   }
   std::size_t i = 0;
   while (i < rest.size()) {
@@ -334,45 +368,41 @@ DosPath FileSystem::parse(std::string_view dos_path) const {
       throw RunTimeError(error_code::bad_file_name, std::string(dos_path));
     components.emplace_back(piece);
   }
-  result.components = std::move(components);
   return result;
 }
 
 void FileSystem::change_directory(std::string_view dos_path) {
   DosPath p = parse(dos_path);
-  Walk w = walk(drives_.at(p.drive), p.components);
-  if (!w.complete || !host_is_directory(w.host))
-    throw RunTimeError(error_code::path_not_found, std::string(dos_path));
-  current_dirs_[p.drive] = dos_form(w.dos_names);
+  Walk w = walk_to_folder(drives_.at(p.drive), p.components, short_names_, dos_path);
+  current_dirs_[p.drive] = std::move(w.dos_names);
 }
 
 fs::path FileSystem::resolve_existing(std::string_view dos_path) const {
-  DosPath p = parse(dos_path);
-  Walk w = walk(drives_.at(p.drive), p.components);
+  return existing_entry(parse(dos_path), dos_path);
+}
+
+fs::path FileSystem::existing_entry(const DosPath& p, std::string_view shown) const {
+  Walk w = walk(drives_.at(p.drive), p.components, short_names_);
   if (w.complete) {
     if (p.components.empty() && !host_is_directory(w.host))
-      throw RunTimeError(error_code::path_not_found, std::string(dos_path));
+      throw RunTimeError(error_code::path_not_found, std::string(shown));
     return w.host;
   }
   bool only_last_missing = w.stopped_in_directory && w.names.size() + 1 == p.components.size();
   throw RunTimeError(only_last_missing ? error_code::file_not_found : error_code::path_not_found,
-                     std::string(dos_path));
+                     std::string(shown));
 }
 
 fs::path FileSystem::resolve_for_create(std::string_view dos_path) const {
   DosPath p = parse(dos_path);
-  if (p.components.empty()) throw RunTimeError(error_code::bad_file_name, std::string(dos_path));
-  std::string name = p.components.back();
-  p.components.pop_back();
-  Walk w = walk(drives_.at(p.drive), p.components);
-  if (!w.complete || !host_is_directory(w.host))
-    throw RunTimeError(error_code::path_not_found, std::string(dos_path));
-  if (auto existing = find_entry(w.host, name)) {
-    refuse_if_outside(drives_.at(p.drive), w.host / *existing);
-    return w.host / *existing;
+  const fs::path& root = drives_.at(p.drive);
+  ParentFolder folder = parent_folder(root, std::move(p), short_names_, dos_path);
+  if (auto existing = find_entry(folder.host, folder.name, short_names_)) {
+    refuse_if_outside(root, folder.host / *existing);
+    return folder.host / *existing;
   }
-  if (!is_valid_dos_name(name)) throw RunTimeError(error_code::bad_file_name, std::string(dos_path));
-  return w.host / to_upper(name);
+  if (!is_valid_dos_name(folder.name)) throw RunTimeError(error_code::bad_file_name, std::string(dos_path));
+  return folder.host / to_upper(folder.name);
 }
 
 bool FileSystem::exists(std::string_view dos_path) const {
@@ -392,27 +422,16 @@ bool FileSystem::is_directory(std::string_view dos_path) const {
 }
 
 void FileSystem::rename(std::string_view from, std::string_view to) {
-  fs::path source = resolve_existing(from);
-  DosPath source_path = parse(from);
+  const DosPath source_path = parse(from);
+  const fs::path source = existing_entry(source_path, from);
   DosPath target = parse(to);
-  // "Rename across disks" (74): DOS cannot move a file between drives.
-  if (target.drive != source_path.drive) throw RunTimeError(74, std::string(from) + " -> " + std::string(to));
-  if (target.components.empty()) throw RunTimeError(error_code::bad_file_name, std::string(to));
-  std::string name = target.components.back();
-  target.components.pop_back();
-  Walk w = walk(drives_.at(target.drive), target.components);
-  if (!w.complete || !host_is_directory(w.host))
-    throw RunTimeError(error_code::path_not_found, std::string(to));
-  if (find_entry(w.host, name)) throw RunTimeError(error_code::file_already_exists, std::string(to));
-  if (!is_valid_dos_name(name)) throw RunTimeError(error_code::bad_file_name, std::string(to));
-  fs::path destination = w.host / to_upper(name);
-  // Never replace a file that appeared in the meantime.
-  int rc = ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE);
-  if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-    if (host_exists(destination)) throw RunTimeError(error_code::file_already_exists, std::string(to));
-    rc = ::rename(source.c_str(), destination.c_str());
-  }
-  if (rc != 0) throw RunTimeError(error_code_from_errno(errno), std::string(from) + " -> " + std::string(to));
+  const std::string both = std::string(from) + " -> " + std::string(to);
+  if (target.drive != source_path.drive) throw RunTimeError(error_code::rename_across_disks, both);
+  ParentFolder folder = parent_folder(drives_.at(target.drive), std::move(target), short_names_, to);
+  if (find_entry(folder.host, folder.name, short_names_))
+    throw RunTimeError(error_code::file_already_exists, std::string(to));
+  if (!is_valid_dos_name(folder.name)) throw RunTimeError(error_code::bad_file_name, std::string(to));
+  rename_without_replacing(source, folder.host / to_upper(folder.name), std::string(to), both);
 }
 
 void FileSystem::remove(std::string_view dos_path) {
@@ -431,20 +450,15 @@ std::string FileSystem::host_name(std::string_view dos_path) const {
 }
 
 void FileSystem::keep_dos_name(std::string_view dos_path) {
-  const fs::path source = resolve_existing(dos_path);
-  DosPath p = parse(dos_path);
+  const DosPath p = parse(dos_path);
+  const fs::path source = existing_entry(p, dos_path);
   if (p.components.empty()) return;
   const std::string dos_name = to_upper(p.components.back());
   if (source.filename().string() == dos_name) return;
-  const fs::path destination = source.parent_path() / dos_name;
   // The DOS name is this entry's, so no host entry carries it; should one
   // have appeared meanwhile, it is not replaced.
-  int rc = ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE);
-  if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-    if (host_exists(destination)) throw RunTimeError(error_code::file_already_exists, std::string(dos_path));
-    rc = ::rename(source.c_str(), destination.c_str());
-  }
-  if (rc != 0) throw RunTimeError(error_code_from_errno(errno), std::string(dos_path));
+  const std::string shown(dos_path);
+  rename_without_replacing(source, source.parent_path() / dos_name, shown, shown);
 }
 
 std::uint64_t FileSystem::check_readable(std::string_view dos_path) const {
@@ -478,12 +492,10 @@ bool FileSystem::is_writable(std::string_view dos_path) const {
 
 DirectoryListing FileSystem::list_directory(std::string_view dos_path) const {
   DosPath p = parse(dos_path);
-  Walk w = walk(drives_.at(p.drive), p.components);
-  if (!w.complete || !host_is_directory(w.host))
-    throw RunTimeError(error_code::path_not_found, std::string(dos_path));
+  Walk w = walk_to_folder(drives_.at(p.drive), p.components, short_names_, dos_path);
   auto entries = host_entries(w.host);
   if (!entries) throw RunTimeError(error_code_from_errno(errno, true), std::string(dos_path));
-  FolderNames names = folder_names(w.host, *entries);
+  FolderNames names = folder_names(w.host, *entries, short_names_);
   DirectoryListing listing;
   for (const auto& [name, host] : names.host_by_dos)
     listing.entries.push_back({name, host_is_directory(w.host / host)});
@@ -496,7 +508,7 @@ std::optional<DosPath> FileSystem::to_dos(const fs::path& host) const {
   std::optional<DosPath> best;
   std::size_t best_depth = 0;
   for (const auto& [letter, root] : drives_) {
-    auto components = components_inside(root, h);
+    auto components = components_inside(root, h, short_names_);
     if (!components) continue;
     std::size_t depth = root.string() == "/" ? 0 : root.string().size();
     if (!best || depth > best_depth) {
@@ -510,7 +522,7 @@ std::optional<DosPath> FileSystem::to_dos(const fs::path& host) const {
 fs::path FileSystem::host_path(const DosPath& path) const {
   auto it = drives_.find(path.drive);
   if (it == drives_.end()) throw RunTimeError(error_code::path_not_found, path.to_string());
-  Walk w = walk(it->second, path.components);
+  Walk w = walk(it->second, path.components, short_names_);
   fs::path out = w.host;
   for (std::size_t i = w.names.size(); i < path.components.size(); ++i) out /= to_upper(path.components[i]);
   return out;
@@ -527,14 +539,27 @@ std::map<std::string, std::string> FileSystem::child_environment() const {
 }
 
 fs::path FileSystem::host_working_directory() const {
-  return host_path(parse(std::string(1, current_drive_) + ":" + current_directory()));
+  auto current = current_dirs_.find(current_drive_);
+  return host_path(DosPath{current_drive_, current == current_dirs_.end() ? std::vector<std::string>{}
+                                                                           : current->second});
 }
 
 // State file: "current=C", then one "X=\DIR" line per drive.
 void FileSystem::write_state(const fs::path& file) const {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << "current=" << current_drive_ << "\n";
-  for (const auto& [letter, dir] : current_dirs_) out << letter << "=" << dir << "\n";
+  std::string text = std::string("current=") + current_drive_ + "\n";
+  for (const auto& [letter, dir] : current_dirs_) text += std::string(1, letter) + "=" + dos_form(dir) + "\n";
+  const std::string shown = "DOS state " + file.string();
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw RunTimeError(error_code_from_errno(errno), shown);
+  int failure = write_all(fd, text);
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  if (failure == 0) return;
+  // Half a state would send the parent to a directory the child never
+  // named; an empty one leaves the parent where it is.
+  if (::truncate(file.c_str(), 0) != 0) {
+    // Nothing more to do: a device such as /dev/full keeps no text anyway.
+  }
+  throw RunTimeError(error_code_from_errno(failure), shown);
 }
 
 void FileSystem::read_state(const fs::path& file) {
@@ -552,8 +577,8 @@ void FileSystem::read_state(const fs::path& file) {
     if (it == drives_.end()) continue;
     try {
       DosPath p = parse(std::string(1, d) + ":" + line.substr(2));
-      Walk w = walk(it->second, p.components);
-      if (w.complete && host_is_directory(w.host)) current_dirs_[d] = dos_form(w.dos_names);
+      Walk w = walk(it->second, p.components, short_names_);
+      if (w.complete && host_is_directory(w.host)) current_dirs_[d] = std::move(w.dos_names);
     } catch (const RunTimeError&) {
     }
   }

@@ -47,6 +47,9 @@ char to_upper(char c);
 // Equality of two names or texts under that upper case.
 bool equals_ignoring_case(std::string_view a, std::string_view b);
 
+// Short names handed out, per host folder: folder -> host name -> DOS name.
+using ShortNameCache = std::map<std::string, std::map<std::string, std::string>>;
+
 class FileSystem {
  public:
   // Drives from KARVO_DRIVE_<LETTER> (C: is "/" when none is set), the
@@ -138,14 +141,27 @@ class FileSystem {
 
   // Program state that outlives a program, as on DOS: a child writes its
   // current drive and directories to the file named by KARVO_STATE_OUT when
-  // it ends, and its parent shell takes them over.
+  // it ends, and its parent shell takes them over. A state that cannot be
+  // written whole leaves the file empty (the parent then keeps its own) and
+  // throws the run-time error of the failure: 61 when the disk is full.
   void write_state(const std::filesystem::path& file) const;
   void read_state(const std::filesystem::path& file);
 
  private:
+  // The host path of the existing entry `path` names, `shown` being the
+  // path as given: as resolve_existing.
+  std::filesystem::path existing_entry(const DosPath& path, std::string_view shown) const;
+
   std::map<char, std::filesystem::path> drives_;
   char current_drive_;
-  std::map<char, std::string> current_dirs_;  // DOS form, "\" or "\A\B"
+  // The DOS names of each drive's current directory from the root down,
+  // none for the root; parse starts a relative path from them.
+  std::map<char, std::vector<std::string>> current_dirs_;
+  // The short names this file system gave to long host names, per host
+  // folder (folder -> host name -> DOS name): a long name keeps its short
+  // name for the life of the file system, as in one DOS program (see
+  // dos_names_of). Looking a name up fills it in, hence mutable.
+  mutable ShortNameCache short_names_;
 };
 
 // The process's own DOS state, made from the environment on first use.

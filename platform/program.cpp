@@ -11,6 +11,7 @@
 
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/run_time_error.h"
 #include "platform/screen_state.h"
 
 namespace platform {
@@ -67,7 +68,14 @@ int finish_program(int status) {
   } else {
     screen_state::text_program_ending();
   }
-  if (const char* state = std::getenv("KARVO_STATE_OUT"); state && *state) dos().write_state(state);
+  if (const char* state = std::getenv("KARVO_STATE_OUT"); state && *state) {
+    try {
+      dos().write_state(state);
+    } catch (const RunTimeError& error) {
+      // The parent shell keeps its own directories; say why.
+      std::fprintf(stderr, "%s\r\n", error.what());
+    }
+  }
   std::fflush(stdout);
   std::fflush(stderr);
   return status;

@@ -24,6 +24,9 @@ inline constexpr int too_many_files = 67;
 inline constexpr int permission_denied = 70;
 inline constexpr int disk_not_ready = 71;
 inline constexpr int disk_media_error = 72;
+// A rename onto another drive, which DOS cannot do. The error table has no
+// message for it: reported as "Unprintable error".
+inline constexpr int rename_across_disks = 74;
 inline constexpr int path_file_access_error = 75;
 inline constexpr int path_not_found = 76;
 }  // namespace error_code

@@ -3,6 +3,8 @@
 #include "platform/file_system.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -297,6 +299,53 @@ TEST_F(FileSystemTest, HandsTheDosStateToAChildAndBack) {
   EXPECT_EQ(parent.current_drive(), 'D');
   EXPECT_EQ(parent.current_directory('C'), "\\ZZT");
   EXPECT_EQ(parent.current_directory('D'), "\\");
+}
+
+// A state the child cannot write whole is not handed back at all: its
+// parent keeps its own directories rather than taking over half of the
+// child's, and the child learns why.
+TEST_F(FileSystemTest, AStateThatCannotBeWrittenWholeIsLeftEmpty) {
+  FileSystem child = make();
+  child.change_directory("\\KARVO");
+  child.change_directory("D:\\GAMES");
+  EXPECT_EQ(error_of([&] { child.write_state("/dev/full"); }), 61);
+
+  // A file-size limit lets the first bytes through, then stops the writing.
+  const fs::path state = tmp.path() / "state";
+  write_file(state, "current=D\n");
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 12;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int code = error_of([&] { child.write_state(state); });
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+  EXPECT_EQ(code, 61);
+  EXPECT_EQ(fs::file_size(state), 0u);
+
+  child.write_state(state);  // and whole when it can be
+  FileSystem parent = make();
+  parent.read_state(state);
+  EXPECT_EQ(parent.current_directory('C'), "\\KARVO");
+  EXPECT_EQ(parent.current_directory('D'), "\\GAMES");
+}
+
+// Short names are remembered by the FileSystem that gave them, as by one
+// program: another one (another drive map, another program) names the
+// folder as it finds it.
+TEST_F(FileSystemTest, EachFileSystemRemembersItsOwnShortNames) {
+  write_file(c / "LONG" / "castleweavia21.zzt", "world 1");
+  write_file(c / "LONG" / "castleweavia22.zzt", "world 2");
+  FileSystem first = make();
+  EXPECT_EQ(first.to_dos(c / "LONG" / "castleweavia22.zzt")->to_string(), "C:\\LONG\\CASTLE~2.ZZT");
+  fs::remove(c / "LONG" / "castleweavia21.zzt");
+  EXPECT_EQ(first.resolve_existing("\\LONG\\CASTLE~2.ZZT"), c / "LONG" / "castleweavia22.zzt");
+
+  FileSystem second({{'E', c}}, 'E');
+  EXPECT_EQ(second.resolve_existing("\\LONG\\CASTLE~1.ZZT"), c / "LONG" / "castleweavia22.zzt");
+  EXPECT_EQ(error_of([&] { second.resolve_existing("\\LONG\\CASTLE~2.ZZT"); }), 53);
+  EXPECT_EQ(first.resolve_existing("\\LONG\\CASTLE~2.ZZT"), c / "LONG" / "castleweavia22.zzt");
 }
 
 TEST_F(FileSystemTest, StartsInTheDeepestDriveHoldingTheWorkingDirectory) {
