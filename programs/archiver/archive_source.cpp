@@ -162,16 +162,18 @@ zip_source* archive_source(const std::filesystem::path& path, zip_error* error) 
   return source;
 }
 
+void FreeSource::operator()(zip_source* source) const { zip_source_free(source); }
+
 ZipArchive::~ZipArchive() { discard(); }
 
 bool ZipArchive::open(const std::filesystem::path& file, int flags, std::string& error) {
   discard();
   zip_error_t failure;
   zip_error_init(&failure);
-  zip_source_t* source = archive_source(file, &failure);
+  OwnedSource source(archive_source(file, &failure));
   if (source) {
-    handle_ = zip_open_from_source(source, flags, &failure);
-    if (!handle_) zip_source_free(source);
+    handle_ = zip_open_from_source(source.get(), flags, &failure);
+    if (handle_) source.release();
   }
   if (!handle_) error = zip_error_strerror(&failure);
   zip_error_fini(&failure);

@@ -24,6 +24,12 @@ namespace {
 
 void say(Console& console, const std::string& line) { console.write(line + "\r\n"); }
 
+// "PKZIP: (E) Cannot add X: why. Nothing was changed.": an error that ends
+// the run before the archive on disk is touched.
+void say_nothing_changed(Console& console, const std::string& problem) {
+  say(console, "PKZIP: (E) " + problem + ". Nothing was changed.");
+}
+
 void not_matched(Console& console, const std::string& name) {
   say(console, "PKZIP: (W14) Warning!  name not matched: " + to_upper(name));
 }
@@ -46,11 +52,6 @@ std::optional<std::string> unreadable(const std::filesystem::path& host) {
   return std::nullopt;
 }
 
-struct Added {
-  FoundFile file;
-  std::string given;  // the name as listed, for the messages
-};
-
 // "Deflating (62%)": the share saved, rounded down, as PKZIP shows it.
 std::string method_text(bool stored, std::uint64_t size, std::uint64_t packed_size) {
   unsigned percent = 0;
@@ -70,12 +71,42 @@ std::string method_text(zip* archive, const std::string& stored_name) {
   return method_text(st.comp_method == ZIP_CM_STORE, st.size, st.comp_size);
 }
 
-int add_files(const ZipCommand& command, platform::FileSystem& fs, Console& console,
-              const std::string& shown_archive, const std::filesystem::path& archive_host, bool archive_exists) {
-  std::vector<std::string> exclusions = expand_names(command.exclusions, fs);
-  std::vector<Added> to_add;
-  std::set<std::string> taken;  // stored names, so a file listed twice goes in once
+// "Nothing to do!", and for an archive that was to be made, that it was not.
+int nothing_to_add(Console& console, bool archive_exists, int status) {
+  say(console, "PKZIP: (W) Nothing to do!" + std::string(archive_exists ? "" : " No ZIP file was created."));
+  return status;
+}
+
+// Opens the archive with libzip's `flags`; false after saying why it is
+// not usable.
+bool open_archive(ZipArchive& archive, const std::filesystem::path& archive_host, int flags, Console& console,
+                  const std::string& shown_archive) {
+  std::string error;
+  if (archive.open(archive_host, flags, error)) return true;
+  say_nothing_changed(console, shown_archive + " is not a usable ZIP file: " + error);
+  return false;
+}
+
+// A file to pack, from the listing to the report.
+struct Added {
+  FoundFile file;
+  DeflatedFile deflated;  // ready when deflated ahead
+  std::string method;     // the report's "Deflating (62%)", once known
+};
+
+// The files a run packs, and whether every listed name found one.
+struct Selection {
+  std::vector<Added> files;
   bool all_matched = true;
+};
+
+// Each listed name's files, in the order listed, each stored name once,
+// leaving out what -x names and the archive itself.
+Selection files_to_add(const ZipCommand& command, platform::FileSystem& fs, Console& console,
+                       const std::filesystem::path& archive_host, bool archive_exists) {
+  const std::vector<std::string> exclusions = expand_names(command.exclusions, fs);
+  Selection selection;
+  std::set<std::string> taken;  // stored names, so a file listed twice goes in once
   for (const auto& name : expand_names(command.files, fs)) {
     // A listed name that -x leaves out is not looked for: the menu's
     // clean-up lists the world and its saved games for both archives, and
@@ -85,109 +116,154 @@ int add_files(const ZipCommand& command, platform::FileSystem& fs, Console& cons
     auto found = find_files(name, fs);
     if (found.empty()) {
       not_matched(console, name);
-      all_matched = false;
+      selection.all_matched = false;
       continue;
     }
     for (auto& file : found) {
       std::error_code ec;
       if (archive_exists && std::filesystem::equivalent(file.host, archive_host, ec)) continue;
       if (excluded(exclusions, file.stored_name) || !taken.insert(file.stored_name).second) continue;
-      to_add.push_back({std::move(file), name});
+      selection.files.push_back({std::move(file), {}, {}});
     }
   }
-  if (to_add.empty()) {
-    say(console, "PKZIP: (W) Nothing to do!" + std::string(archive_exists ? "" : " No ZIP file was created."));
-    return exit_status::nothing_to_do;
-  }
+  return selection;
+}
 
-  ZipArchive archive;
-  std::string error;
-  if (!archive.open(archive_host, archive_exists ? ZIP_CHECKCONS : (ZIP_CREATE | ZIP_EXCL), error)) {
-    say(console, "PKZIP: (E) " + shown_archive + " is not a usable ZIP file: " + error +
-                     ". Nothing was changed.");
-    return exit_status::damaged_archive;
-  }
-  say(console, (archive_exists ? "Updating ZIP: " : "Creating ZIP: ") + shown_archive);
+void deflate_files_ahead(std::vector<Added>& files, int level) {
+  std::vector<std::filesystem::path> hosts;
+  for (const auto& item : files) hosts.push_back(item.file.host);
+  std::vector<DeflatedFile> deflated = deflate_ahead(hosts, level);
+  for (std::size_t i = 0; i < files.size(); ++i) files[i].deflated = std::move(deflated[i]);
+}
 
-  std::vector<DeflatedFile> deflated;
-  if (command.level >= 0) {
-    std::vector<std::filesystem::path> hosts;
-    for (const auto& item : to_add) hosts.push_back(item.file.host);
-    deflated = deflate_ahead(hosts, command.level);
-  }
-
-  // A file that cannot be read is left where it is with a warning; every
-  // other one is packed (and, with -m, moved) all the same.
-  std::vector<Added> packed;
-  std::vector<DeflatedFile> packed_deflated;
-  for (std::size_t i = 0; i < to_add.size(); ++i) {
-    const bool ready = i < deflated.size() && deflated[i].ready;
-    if (!ready) {
-      if (auto why = unreadable(to_add[i].file.host)) {
-        say(console, "PKZIP: (W18) Warning! Cannot read " + to_add[i].file.stored_name + " (" + *why +
+// A file that cannot be read is left where it is with a warning; every
+// other one is packed (and, with -m, moved) all the same. False when one
+// was left out.
+bool leave_out_unreadable(std::vector<Added>& files, Console& console) {
+  std::vector<Added> readable;
+  for (auto& item : files) {
+    if (!item.deflated.ready) {
+      if (auto why = unreadable(item.file.host)) {
+        say(console, "PKZIP: (W18) Warning! Cannot read " + item.file.stored_name + " (" + *why +
                          "); it was not added.");
-        all_matched = false;
         continue;
       }
     }
-    packed.push_back(std::move(to_add[i]));
-    packed_deflated.push_back(ready ? std::move(deflated[i]) : DeflatedFile{});
+    readable.push_back(std::move(item));
   }
-  to_add = std::move(packed);
-  deflated = std::move(packed_deflated);
-  if (to_add.empty()) {
-    say(console, "PKZIP: (W) Nothing to do!" + std::string(archive_exists ? "" : " No ZIP file was created."));
-    return exit_status::warning;
-  }
+  const bool all_read = readable.size() == files.size();
+  files = std::move(readable);
+  return all_read;
+}
 
-  // The report line of each file, where it is known before the archive is
-  // written: files deflated ahead, and stored files.
-  std::vector<std::string> methods(to_add.size());
+// The report's method where it is known before the archive is written:
+// stored files, and files deflated ahead. Empty for one libzip packs.
+std::string method_known_ahead(const Added& item, int level) {
+  if (level < 0) return method_text(true, 0, 0);
+  if (item.deflated.ready) return method_text(false, item.deflated.size, item.deflated.data.size());
+  return {};
+}
+
+// Puts `source` in the archive as `name`, over the member at `existing`
+// when there is one (taking the new name's case). The member's index, or
+// -1 (the archive's error says why).
+zip_int64_t put_member(zip* archive, const std::string& name, OwnedSource source, zip_int64_t existing) {
+  if (existing < 0) {
+    const zip_int64_t index = zip_file_add(archive, name.c_str(), source.get(), ZIP_FL_ENC_CP437);
+    if (index >= 0) source.release();
+    return index;
+  }
+  const auto at = static_cast<zip_uint64_t>(existing);
+  if (zip_file_replace(archive, at, source.get(), 0) != 0) return -1;
+  source.release();
+  return zip_file_rename(archive, at, name.c_str(), ZIP_FL_ENC_CP437) == 0 ? existing : -1;
+}
+
+bool set_method_and_time(zip* archive, zip_int64_t index, int level, std::time_t mtime) {
+  const auto at = static_cast<zip_uint64_t>(index);
+  const zip_int32_t method = level < 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+  const zip_uint32_t zlib_level = level < 0 ? 0 : static_cast<zip_uint32_t>(level);
+  return zip_set_file_compression(archive, at, method, zlib_level) == 0 &&
+         zip_file_set_mtime(archive, at, mtime, 0) == 0;
+}
+
+// Hands every file to libzip, which packs them when the archive is closed.
+// False, after saying why, when one cannot go in.
+bool put_members(ZipArchive& archive, std::vector<Added>& files, int level, Console& console) {
   std::unordered_map<std::string, zip_int64_t> member_at;  // capitals form -> index, the first of a name
   for (const auto& member : archive.members())
     member_at.emplace(to_upper(member.name), static_cast<zip_int64_t>(member.index));
-  for (std::size_t i = 0; i < to_add.size(); ++i) {
-    const auto& item = to_add[i];
+  for (auto& item : files) {
     const auto& name = item.file.stored_name;
-    std::time_t mtime = modification_time(item.file.host);
-    if (command.level < 0) {
-      methods[i] = method_text(true, 0, 0);
-    } else if (deflated[i].ready) {
-      methods[i] = method_text(false, deflated[i].size, deflated[i].data.size());
-    }
-    zip_source_t* source = deflated[i].ready
-                               ? deflated_source(archive.get(), std::move(deflated[i]), mtime)
-                               : zip_source_file(archive.get(), item.file.host.c_str(), 0, 0);
+    const std::time_t mtime = modification_time(item.file.host);
+    item.method = method_known_ahead(item, level);
+    OwnedSource source(item.deflated.ready ? deflated_source(archive.get(), std::move(item.deflated), mtime)
+                                           : zip_source_file(archive.get(), item.file.host.c_str(), 0, 0));
     if (!source) {
-      say(console, "PKZIP: (E) Cannot read " + name + ": " + archive.last_error() + ". Nothing was changed.");
-      return exit_status::file_error;
+      say_nothing_changed(console, "Cannot read " + name + ": " + archive.last_error());
+      return false;
     }
     const auto found = member_at.find(name);  // stored names are in capitals already
-    zip_int64_t index = found == member_at.end() ? -1 : found->second;
-    bool ok;
-    if (index >= 0) {
-      ok = zip_file_replace(archive.get(), static_cast<zip_uint64_t>(index), source, 0) == 0;
-      // libzip owns the source only once the replace is done.
-      if (!ok) zip_source_free(source);
-      ok = ok && zip_file_rename(archive.get(), static_cast<zip_uint64_t>(index), name.c_str(), ZIP_FL_ENC_CP437) == 0;
-    } else {
-      index = zip_file_add(archive.get(), name.c_str(), source, ZIP_FL_ENC_CP437);
-      ok = index >= 0;
-      if (!ok) zip_source_free(source);
-    }
-    if (!ok) {
-      say(console, "PKZIP: (E) Cannot add " + name + ": " + archive.last_error() + ". Nothing was changed.");
-      return exit_status::file_error;
-    }
-    auto at = static_cast<zip_uint64_t>(index);
-    zip_int32_t method = command.level < 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
-    zip_uint32_t level = command.level < 0 ? 0 : static_cast<zip_uint32_t>(command.level);
-    if (zip_set_file_compression(archive.get(), at, method, level) != 0 ||
-        zip_file_set_mtime(archive.get(), at, mtime, 0) != 0) {
-      say(console, "PKZIP: (E) Cannot add " + name + ": " + archive.last_error() + ". Nothing was changed.");
-      return exit_status::file_error;
+    const zip_int64_t index = put_member(archive.get(), name, std::move(source),
+                                         found == member_at.end() ? -1 : found->second);
+    if (index < 0 || !set_method_and_time(archive.get(), index, level, mtime)) {
+      say_nothing_changed(console, "Cannot add " + name + ": " + archive.last_error());
+      return false;
     }
   }
+  return true;
+}
+
+// "  Adding: NAME    Deflating (62%), done." for each file, in one write
+// (output is unbuffered). The method of a file that libzip packed itself
+// is read from the archive as written.
+void report_added(Console& console, std::vector<Added>& files, const std::filesystem::path& archive_host) {
+  ZipArchive written;  // opened only for a file that libzip packed itself
+  bool tried = false, reopened = false;
+  std::string error, report;
+  for (auto& item : files) {
+    if (item.method.empty()) {
+      if (!tried) reopened = written.open(archive_host, ZIP_RDONLY, error);
+      tried = true;
+      item.method = reopened ? method_text(written.get(), item.file.stored_name) : "Deflating";
+    }
+    report += "  Adding: " + item.file.stored_name + "    " + item.method + ", done.\r\n";
+  }
+  console.write(report);
+}
+
+// -m: the files, stored in the archive on disk by now, are deleted. False
+// when one stays.
+bool remove_moved(const std::vector<Added>& files, Console& console, const std::string& shown_archive) {
+  bool all_removed = true;
+  for (const auto& item : files) {
+    std::error_code ec;
+    std::filesystem::remove(item.file.host, ec);
+    if (ec) {
+      say(console, "PKZIP: (W) Could not delete " + item.file.stored_name + " (" + ec.message() +
+                       "); it is stored in " + shown_archive + " and still on disk.");
+      all_removed = false;
+    }
+  }
+  return all_removed;
+}
+
+int add_files(const ZipCommand& command, platform::FileSystem& fs, Console& console,
+              const std::string& shown_archive, const std::filesystem::path& archive_host, bool archive_exists) {
+  Selection selection = files_to_add(command, fs, console, archive_host, archive_exists);
+  std::vector<Added>& files = selection.files;
+  if (files.empty()) return nothing_to_add(console, archive_exists, exit_status::nothing_to_do);
+
+  ZipArchive archive;
+  if (!open_archive(archive, archive_host, archive_exists ? ZIP_CHECKCONS : (ZIP_CREATE | ZIP_EXCL), console,
+                    shown_archive))
+    return exit_status::damaged_archive;
+  say(console, (archive_exists ? "Updating ZIP: " : "Creating ZIP: ") + shown_archive);
+  if (command.level >= 0) deflate_files_ahead(files, command.level);
+  if (!leave_out_unreadable(files, console)) selection.all_matched = false;
+  if (files.empty()) return nothing_to_add(console, archive_exists, exit_status::warning);
+  if (!put_members(archive, files, command.level, console)) return exit_status::file_error;
+  std::string error;
   if (!archive.close(error)) {
     say(console, "PKZIP: (E) Could not write " + shown_archive + ": " + error +
                      ". The archive and the files were left as they were.");
@@ -196,53 +272,26 @@ int add_files(const ZipCommand& command, platform::FileSystem& fs, Console& cons
 
   // The archive is complete on disk (written, flushed, in its place): now
   // report, and only now move.
-  ZipArchive written;  // opened only for a file that libzip packed itself
-  bool tried = false, reopened = false;
-  int status = all_matched ? exit_status::ok : exit_status::warning;
-  std::string report;  // one write for all lines: output is unbuffered
-  for (std::size_t i = 0; i < to_add.size(); ++i) {
-    const auto& item = to_add[i];
-    if (methods[i].empty()) {
-      if (!tried) reopened = written.open(archive_host, ZIP_RDONLY, error);
-      tried = true;
-      methods[i] = reopened ? method_text(written.get(), item.file.stored_name) : "Deflating";
-    }
-    report += "  Adding: " + item.file.stored_name + "    " + methods[i] + ", done.\r\n";
-  }
-  console.write(report);
-  if (command.move) {
-    for (const auto& item : to_add) {
-      std::error_code ec;
-      std::filesystem::remove(item.file.host, ec);
-      if (ec) {
-        say(console, "PKZIP: (W) Could not delete " + item.file.stored_name + " (" + ec.message() +
-                         "); it is stored in " + shown_archive + " and still on disk.");
-        status = exit_status::file_error;
-      }
-    }
-  }
-  return status;
+  report_added(console, files, archive_host);
+  if (command.move && !remove_moved(files, console, shown_archive)) return exit_status::file_error;
+  return selection.all_matched ? exit_status::ok : exit_status::warning;
 }
 
-int delete_members(const ZipCommand& command, platform::FileSystem& fs, Console& console,
-                   const std::string& shown_archive, const std::filesystem::path& archive_host) {
-  std::vector<std::string> exclusions = expand_names(command.exclusions, fs);
-  std::vector<std::string> names = expand_names(command.files, fs);
-  ZipArchive archive;
-  std::string error;
-  if (!archive.open(archive_host, ZIP_CHECKCONS, error)) {
-    say(console, "PKZIP: (E) " + shown_archive + " is not a usable ZIP file: " + error +
-                     ". Nothing was changed.");
-    return exit_status::damaged_archive;
-  }
-  if (names.empty()) {
-    say(console, "PKZIP: (W) Nothing to do! No member names given to delete.");
-    return exit_status::nothing_to_do;
-  }
-  say(console, "Updating ZIP: " + shown_archive);
-  auto members = archive.members();
-  std::set<unsigned long long> deleted;
+// What deleting left: how many members went, and whether every name
+// matched one.
+struct Deletion {
+  std::size_t deleted = 0;
   bool all_matched = true;
+};
+
+// Deletes the members each name takes (but not those -x names), saying each
+// one and warning of a name that takes none. Nothing, after saying why,
+// when libzip refuses a delete.
+std::optional<Deletion> delete_matching(ZipArchive& archive, const std::vector<ZipArchive::Member>& members,
+                                        const std::vector<std::string>& names,
+                                        const std::vector<std::string>& exclusions, Console& console) {
+  std::set<unsigned long long> deleted;
+  Deletion deletion;
   for (const auto& name : names) {
     const std::string pattern = last_component(name);
     const bool wildcards = has_wildcards(pattern);
@@ -253,37 +302,62 @@ int delete_members(const ZipCommand& command, platform::FileSystem& fs, Console&
       matched = true;
       if (!deleted.insert(member.index).second) continue;
       if (zip_delete(archive.get(), member.index) != 0) {
-        say(console, "PKZIP: (E) Cannot delete " + member.name + ": " + archive.last_error() +
-                         ". Nothing was changed.");
-        return exit_status::file_error;
+        say_nothing_changed(console, "Cannot delete " + member.name + ": " + archive.last_error());
+        return std::nullopt;
       }
       say(console, "  Deleting: " + member.name);
     }
     if (!matched) {
       not_matched(console, name);
-      all_matched = false;
+      deletion.all_matched = false;
     }
   }
-  if (deleted.empty()) {
-    say(console, "PKZIP: (W) Nothing to do!");
-    return exit_status::nothing_to_do;
-  }
-  if (deleted.size() == members.size()) {
-    // libzip removes an archive left without members; keep a valid empty one.
+  deletion.deleted = deleted.size();
+  return deletion;
+}
+
+// Writes the archive without the deleted members. libzip removes an
+// archive left without members: a valid empty one takes its place then.
+// False after saying why it could not be written.
+bool write_remaining(ZipArchive& archive, const std::filesystem::path& archive_host, bool none_left,
+                     Console& console, const std::string& shown_archive) {
+  std::string error;
+  if (!none_left) {
+    if (archive.close(error)) return true;
+  } else {
     archive.discard();
     try {
       write_empty_archive(archive_host);
+      return true;
     } catch (const std::exception& e) {
-      say(console, "PKZIP: (E) Could not write " + shown_archive + ": " + e.what() +
-                       ". The archive was left as it was.");
-      return exit_status::write_failed;
+      error = e.what();
     }
-  } else if (!archive.close(error)) {
-    say(console, "PKZIP: (E) Could not write " + shown_archive + ": " + error +
-                     ". The archive was left as it was.");
-    return exit_status::write_failed;
   }
-  return all_matched ? exit_status::ok : exit_status::warning;
+  say(console, "PKZIP: (E) Could not write " + shown_archive + ": " + error + ". The archive was left as it was.");
+  return false;
+}
+
+int delete_members(const ZipCommand& command, platform::FileSystem& fs, Console& console,
+                   const std::string& shown_archive, const std::filesystem::path& archive_host) {
+  const std::vector<std::string> exclusions = expand_names(command.exclusions, fs);
+  const std::vector<std::string> names = expand_names(command.files, fs);
+  ZipArchive archive;
+  if (!open_archive(archive, archive_host, ZIP_CHECKCONS, console, shown_archive)) return exit_status::damaged_archive;
+  if (names.empty()) {
+    say(console, "PKZIP: (W) Nothing to do! No member names given to delete.");
+    return exit_status::nothing_to_do;
+  }
+  say(console, "Updating ZIP: " + shown_archive);
+  const auto members = archive.members();
+  const auto deletion = delete_matching(archive, members, names, exclusions, console);
+  if (!deletion) return exit_status::file_error;
+  if (deletion->deleted == 0) {
+    say(console, "PKZIP: (W) Nothing to do!");
+    return exit_status::nothing_to_do;
+  }
+  if (!write_remaining(archive, archive_host, deletion->deleted == members.size(), console, shown_archive))
+    return exit_status::write_failed;
+  return deletion->all_matched ? exit_status::ok : exit_status::warning;
 }
 
 }  // namespace
@@ -298,7 +372,7 @@ int run_pkzip(const ZipCommand& command, platform::FileSystem& fs, Console& cons
     }
     if (command.delete_members) {
       if (!exists) {
-        say(console, "PKZIP: (E) ZIP file not found: " + shown_archive + ". Nothing was changed.");
+        say_nothing_changed(console, "ZIP file not found: " + shown_archive);
         return exit_status::archive_missing;
       }
       const auto host = fs.resolve_existing(command.archive);
@@ -309,14 +383,13 @@ int run_pkzip(const ZipCommand& command, platform::FileSystem& fs, Console& cons
     remove_stale_temporaries(host.parent_path());
     return add_files(command, fs, console, shown_archive, host, exists);
   } catch (const ListFileError& e) {
-    say(console, std::string("PKZIP: (E) ") + e.what() + ". Nothing was changed.");
+    say_nothing_changed(console, e.what());
     return exit_status::list_file_error;
   } catch (const platform::RunTimeError& e) {
-    say(console, "PKZIP: (E) " + platform::error_message(e.code()) + ": " + shown_archive +
-                     ". Nothing was changed.");
+    say_nothing_changed(console, platform::error_message(e.code()) + ": " + shown_archive);
     return exit_status::file_error;
   } catch (const std::exception& e) {
-    say(console, std::string("PKZIP: (E) ") + e.what() + ". Nothing was changed.");
+    say_nothing_changed(console, e.what());
     return exit_status::file_error;
   }
 }

@@ -1,13 +1,15 @@
 #pragma once
 // Small helpers over libzip and the host files the archiver writes: the
-// archive handle, member names in CP437, the empty archive that libzip will
-// not write, and file times.
+// archive handle, the owner of a source, member names in CP437, the empty
+// archive that libzip will not write, and file times.
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 struct zip;
+struct zip_source;
 
 namespace archiver {
 
@@ -39,6 +41,15 @@ class ZipArchive {
  private:
   zip* handle_ = nullptr;
 };
+
+// A libzip source not yet handed to an archive: freed unless released.
+// libzip takes a source over only when the call that is given it succeeds
+// (zip_file_add, zip_file_replace, zip_open_from_source), so the owner
+// lets go of it just then.
+struct FreeSource {
+  void operator()(zip_source* source) const;
+};
+using OwnedSource = std::unique_ptr<zip_source, FreeSource>;
 
 // Replaces `file` (the file a link names, when it is a link) by a valid ZIP
 // file without members (the 22-byte end record), through
