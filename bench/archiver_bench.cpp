@@ -272,8 +272,10 @@ struct Collection {
     fs::copy_file(kept(), archive(), fs::copy_options::overwrite_existing);
     empty_zzt();
     test_support::write_file(root / "ZZT" / "NEW.ZZT", new_world);
-    platform::make_durable(archive());
-    platform::make_durable(root / "ZZT" / "NEW.ZZT");
+    // On disk before the timed run; a refusal would only make the figure
+    // noisier.
+    (void)platform::make_durable(archive());
+    (void)platform::make_durable(root / "ZZT" / "NEW.ZZT");
   }
 };
 

@@ -12,7 +12,9 @@
 #include <fstream>
 
 #include "platform/cp437.h"
+#include "platform/host_result.h"
 #include "platform/run_time_error.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
 
@@ -82,16 +84,16 @@ std::optional<std::string> dos_name_of(const fs::path& dir, const std::string& h
   return std::nullopt;
 }
 
-// Writes all of `text` to `fd`: 0, or the errno of the write that failed.
-int write_all(int fd, std::string_view text) {
+// Writes all of `text` to `fd`.
+HostResult write_all(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return EIO;  // no progress: never wait on it
+    if (n < 0) return HostResult::from_errno();
+    if (n == 0) return HostResult::failure(EIO);  // no progress: never wait on it
     text.remove_prefix(static_cast<std::size_t>(n));
   }
-  return 0;
+  return {};
 }
 
 // How far a DOS path leads into the host folders.
@@ -468,21 +470,17 @@ std::uint64_t FileSystem::check_readable(std::string_view dos_path) const {
   if (!S_ISREG(st.st_mode))
     throw RunTimeError(error_code::path_file_access_error, std::string(dos_path) + " is no plain file");
   // Not blocking: the entry may have become a FIFO since the look above.
-  const int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw RunTimeError(error_code_from_errno(errno), std::string(dos_path));
+  const UniqueFd fd(::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) throw RunTimeError(error_code_from_errno(errno), std::string(dos_path));
   std::uint64_t size = 0;
   char buffer[1 << 16];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      throw RunTimeError(error_code::device_io_error, std::string(dos_path));
-    }
+    if (n < 0) throw RunTimeError(error_code::device_io_error, std::string(dos_path));
     if (n == 0) break;
     size += static_cast<std::uint64_t>(n);
   }
-  ::close(fd);
   return size;
 }
 
@@ -549,17 +547,17 @@ void FileSystem::write_state(const fs::path& file) const {
   std::string text = std::string("current=") + current_drive_ + "\n";
   for (const auto& [letter, dir] : current_dirs_) text += std::string(1, letter) + "=" + dos_form(dir) + "\n";
   const std::string shown = "DOS state " + file.string();
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) throw RunTimeError(error_code_from_errno(errno), shown);
-  int failure = write_all(fd, text);
-  if (::close(fd) != 0 && failure == 0) failure = errno;
-  if (failure == 0) return;
+  UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!fd) throw RunTimeError(error_code_from_errno(errno), shown);
+  HostResult written = write_all(fd.get(), text);
+  if (HostResult closed = fd.close(); written && !closed) written = closed;
+  if (written) return;
   // Half a state would send the parent to a directory the child never
   // named; an empty one leaves the parent where it is.
   if (::truncate(file.c_str(), 0) != 0) {
     // Nothing more to do: a device such as /dev/full keeps no text anyway.
   }
-  throw RunTimeError(error_code_from_errno(failure), shown);
+  throw RunTimeError(error_code_from_errno(written.error().value()), shown);
 }
 
 void FileSystem::read_state(const fs::path& file) {

@@ -85,7 +85,7 @@ class OutputBuffer {
   void close() {
     if (!fd_) return;
     flush_quietly();
-    if (const int err = fd_.close(); err && !pending_errno_) pending_errno_ = err;
+    if (const HostResult closed = fd_.close(); !closed && !pending_errno_) pending_errno_ = closed.error().value();
     raise_pending();
   }
 
@@ -232,23 +232,24 @@ ReplacingTextOutput::ReplacingTextOutput(FileSystem& fs, std::string_view dos_pa
     if (S_ISDIR(st.st_mode)) throw RunTimeError(error_code::path_file_access_error, impl_->dos_path);
     if (::access(host.c_str(), W_OK) != 0) throw RunTimeError(error_code::permission_denied, impl_->dos_path);
   }
-  if (!impl_->replacement.begin(host))
-    throw RunTimeError(error_code_from_errno(impl_->replacement.error()), impl_->dos_path);
+  if (const HostResult begun = impl_->replacement.begin(host); !begun)
+    throw RunTimeError(error_code_from_errno(begun.error().value()), impl_->dos_path);
 }
 
 ReplacingTextOutput::~ReplacingTextOutput() = default;
 
 void ReplacingTextOutput::write(std::string_view bytes) {
   if (impl_->committed) throw RunTimeError(error_code::bad_file_name_or_number, impl_->dos_path);
-  if (!impl_->replacement.write(bytes.data(), bytes.size()))
-    throw RunTimeError(write_error_code(impl_->replacement.error()), impl_->dos_path);
+  if (const HostResult written = impl_->replacement.write(bytes.data(), bytes.size()); !written)
+    throw RunTimeError(write_error_code(written.error().value()), impl_->dos_path);
 }
 namespace {
 // fsync of a host file or folder; one whose file system cannot sync counts
 // as done.
-bool sync_host(const std::filesystem::path& path, int flags) {
+HostResult sync_host(const std::filesystem::path& path, int flags) {
   const UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC));
-  return fd && (::fsync(fd.get()) == 0 || errno == EINVAL);
+  if (!fd || (::fsync(fd.get()) != 0 && errno != EINVAL)) return HostResult::from_errno();
+  return {};
 }
 }  // namespace
 
@@ -258,8 +259,8 @@ void ReplacingTextOutput::write_line(std::string_view text) {
 }
 void ReplacingTextOutput::commit() {
   if (impl_->committed) return;
-  if (!impl_->replacement.commit())
-    throw RunTimeError(write_error_code(impl_->replacement.error()), impl_->dos_path);
+  if (const HostResult committed = impl_->replacement.commit(); !committed)
+    throw RunTimeError(write_error_code(committed.error().value()), impl_->dos_path);
   impl_->committed = true;
 }
 
@@ -287,12 +288,12 @@ bool work_in_folder(const std::filesystem::path& folder) {
   return alone;
 }
 
-bool make_durable(const std::filesystem::path& host_file) {
-  if (!sync_host(host_file, O_RDONLY)) return false;
+HostResult make_durable(const std::filesystem::path& host_file) {
+  if (HostResult synced = sync_host(host_file, O_RDONLY); !synced) return synced;
   return make_folder_durable(host_file.parent_path());
 }
 
-bool make_folder_durable(const std::filesystem::path& folder) {
+HostResult make_folder_durable(const std::filesystem::path& folder) {
   return sync_host(folder, O_RDONLY | O_DIRECTORY);
 }
 

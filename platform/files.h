@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host_result.h"
+
 namespace platform {
 
 class FileSystem;
@@ -128,10 +130,10 @@ bool work_in_folder(const std::filesystem::path& folder);
 
 // Puts a finished host file and its directory entry on disk (fsync of the
 // file and of its folder), so that a power cut right afterwards cannot lose
-// it. Returns false when the system refused.
-bool make_durable(const std::filesystem::path& host_file);
+// it.
+HostResult make_durable(const std::filesystem::path& host_file);
 // The same for the entries of a folder alone: a file created or renamed
 // there, whose bytes are on disk already.
-bool make_folder_durable(const std::filesystem::path& folder);
+HostResult make_folder_durable(const std::filesystem::path& folder);
 
 }  // namespace platform

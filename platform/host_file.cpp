@@ -113,16 +113,18 @@ bool is_replacement_file(std::string_view name) { return replacement_maker(name)
 
 HostFileReader::~HostFileReader() { close(); }
 
-bool HostFileReader::open(const std::filesystem::path& file) {
+HostResult HostFileReader::fail(int error) {
+  error_ = error ? error : EIO;
+  return HostResult::failure(error_);
+}
+
+HostResult HostFileReader::open(const std::filesystem::path& file) {
   close();
   fd_.reset(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd_) {
-    error_ = errno;
-    return false;
-  }
+  if (!fd_) return fail(errno);
   if (!block_) block_.reset(new char[read_block]);  // filled by reads alone
   block_length_ = 0;
-  return true;
+  return {};
 }
 
 void HostFileReader::close() {
@@ -132,10 +134,7 @@ void HostFileReader::close() {
 
 bool HostFileReader::size_and_time(std::uint64_t& size, std::int64_t& mtime) {
   struct stat st;
-  if (::fstat(fd_.get(), &st) != 0) {
-    error_ = errno;
-    return false;
-  }
+  if (::fstat(fd_.get(), &st) != 0) return static_cast<bool>(fail(errno));
   size = static_cast<std::uint64_t>(st.st_size);
   mtime = static_cast<std::int64_t>(st.st_mtime);
   return true;
@@ -175,12 +174,12 @@ long long HostFileReader::read(std::uint64_t offset, void* out, std::size_t leng
 
 HostFileReplacement::~HostFileReplacement() { discard(); }
 
-bool HostFileReplacement::fail(int error) {
+HostResult HostFileReplacement::fail(int error) {
   error_ = error ? error : EIO;
-  return false;
+  return HostResult::failure(error_);
 }
 
-bool HostFileReplacement::begin(const std::filesystem::path& target) {
+HostResult HostFileReplacement::begin(const std::filesystem::path& target) {
   discard();
   std::error_code ec;
   target_ = target;
@@ -211,31 +210,25 @@ bool HostFileReplacement::begin(const std::filesystem::path& target) {
   held_.clear();
   held_.reserve(write_piece + 64 * 1024);
   held_start_ = position_ = written_end_ = 0;
-  return true;
+  return {};
 }
 
-bool HostFileReplacement::flush() {
+HostResult HostFileReplacement::flush() {
   if (!held_.empty()) {
-    if (!pwrite_all(fd_.get(), held_.data(), held_.size(), held_start_)) {
-      error_ = errno;
-      return false;
-    }
+    if (!pwrite_all(fd_.get(), held_.data(), held_.size(), held_start_)) return fail(errno);
     written_end_ = std::max(written_end_, held_start_ + held_.size());
     held_.clear();
   }
   held_start_ = position_;
-  return true;
+  return {};
 }
 
-bool HostFileReplacement::write(const void* bytes, std::size_t length) {
-  if (!fd_) {
-    error_ = EBADF;
-    return false;
-  }
+HostResult HostFileReplacement::write(const void* bytes, std::size_t length) {
+  if (!fd_) return fail(EBADF);
   // A write that does not continue or overwrite the held bytes (the
   // position moved away) sends them out first.
   if (position_ < held_start_ || position_ > held_start_ + held_.size()) {
-    if (!flush()) return false;
+    if (HostResult flushed = flush(); !flushed) return flushed;
   }
   const auto* from = static_cast<const char*>(bytes);
   const std::size_t at = static_cast<std::size_t>(position_ - held_start_);
@@ -244,7 +237,7 @@ bool HostFileReplacement::write(const void* bytes, std::size_t length) {
   held_.append(from + overlap, length - overlap);
   position_ += length;
   if (held_.size() >= write_piece && position_ == held_start_ + held_.size()) return flush();
-  return true;
+  return {};
 }
 
 bool HostFileReplacement::seek(std::uint64_t position) {
@@ -256,38 +249,29 @@ std::uint64_t HostFileReplacement::size() const {
   return std::max(written_end_, held_.empty() ? 0 : held_start_ + held_.size());
 }
 
-bool HostFileReplacement::commit() { return finish(true); }
+HostResult HostFileReplacement::commit() { return finish(true); }
 
-bool HostFileReplacement::commit_as_new() { return finish(false); }
+HostResult HostFileReplacement::commit_as_new() { return finish(false); }
 
-bool HostFileReplacement::finish(bool replace) {
-  if (!fd_) {
-    error_ = EBADF;
-    return false;
-  }
-  if (!flush()) return false;
-  if (::fsync(fd_.get()) != 0 && errno != EINVAL) {
-    error_ = errno;
-    return false;
-  }
-  if (const int error = fd_.close()) {
-    error_ = error;
+HostResult HostFileReplacement::finish(bool replace) {
+  if (!fd_) return fail(EBADF);
+  if (HostResult flushed = flush(); !flushed) return flushed;
+  if (::fsync(fd_.get()) != 0 && errno != EINVAL) return fail(errno);
+  if (HostResult closed = fd_.close(); !closed) {
     ::unlink(temporary_.c_str());
-    return false;
+    return fail(closed.error().value());
   }
   if (replace ? ::rename(temporary_.c_str(), target_.c_str()) != 0 : !rename_without_replacing(temporary_, target_)) {
-    error_ = errno;
+    const int error = errno;
     ::unlink(temporary_.c_str());
     temporary_.clear();
-    return false;
+    return fail(error);
   }
   temporary_.clear();
   // The bytes are on disk; the rename reaches it with the folder.
-  if (!make_folder_durable(target_.parent_path())) {
-    error_ = errno ? errno : EIO;
-    return false;
-  }
-  return true;
+  if (HostResult durable = make_folder_durable(target_.parent_path()); !durable)
+    return fail(durable.error().value());
+  return {};
 }
 
 void HostFileReplacement::discard() {
@@ -295,6 +279,26 @@ void HostFileReplacement::discard() {
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
   temporary_.clear();
   held_.clear();
+}
+
+namespace {
+
+HostResult write_whole(const std::filesystem::path& target, std::string_view bytes, bool replace) {
+  HostFileReplacement file;
+  HostResult result = file.begin(target);
+  if (result) result = file.write(bytes.data(), bytes.size());
+  if (result) result = replace ? file.commit() : file.commit_as_new();
+  return result;
+}
+
+}  // namespace
+
+HostResult replace_file(const std::filesystem::path& target, std::string_view bytes) {
+  return write_whole(target, bytes, true);
+}
+
+HostResult create_file(const std::filesystem::path& target, std::string_view bytes) {
+  return write_whole(target, bytes, false);
 }
 
 }  // namespace platform

@@ -2,8 +2,9 @@
 // Binary host files read and rewritten at any position, for a program that
 // rewrites a large file of its own (the archiver): reads come from a block
 // kept in memory and writes leave in large pieces, so that small reads,
-// seeks and writes cost no system call each. Failures return false and
-// keep the errno in error().
+// seeks and writes cost no system call each. Failures are HostResults;
+// error() keeps the errno of the last one too, as libzip's source protocol
+// takes it (the archiver's), and for read(), which returns a count.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host_result.h"
 #include "platform/unique_fd.h"
 
 namespace platform {
@@ -22,17 +24,20 @@ class HostFileReader {
   HostFileReader(const HostFileReader&) = delete;
   HostFileReader& operator=(const HostFileReader&) = delete;
 
-  bool open(const std::filesystem::path& file);
+  HostResult open(const std::filesystem::path& file);
   void close();
   bool is_open() const { return static_cast<bool>(fd_); }
-  // Size and modification time (seconds since 1970) of the open file.
+  // Size and modification time (seconds since 1970) of the open file;
+  // false with error() on a failure. (A bool still: the archiver's libzip
+  // source keeps it as one, and is its only caller.)
   bool size_and_time(std::uint64_t& size, std::int64_t& mtime);
   // Reads up to `length` bytes at `offset`: fewer only at the end of the
-  // file; -1 on a failure.
+  // file; -1 on a failure (see error()).
   long long read(std::uint64_t offset, void* out, std::size_t length);
   int error() const { return error_; }
 
  private:
+  HostResult fail(int error);
   UniqueFd fd_;
   int error_ = 0;
   std::unique_ptr<char[]> block_;  // room for one block
@@ -58,29 +63,29 @@ class HostFileReplacement {
   HostFileReplacement& operator=(const HostFileReplacement&) = delete;
 
   // Creates the new file, with target's permissions when target exists.
-  bool begin(const std::filesystem::path& target);
+  HostResult begin(const std::filesystem::path& target);
   // The file that commit() replaces: target, or the file its link names.
   const std::filesystem::path& target() const { return target_; }
   bool is_open() const { return static_cast<bool>(fd_); }
   // Writes at the current position, which then moves past the bytes.
-  bool write(const void* bytes, std::size_t length);
-  bool seek(std::uint64_t position);
+  HostResult write(const void* bytes, std::size_t length);
+  bool seek(std::uint64_t position);  // never fails: true
   std::uint64_t tell() const { return position_; }
   std::uint64_t size() const;  // the end of what was written so far
   // Writes what is held, flushes the file to disk, renames it over target
   // and flushes target's folder.
-  bool commit();
+  HostResult commit();
   // The same for a file that must not replace anything: when target exists
-  // by then, nothing is renamed, the new file is removed and error() is
+  // by then, nothing is renamed, the new file is removed and the failure is
   // EEXIST.
-  bool commit_as_new();
+  HostResult commit_as_new();
   void discard();
   int error() const { return error_; }
 
  private:
-  bool flush();
-  bool finish(bool replace);
-  bool fail(int error);
+  HostResult flush();
+  HostResult finish(bool replace);
+  HostResult fail(int error);
   UniqueFd fd_;
   int error_ = 0;
   std::filesystem::path target_;
@@ -90,6 +95,12 @@ class HostFileReplacement {
   std::uint64_t position_ = 0;
   std::uint64_t written_end_ = 0;  // the end of what reached the file
 };
+
+// `target` replaced whole by `bytes`, as above.
+HostResult replace_file(const std::filesystem::path& target, std::string_view bytes);
+// `target` made with `bytes`, as commit_as_new(): EEXIST when it exists by
+// then.
+HostResult create_file(const std::filesystem::path& target, std::string_view bytes);
 
 // True when `name` is the new file of a replacement (.karvo-PID-N.new).
 bool is_replacement_file(std::string_view name);

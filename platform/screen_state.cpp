@@ -105,15 +105,12 @@ std::optional<Screen> load(const std::string& file) {
 }
 
 bool save(const std::string& file, const Screen& screen) {
-  HostFileReplacement replacement;
-  const std::string bytes = screen.to_bytes();
-  const bool ok = replacement.begin(file) && replacement.write(bytes.data(), bytes.size()) && replacement.commit();
-  const int error = replacement.error();
-  if (!ok) {
-    warn(g_write_warned, "Cannot write the screen state " + file + ": " + std::strerror(error) +
+  const HostResult saved = replace_file(file, screen.to_bytes());
+  if (!saved) {
+    warn(g_write_warned, "Cannot write the screen state " + file + ": " + std::strerror(saved.error().value()) +
                              ". Check KARVO_SCREEN_STATE names a file in a folder that can be written.");
   }
-  return ok;
+  return static_cast<bool>(saved);
 }
 
 void program_started() {
