@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -25,6 +24,7 @@
 
 #include "platform/file_system.h"
 #include "platform/run_time_error.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
 
@@ -35,9 +35,11 @@ namespace {
 // is on that, and this one would keep it waiting.
 constexpr const char* hold_file_name = "INUSE";
 
-// This program's hold: the locked descriptor of the hold file, its host
-// path, and the directory (which names the holder's socket).
-int held_fd = -1;
+// This program's hold: the locked descriptor of the hold file, kept for
+// the rest of the run, its host path, and the directory (which names the
+// holder's socket). Its owner is constant-initialised, before any call of
+// atexit: let_go_at_exit runs before the owner's end.
+UniqueFd held;
 std::string held_path;
 struct stat held_directory {};
 // Once a holder keeps the hold, this program's end must leave it alone.
@@ -48,10 +50,9 @@ bool kept_by_holder = false;
 // longer leads to it, and opens the name again. A kill leaves the file,
 // which is no lock by itself: the next program locks it and removes it.
 void let_go_at_exit() {
-  if (held_fd < 0 || kept_by_holder) return;
+  if (!held || kept_by_holder) return;
   ::unlink(held_path.c_str());
-  ::close(held_fd);
-  held_fd = -1;
+  held.reset();
 }
 
 // The holder's answers: 'Y' comes with the locked descriptor.
@@ -111,25 +112,9 @@ std::vector<pid_t> ancestors() {
 
 enum class HolderAnswer { given, declined, none };
 
-// Asks the directory's holder, if there is one, for its locked descriptor
-// of the hold file `hold_file`.
-HolderAnswer ask_holder(const struct stat& directory, const struct stat& hold_file, int& given) {
-  const int asker = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-  if (asker < 0) return HolderAnswer::none;
-  const HolderAddress holder = holder_address(directory);
-  if (::connect(asker, reinterpret_cast<const sockaddr*>(&holder.address), holder.length) != 0) {
-    ::close(asker);
-    return HolderAnswer::none;
-  }
-  const timeval patience{5, 0};
-  ::setsockopt(asker, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-  ::setsockopt(asker, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
-  const std::vector<pid_t> chain = ancestors();
-  if (::send(asker, chain.data(), chain.size() * sizeof(pid_t), MSG_NOSIGNAL) < 0) {
-    ::close(asker);
-    return HolderAnswer::none;
-  }
-  char answer = 0;
+// The holder's one-byte answer on `asker`, and the descriptor that came
+// with it, if one did. False: no answer.
+bool receive_answer(int asker, char& answer, UniqueFd& descriptor) {
   iovec part{&answer, 1};
   alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
   msghdr message{};
@@ -141,18 +126,73 @@ HolderAnswer ask_holder(const struct stat& directory, const struct stat& hold_fi
   do {
     n = ::recvmsg(asker, &message, MSG_CMSG_CLOEXEC);
   } while (n < 0 && errno == EINTR);
-  ::close(asker);
-  if (n != 1) return HolderAnswer::none;
-  int fd = -1;
-  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+  for (cmsghdr* c = n == 1 ? CMSG_FIRSTHDR(&message) : nullptr; c; c = CMSG_NXTHDR(&message, c)) {
+    int fd = -1;
     if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
+    if (fd >= 0) descriptor.reset(fd);
   }
-  if (answer == answer_given && fd >= 0 && is_file(fd, hold_file)) {
-    given = fd;
+  return n == 1;
+}
+
+// Asks the directory's holder, if there is one, for its locked descriptor
+// of the hold file `hold_file`.
+HolderAnswer ask_holder(const struct stat& directory, const struct stat& hold_file, UniqueFd& given) {
+  const UniqueFd asker(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+  if (!asker) return HolderAnswer::none;
+  const HolderAddress holder = holder_address(directory);
+  if (::connect(asker.get(), reinterpret_cast<const sockaddr*>(&holder.address), holder.length) != 0)
+    return HolderAnswer::none;
+  const timeval patience{5, 0};
+  ::setsockopt(asker.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  ::setsockopt(asker.get(), SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+  const std::vector<pid_t> chain = ancestors();
+  if (::send(asker.get(), chain.data(), chain.size() * sizeof(pid_t), MSG_NOSIGNAL) < 0) return HolderAnswer::none;
+  char answer = 0;
+  UniqueFd descriptor;
+  if (!receive_answer(asker.get(), answer, descriptor)) return HolderAnswer::none;
+  if (answer == answer_given && descriptor && is_file(descriptor.get(), hold_file)) {
+    given = std::move(descriptor);
     return HolderAnswer::given;
   }
-  if (fd >= 0) ::close(fd);
   return answer == answer_declined ? HolderAnswer::declined : HolderAnswer::none;
+}
+
+// One try at the hold file at `path`: locked here, or given by the
+// directory's holder (held); refused by the holder (declined); to be tried
+// again (its name leads elsewhere now, or the holder went meanwhile); or
+// not to be held at all (no_locks: a folder nobody can write, a file system
+// without locks).
+enum class HoldAttempt { held, declined, again, no_locks };
+
+HoldAttempt try_to_hold(const std::string& path, const struct stat& directory) {
+  // Read-only is enough for the lock, also on a file another user made.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
+  if (!fd) return HoldAttempt::no_locks;  // a folder nobody can write: nothing to keep apart
+  struct stat file {};
+  if (::fstat(fd.get(), &file) != 0) return HoldAttempt::no_locks;
+  int result;
+  do {
+    result = ::flock(fd.get(), LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) {
+    struct stat named {};
+    // Let go by its holder meanwhile: the name leads elsewhere now.
+    if (::stat(path.c_str(), &named) != 0 || !same_file(named, file)) return HoldAttempt::again;
+    held = std::move(fd);
+    return HoldAttempt::held;
+  }
+  if (errno != EWOULDBLOCK) return HoldAttempt::no_locks;  // a file system without locks: as before there were any
+  UniqueFd given;
+  switch (ask_holder(directory, file, given)) {
+    case HolderAnswer::declined:
+      return HoldAttempt::declined;
+    case HolderAnswer::none:
+      return HoldAttempt::again;
+    case HolderAnswer::given:
+      break;
+  }
+  held = std::move(given);
+  return HoldAttempt::held;
 }
 
 // --- The holder. It is a fork of a program that may have other threads,
@@ -173,23 +213,16 @@ void close_all_but(int a, int b, int c) {
   unsigned int from = 3;
   for (int fd : kept) {
     if (fd < static_cast<int>(from)) continue;
-    if (static_cast<unsigned int>(fd) > from) {
-      if (::syscall(SYS_close_range, from, static_cast<unsigned int>(fd) - 1, 0) != 0) {
-        for (unsigned int each = from; each < static_cast<unsigned int>(fd); ++each) ::close(static_cast<int>(each));
-      }
-    }
+    if (static_cast<unsigned int>(fd) > from) close_unowned_descriptors(from, static_cast<unsigned int>(fd) - 1);
     from = static_cast<unsigned int>(fd) + 1;
   }
-  if (::syscall(SYS_close_range, from, ~0U, 0) != 0) {
-    rlimit limit{};
-    rlim_t last = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
-    if (last > 65536) last = 65536;
-    for (rlim_t each = from; each < last; ++each) ::close(static_cast<int>(each));
-  }
+  close_unowned_descriptors(from, ~0U);
 }
 
-// Answers one asker. Returns only when the lock stays here.
-void answer_asker(int asker, int lock_fd, int listener, pid_t shell, bool shell_ended) {
+// Whether the process at the other end of `asker` is one that the shell
+// `shell` started (it names the shell among its ancestors) and runs as
+// our user.
+bool asker_is_ours(int asker, pid_t shell, bool shell_ended) {
   ucred peer{};
   socklen_t peer_size = sizeof peer;
   bool ours = ::getsockopt(asker, SOL_SOCKET, SO_PEERCRED, &peer, &peer_size) == 0 && peer.uid == ::getuid();
@@ -203,14 +236,11 @@ void answer_asker(int asker, int lock_fd, int listener, pid_t shell, bool shell_
       if (chain[i] == shell) ours = true;
     }
   }
-  if (!ours) {
-    const char declined = answer_declined;
-    ::send(asker, &declined, 1, MSG_NOSIGNAL);
-    ::close(asker);
-    return;
-  }
-  // No second asker may find a holder once the lock is on its way.
-  ::close(listener);
+  return ours;
+}
+
+// Sends the answer "given" with a copy of `fd` (SCM_RIGHTS).
+void send_descriptor(int asker, int fd) {
   char given = answer_given;
   iovec part{&given, 1};
   alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
@@ -224,32 +254,50 @@ void answer_asker(int asker, int lock_fd, int listener, pid_t shell, bool shell_
   c->cmsg_level = SOL_SOCKET;
   c->cmsg_type = SCM_RIGHTS;
   c->cmsg_len = CMSG_LEN(sizeof(int));
-  std::memcpy(CMSG_DATA(c), &lock_fd, sizeof lock_fd);
+  std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
   ::sendmsg(asker, &message, MSG_NOSIGNAL);
+}
+
+// Answers one asker. Returns only when the lock stays here.
+void answer_asker(UniqueFd asker, UniqueFd& lock, UniqueFd& listener, pid_t shell, bool shell_ended) {
+  if (!asker_is_ours(asker.get(), shell, shell_ended)) {
+    const char declined = answer_declined;
+    ::send(asker.get(), &declined, 1, MSG_NOSIGNAL);
+    return;
+  }
+  // No second asker may find a holder once the lock is on its way.
+  listener.reset();
+  send_descriptor(asker.get(), lock.get());
   // Given, or the asker is gone: either way this holder's part is over.
-  ::close(lock_fd);
-  ::close(asker);
+  lock.reset();
+  asker.reset();
   ::_exit(0);
 }
 
-[[noreturn]] void run_holder(int lock_fd, const char* lock_path, int listener, int shell_fd, pid_t shell) {
+// Points the standard streams at /dev/null.
+void streams_to_null() {
+  UniqueFd null(::open("/dev/null", O_RDWR));
+  if (!null) return;
+  for (int stream = 0; stream < 3; ++stream) ::dup2(null.get(), stream);
+  if (null.get() <= 2) null.release();  // it is one of the standard streams now
+}
+
+// The holder owns the lock, the listening socket and the shell's pidfd
+// (-1: none) from here on.
+[[noreturn]] void run_holder(UniqueFd lock, const char* lock_path, UniqueFd listener, UniqueFd shell_fd, pid_t shell) {
   // Out of the window's session: no Ctrl-C or hang-up of the terminal is
   // meant for it, and it keeps no stream of the window open.
   ::setsid();
-  const int null = ::open("/dev/null", O_RDWR);
-  if (null >= 0) {
-    for (int stream = 0; stream < 3; ++stream) ::dup2(null, stream);
-    if (null > 2) ::close(null);
-  }
-  close_all_but(lock_fd, listener, shell_fd);
+  streams_to_null();
+  close_all_but(lock.get(), listener.get(), shell_fd.get());
   for (;;) {
-    pollfd watched[2] = {{listener, POLLIN, 0}, {shell_fd, POLLIN, 0}};
-    const int n = ::poll(watched, shell_fd >= 0 ? 2 : 1, shell_fd >= 0 ? -1 : 500);
+    pollfd watched[2] = {{listener.get(), POLLIN, 0}, {shell_fd.get(), POLLIN, 0}};
+    const int n = ::poll(watched, shell_fd ? 2 : 1, shell_fd ? -1 : 500);
     if (n < 0 && errno != EINTR) break;
-    const bool shell_ended = shell_has_ended(shell_fd, shell);
+    const bool shell_ended = shell_has_ended(shell_fd.get(), shell);
     if (n > 0 && (watched[0].revents & POLLIN)) {
-      const int asker = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-      if (asker >= 0) answer_asker(asker, lock_fd, listener, shell, shell_ended);
+      UniqueFd asker(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+      if (asker) answer_asker(std::move(asker), lock, listener, shell, shell_ended);
       continue;
     }
     if (shell_ended) break;
@@ -257,15 +305,15 @@ void answer_asker(int asker, int lock_fd, int listener, pid_t shell, bool shell_
   // The lock goes first (its file before it, see let_go_at_exit): an asker
   // that then finds no holder finds the directory free at its next try.
   ::unlink(lock_path);
-  ::close(lock_fd);
-  ::close(listener);
+  lock.reset();
+  listener.reset();
   ::_exit(0);
 }
 
 }  // namespace
 
 bool hold_directory(const FileSystem& fs, std::string_view dos_directory) {
-  if (held_fd >= 0) return true;
+  if (held) return true;
   std::filesystem::path folder;
   try {
     folder = fs.resolve_existing(dos_directory);
@@ -279,35 +327,15 @@ bool hold_directory(const FileSystem& fs, std::string_view dos_directory) {
   // whose holder ended between the refused lock and the question, is
   // followed by another.
   for (int attempt = 0; attempt < 5; ++attempt) {
-    // Read-only is enough for the lock, also on a file another user made.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) return true;  // a folder nobody can write: nothing to keep apart
-    struct stat file {};
-    if (::fstat(fd, &file) != 0) {
-      ::close(fd);
-      return true;
-    }
-    int result;
-    do {
-      result = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
-    if (result == 0) {
-      struct stat named {};
-      if (::stat(path.c_str(), &named) != 0 || !same_file(named, file)) {
-        ::close(fd);  // let go by its holder meanwhile: the name leads elsewhere now
+    switch (try_to_hold(path, directory)) {
+      case HoldAttempt::again:
         continue;
-      }
-      held_fd = fd;
-    } else if (errno != EWOULDBLOCK) {
-      ::close(fd);
-      return true;  // a file system without locks: no hold, as before there were any
-    } else {
-      int given = -1;
-      const HolderAnswer answer = ask_holder(directory, file, given);
-      ::close(fd);
-      if (answer == HolderAnswer::declined) return false;
-      if (answer == HolderAnswer::none) continue;
-      held_fd = given;
+      case HoldAttempt::declined:
+        return false;
+      case HoldAttempt::no_locks:
+        return true;
+      case HoldAttempt::held:
+        break;
     }
     held_path = path;
     held_directory = directory;
@@ -319,24 +347,21 @@ bool hold_directory(const FileSystem& fs, std::string_view dos_directory) {
 }
 
 void keep_hold_for_next_program() {
-  if (held_fd < 0 || kept_by_holder) return;
+  if (!held || kept_by_holder) return;
   const pid_t shell = ::getppid();
   if (shell <= 1) return;  // no parent: nobody to keep it for
-  const int listener = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-  if (listener < 0) return;
+  UniqueFd listener(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+  if (!listener) return;
   const HolderAddress holder = holder_address(held_directory);
-  if (::bind(listener, reinterpret_cast<const sockaddr*>(&holder.address), holder.length) != 0 ||
-      ::listen(listener, 8) != 0) {
-    ::close(listener);
+  if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&holder.address), holder.length) != 0 ||
+      ::listen(listener.get(), 8) != 0)
     return;
-  }
   // Ready before the fork, so that the shell's next program always finds
   // the holder listening. Without pidfds the holder looks every half second.
-  const int shell_fd = static_cast<int>(::syscall(SYS_pidfd_open, shell, 0));
+  UniqueFd shell_fd(static_cast<int>(::syscall(SYS_pidfd_open, shell, 0)));
   const pid_t pid = ::fork();
-  if (pid == 0) run_holder(held_fd, held_path.c_str(), listener, shell_fd, shell);
-  ::close(listener);
-  if (shell_fd >= 0) ::close(shell_fd);
+  if (pid == 0) run_holder(std::move(held), held_path.c_str(), std::move(listener), std::move(shell_fd), shell);
+  // Here the listener and the pidfd close: the holder has its own.
   if (pid > 0) kept_by_holder = true;
 }
 
