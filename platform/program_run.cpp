@@ -1,0 +1,98 @@
+#include "platform/program_run.h"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/program_lookup.h"
+#include "platform/started_program.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> words_of(std::string_view tail) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : tail) {
+    if (c == ' ' || c == '\t') {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  return words;
+}
+
+// The command tail as far as a NUL, which no argument can hold.
+std::string without_nul(std::string_view s) { return std::string(s.substr(0, s.find('\0'))); }
+
+// A native child: the DOS state goes in through the environment and comes
+// back through the file named by KARVO_STATE_OUT.
+StartedProgram start_host(const FileSystem& fs, const fs::path& host, std::string_view tail,
+                          const ChildStreams& streams, int error) {
+  StartedProgram program;
+  program.state_file = HandedFile::make("karvo-state", "");
+  const std::string text = without_nul(tail);
+  auto added = fs.child_environment();
+  added["KARVO_COMMAND_TAIL"] = text;
+  added["KARVO_STATE_OUT"] = program.state_file.path().string();
+  std::vector<std::string> argv{host.string()};
+  for (auto& w : words_of(text)) argv.push_back(std::move(w));
+  program.process = ChildProcess::start({std::move(argv), environment_with(added), fs.host_working_directory(),
+                                         streams.input, streams.output, error, host.string(),
+                                         &program.state_file});
+  return program;
+}
+
+StartedProgram start_dos(const FileSystem& fs, std::string_view dos_path, std::string_view tail,
+                         const ChildStreams& streams) {
+  StartedProgram program;
+  program.process = start_in_emulator(fs, dos_path, without_nul(tail), streams, program.emulator);
+  return program;
+}
+
+}  // namespace
+
+StartedProgram start_program(const FileSystem& fs, std::string_view dos_path, std::string_view tail,
+                             const ChildStreams& streams, int error) {
+  const fs::path host = fs.resolve_existing(dos_path);
+  switch (executable_kind(host)) {
+    case ExecutableKind::dos:
+      return start_dos(fs, dos_path, tail, streams);
+    case ExecutableKind::batch: {
+      const std::string comspec = command_shell(fs);
+      const fs::path shell = resolve_command_shell(fs, comspec);
+      const std::string shell_tail = " /C " + fs.parse(dos_path).to_string() + std::string(tail);
+      if (executable_kind(shell) == ExecutableKind::dos) return start_dos(fs, comspec, shell_tail, streams);
+      return start_host(fs, shell, shell_tail, streams, error);
+    }
+    case ExecutableKind::host:
+      break;
+  }
+  return start_host(fs, host, tail, streams, error);
+}
+
+int finish_program(FileSystem& fs, StartedProgram& program) {
+  const int status = program.process.wait();
+  if (!program.state_file.path().empty()) {
+    std::error_code ec;
+    if (fs::file_size(program.state_file.path(), ec) > 0 && !ec) fs.read_state(program.state_file.path());
+  }
+  program.state_file.discard();
+  end_emulator_run(program.emulator, status);
+  return status;
+}
+
+int run_program(FileSystem& fs, std::string_view dos_path, std::string_view tail, const ChildStreams& streams) {
+  SignalsToChild signals;
+  StartedProgram program = start_program(fs, dos_path, tail, streams, -1);
+  return finish_program(fs, program);
+}
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+#pragma once
+// Running a program found by DOS rules (see program_lookup.h) with the DOS
+// state handed on and taken back.
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class FileSystem;
+
+// Standard streams of a child: -1 keeps the parent's. A stream redirected
+// to a file also names it (its DOS path, or NUL): a DOS program runs in the
+// emulator, which opens the file itself under that name on the same
+// mapped folders. An unnamed stream (a pipe) does not reach a DOS program,
+// whose keyboard and screen are then the emulator's own.
+struct ChildStreams {
+  int input = -1;
+  int output = -1;
+  std::string input_file;
+  std::string output_file;
+  bool output_appends = false;  // ">>"
+};
+
+// Runs the program file at `dos_path` with the command tail `tail` (as DOS
+// would put it after the name, leading blank included) and waits for it.
+// The child sees `fs`'s drives and directories; the DOS state it leaves
+// behind is taken over into `fs`. Returns the exit status. A DOS program
+// whose input and output are both files needs no window: it runs in the
+// emulator without one, also where there is no display.
+int run_program(FileSystem& fs, std::string_view dos_path, std::string_view tail,
+                const ChildStreams& streams = {});
+
+}  // namespace platform
