@@ -15,6 +15,7 @@
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/host_file.h"
+#include "platform/host_result.h"
 #include "platform/run_time_error.h"
 
 namespace launcher {
@@ -41,11 +42,6 @@ struct Candidate {
   std::string file_name;
   Kind kind = Kind::world;
   std::string bytes;
-};
-
-// A refusal of one file named on the command line: one line for the player.
-struct Refusal {
-  std::string line;
 };
 
 std::string extension_of(const std::string& file_name) {
@@ -75,66 +71,53 @@ std::string fault_of(const Candidate& candidate) {
   return "";
 }
 
-// The file's bytes, or a refusal.
-std::optional<std::string> read_whole_file(const fs::path& file, const std::string& shown, Refusal& refusal) {
+// The file's bytes; a Refusal when it cannot be read or is too large.
+std::string read_whole_file(const fs::path& file, const std::string& shown) {
   std::error_code ec;
-  if (fs::is_directory(file, ec)) {
-    refusal.line = shown + " is a folder, not a file: name the files in it";
-    return std::nullopt;
-  }
+  if (fs::is_directory(file, ec)) throw Refusal(shown + " is a folder, not a file: name the files in it");
   const auto size = fs::file_size(file, ec);
-  if (!ec && size > kLargestFile) {
-    refusal.line = shown + " is larger than any ZZT world (" + std::to_string(size) + " bytes)";
-    return std::nullopt;
-  }
+  if (!ec && size > kLargestFile)
+    throw Refusal(shown + " is larger than any ZZT world (" + std::to_string(size) + " bytes)");
   std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    refusal.line = shown + " cannot be read (" + std::strerror(errno) + ")";
-    return std::nullopt;
-  }
+  if (!in) throw Refusal(shown + " cannot be read (" + std::strerror(errno) + ")");
   std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) {
-    refusal.line = shown + " cannot be read (" + std::strerror(errno) + ")";
-    return std::nullopt;
-  }
+  if (in.bad()) throw Refusal(shown + " cannot be read (" + std::strerror(errno) + ")");
   return bytes;
 }
 
+// The worlds and saved games of the ZIP file `argument`.
+std::vector<Candidate> packed_candidates(const std::string& argument) {
+  std::vector<ZipMember> members;
+  try {
+    members = read_zip_members(argument, [](const std::string& member) { return kind_of(member).has_value(); },
+                               kLargestFile);
+  } catch (const Refusal& why) {
+    throw Refusal(argument + ": " + why.what());
+  }
+  if (members.empty()) throw Refusal(argument + " holds no world (.ZZT) and no saved game (.SAV)");
+  std::vector<Candidate> found;
+  for (ZipMember& member : members)
+    found.push_back({argument + ": " + member.name, platform::cp437_to_utf8(member.file_name),
+                     *kind_of(member.file_name), std::move(member.bytes)});
+  return found;
+}
+
 // The worlds and saved games a file named on the command line brings: the
-// file itself, or the members of a ZIP file; nothing with a refusal when
-// any of them cannot be taken.
-std::optional<std::vector<Candidate>> candidates_of(const std::string& argument, Refusal& refusal) {
+// file itself, or the members of a ZIP file; a Refusal when any of them
+// cannot be taken.
+std::vector<Candidate> candidates_of(const std::string& argument) {
   const fs::path file = argument;
   const std::string name = file.filename().string();
   std::vector<Candidate> found;
   if (extension_of(name) == "ZIP") {
-    std::string why;
-    auto members = read_zip_members(file, [](const std::string& member) { return kind_of(member).has_value(); },
-                                     kLargestFile, why);
-    if (!members) {
-      refusal.line = argument + ": " + why;
-      return std::nullopt;
-    }
-    if (members->empty()) {
-      refusal.line = argument + " holds no world (.ZZT) and no saved game (.SAV)";
-      return std::nullopt;
-    }
-    for (ZipMember& member : *members)
-      found.push_back({argument + ": " + member.name, platform::cp437_to_utf8(member.file_name),
-                       *kind_of(member.file_name), std::move(member.bytes)});
+    found = packed_candidates(argument);
   } else if (auto kind = kind_of(name)) {
-    auto bytes = read_whole_file(file, argument, refusal);
-    if (!bytes) return std::nullopt;
-    found.push_back({argument, name, *kind, std::move(*bytes)});
+    found.push_back({argument, name, *kind, read_whole_file(file, argument)});
   } else {
-    refusal.line = argument + " is not a world (.ZZT), a saved game (.SAV) or a ZIP file (.ZIP)";
-    return std::nullopt;
+    throw Refusal(argument + " is not a world (.ZZT), a saved game (.SAV) or a ZIP file (.ZIP)");
   }
   for (const Candidate& candidate : found) {
-    if (std::string fault = fault_of(candidate); !fault.empty()) {
-      refusal.line = fault;
-      return std::nullopt;
-    }
+    if (std::string fault = fault_of(candidate); !fault.empty()) throw Refusal(fault);
   }
   return found;
 }
@@ -220,36 +203,46 @@ struct Added {
 };
 
 // Writes the candidate under a free name, through a new file that takes
-// the name only when whole and only when nothing has it by then. A refusal
+// the name only when whole and only when nothing has it by then. A Refusal
 // when it cannot be written.
-std::optional<Added> write_candidate(SetUpDrive& drive, const Candidate& candidate, TakenNames& names,
-                                     Refusal& refusal) {
+Added write_candidate(SetUpDrive& drive, const Candidate& candidate, TakenNames& names) {
   const std::string base = dos_base_name(candidate.file_name, candidate.kind);
   const char* extension = candidate.kind == Kind::world ? ".ZZT" : ".SAV";
   for (int attempt = 0; attempt < 3; ++attempt) {
     std::string why;
     const auto name = free_name(base, candidate.kind, names, why);
-    if (!name) {
-      refusal.line = candidate.origin + ": no free name like " + base + extension + " is left in the ZZT directory";
-      return std::nullopt;
-    }
+    if (!name)
+      throw Refusal(candidate.origin + ": no free name like " + base + extension + " is left in the ZZT directory");
     const fs::path host = drive.zzt_folder / (*name + extension);
-    platform::HostFileReplacement file;
-    if (file.begin(host) && file.write(candidate.bytes.data(), candidate.bytes.size()) && file.commit_as_new()) {
+    const platform::HostResult written = platform::create_file(host, candidate.bytes);
+    if (written) {
       names.files.insert(*name + extension);
       return Added{candidate.origin, drive.zzt_directory + (drive.zzt_directory.back() == '\\' ? "" : "\\") + *name +
                                          extension,
                    host, why};
     }
-    if (file.error() != EEXIST) {
-      refusal.line = candidate.origin + " could not be written into " + drive.zzt_directory + " (" +
-                     std::strerror(file.error()) + ")";
-      return std::nullopt;
-    }
+    if (written.error().value() != EEXIST)
+      throw Refusal(candidate.origin + " could not be written into " + drive.zzt_directory + " (" +
+                    std::strerror(written.error().value()) + ")");
     read_taken_names(drive, names);  // someone else took the name meanwhile
   }
-  refusal.line = candidate.origin + ": the names in " + drive.zzt_directory + " keep changing; try again";
-  return std::nullopt;
+  throw Refusal(candidate.origin + ": the names in " + drive.zzt_directory + " keep changing; try again");
+}
+
+// Adds the worlds and saved games that the file named `argument` brings,
+// all or none: on a Refusal, what came of it is taken back.
+std::vector<Added> add_file(SetUpDrive& drive, const std::string& argument, TakenNames& names) {
+  std::vector<Added> added;
+  try {
+    for (const Candidate& candidate : candidates_of(argument)) added.push_back(write_candidate(drive, candidate, names));
+  } catch (const Refusal&) {
+    for (const Added& done : added) {
+      std::error_code ignored;
+      fs::remove(done.host, ignored);
+    }
+    throw;
+  }
+  return added;
 }
 
 }  // namespace
@@ -266,23 +259,12 @@ int add_to_collection(SetUpDrive& drive, const std::vector<std::string>& files, 
   }
   bool all_added = true, any_added = false;
   for (const std::string& argument : files) {
-    Refusal refusal;
-    auto candidates = candidates_of(argument, refusal);
     std::vector<Added> added;
-    if (candidates) {
-      for (const Candidate& candidate : *candidates) {
-        auto one = write_candidate(drive, candidate, names, refusal);
-        if (!one) break;
-        added.push_back(std::move(*one));
-      }
-    }
-    if (!refusal.line.empty()) {
-      // A ZIP file comes in whole or not at all: what came of it is taken back.
-      for (const Added& done : added) {
-        std::error_code ignored;
-        fs::remove(done.host, ignored);
-      }
-      errors << "karvo: " << refusal.line
+    try {
+      added = add_file(drive, argument, names);
+    } catch (const Refusal& refusal) {
+      // A ZIP file comes in whole or not at all.
+      errors << "karvo: " << refusal.what()
              << (extension_of(fs::path(argument).filename().string()) == "ZIP" ? "; nothing of it was added.\n"
                                                                                : "; not added.\n");
       all_added = false;

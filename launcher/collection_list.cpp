@@ -60,7 +60,7 @@ std::string padded(std::string text, std::size_t width) {
 
 }  // namespace
 
-std::string list_collection(SetUpDrive& drive, std::ostream& out) {
+void list_collection(SetUpDrive& drive, std::ostream& out) {
   std::vector<ListedWorld> worlds;
   const char* reading = common::menu_file::worlds;
   try {
@@ -80,8 +80,9 @@ std::string list_collection(SetUpDrive& drive, std::ostream& out) {
       }
     }
   } catch (const platform::RunTimeError& error) {
-    return "cannot read " + platform::to_upper(drive.dos.parse(reading).to_string()) + ": " + platform::error_message(error.code()) +
-           ". The menu stops at it too; see karvo(1) for the menu directory's files.";
+    throw Refusal("cannot read " + platform::to_upper(drive.dos.parse(reading).to_string()) + ": " +
+                  platform::error_message(error.code()) +
+                  ". The menu stops at it too; see karvo(1) for the menu directory's files.");
   }
 
   std::size_t name_width = 8, title_width = 0;
@@ -100,7 +101,6 @@ std::string list_collection(SetUpDrive& drive, std::ostream& out) {
     text += platform::cp437_to_utf8(line) + "\n";
   }
   out << text << std::flush;
-  return "";
 }
 
 }  // namespace launcher

@@ -5,12 +5,13 @@
 #include <ostream>
 #include <string>
 
+#include "launcher/refusal.h"
 #include "launcher/set_up_drive.h"
 
 namespace launcher {
 
-// Writes the lines to `out`; returns a message when a list cannot be
-// read (nothing is written then), empty on success.
-std::string list_collection(SetUpDrive& drive, std::ostream& out);
+// Writes the lines to `out`; a Refusal when a list cannot be read (nothing
+// is written then).
+void list_collection(SetUpDrive& drive, std::ostream& out);
 
 }  // namespace launcher

@@ -11,6 +11,7 @@
 #include "launcher/collection_add.h"
 #include "launcher/collection_list.h"
 #include "launcher/dosbox_mount.h"
+#include "launcher/refusal.h"
 #include "launcher/remembered_drive.h"
 #include "launcher/set_up_drive.h"
 #include "launcher/show_command.h"
@@ -71,49 +72,53 @@ bool yes(const std::optional<std::string>& answer) {
   return a.empty() || a.front() == 'y' || a.front() == 'Y';
 }
 
-// The drive the settings file names: nothing when it names none, and
-// nothing after telling the player why when it names one that cannot be
-// used (`found` tells the two apart).
-std::optional<fs::path> usable_remembered_drive(const Player& player, bool& found) {
+// The drive the settings file names: nothing when it names none, and a
+// Refusal when it names one that cannot be used.
+std::optional<fs::path> usable_remembered_drive(const Player& player) {
   auto remembered = read_remembered_drive(player.config_file);
-  found = remembered.has_value();
   if (!remembered) return std::nullopt;
   // Only a full folder name means the same folder wherever karvo starts.
-  if (!remembered->is_absolute()) {
-    refuse("the settings file " + player.config_file.string() + " names the drive \"" + remembered->string() +
-           "\", which is no full folder name (one beginning with /), so it is not used and nothing was changed.\n"
-           "Name the drive with its full folder name once, and karvo remembers that: karvo /path/to/your/dos");
-    return std::nullopt;
-  }
+  if (!remembered->is_absolute())
+    throw Refusal("the settings file " + player.config_file.string() + " names the drive \"" + remembered->string() +
+                  "\", which is no full folder name (one beginning with /), so it is not used and nothing was "
+                  "changed.\nName the drive with its full folder name once, and karvo remembers that: karvo "
+                  "/path/to/your/dos");
   std::error_code ec;
   if (fs::is_directory(*remembered, ec)) return remembered;
-  refuse("the remembered drive " + remembered->string() + " is not there any more (it was remembered in " +
-         player.config_file.string() + ").\n" + std::string(kNameADrive));
-  return std::nullopt;
+  throw Refusal("the remembered drive " + remembered->string() + " is not there any more (it was remembered in " +
+                player.config_file.string() + ").\n" + std::string(kNameADrive));
 }
 
-// The drive to use, or nothing after telling the player why there is none.
-std::optional<fs::path> choose_drive(const LauncherOptions& options, const Player& player) {
+// The drive to use; a Refusal when there is none.
+fs::path choose_drive(const LauncherOptions& options, const Player& player) {
   if (options.drive) return fs::absolute(*options.drive);
-  bool remembered = false;
-  if (auto drive = usable_remembered_drive(player, remembered)) return drive;
-  if (remembered) return std::nullopt;
+  if (auto drive = usable_remembered_drive(player)) return *drive;
   if (auto dosbox = find_dosbox_drive(player.home)) {
     std::cout << "Your dosbox configuration " << dosbox->conf_file.string() << " mounts " << dosbox->folder.string()
               << " as drive C:.\nLay Karvo onto that folder and set it up there? [Y/n] " << std::flush;
     if (yes(answer_to_question())) return dosbox->folder;
-    refuse("no drive chosen. " + std::string(kNameADrive));
-    return std::nullopt;
+    throw Refusal("no drive chosen. " + std::string(kNameADrive));
   }
-  refuse("no drive named, none remembered, and no dosbox configuration (~/.dosbox/dosbox-*.conf) mounts one as C:.\n" +
-         std::string(kNameADrive));
-  return std::nullopt;
+  throw Refusal("no drive named, none remembered, and no dosbox configuration (~/.dosbox/dosbox-*.conf) mounts one "
+                "as C:.\n" +
+                std::string(kNameADrive));
+}
+
+// Refuses a drive that is a file, and an installation without the
+// programs that go onto a drive.
+void check_can_lay_out(const fs::path& chosen, const Installation& installation) {
+  std::error_code ec;
+  if (fs::exists(chosen, ec) && !fs::is_directory(chosen, ec))
+    throw Refusal(chosen.string() + " is a file, not a folder. " + std::string(kNameADrive));
+  if (!fs::exists(installation.programs / "make-drive") || !fs::is_directory(installation.kit))
+    throw Refusal("the programs that go onto a drive are missing (looked in " + installation.programs.string() +
+                  " and " + installation.kit.string() + "): install Karvo again (cmake --install, or its package).");
 }
 
 // Brings the drive's programs up to the installed ones, keeping every file
 // of the player's there (make-drive's rules). Its messages (what it kept)
 // go to `messages`, and are shown at once when it fails.
-bool lay_out(const fs::path& drive, const Installation& installation, std::string& messages) {
+void lay_out(const fs::path& drive, const Installation& installation, std::string& messages) {
   platform::HostCommand command{installation.programs / "make-drive",
                                 {drive.string()},
                                 {{"KARVO_PROGRAMS_DIR", installation.programs.string()},
@@ -124,70 +129,84 @@ bool lay_out(const fs::path& drive, const Installation& installation, std::strin
   int status = platform::run_host_command(command);
   if (status != 0) {
     std::cerr << messages;
-    refuse("laying Karvo onto " + drive.string() + " failed (see the messages above); nothing of yours there was removed.");
+    throw Refusal("laying Karvo onto " + drive.string() +
+                  " failed (see the messages above); nothing of yours there was removed.");
+  }
+}
+
+// The drive's command shell and its KARVO directory.
+struct DriveShell {
+  fs::path shell;
+  fs::path menu;
+};
+
+// The drive's own command shell, which karvo starts; a Refusal when there
+// is none it can start.
+DriveShell drive_shell(const fs::path& drive) {
+  auto shell = entry_in_any_case(drive, "COMMAND.COM");
+  auto menu = entry_in_any_case(drive, "KARVO");
+  if (!shell || !menu)
+    throw Refusal(drive.string() + " has no COMMAND.COM or KARVO directory after laying Karvo onto it.");
+  if (platform::executable_kind(*shell) != platform::ExecutableKind::host)
+    throw Refusal(shell->string() + " is a DOS command shell, which karvo cannot start in this terminal: " +
+                  "move it aside and start karvo again to have Karvo's own put there.");
+  return {*shell, *menu};
+}
+
+// The drive's command shell with the drive as C: and the KARVO directory
+// current, as at a DOS prompt there.
+platform::HostCommand shell_command(const DriveShell& shell, const fs::path& drive,
+                                    std::vector<std::string> arguments) {
+  return {shell.shell, std::move(arguments), {{"KARVO_DRIVE_C", drive.string()}, {"COMSPEC", "C:\\COMMAND.COM"}},
+          shell.menu, nullptr, {}};
+}
+
+// The setup program asks for four directories and takes what it gets; its
+// first question's example looks like a default to take with ENTER. So the
+// usual answers are offered first, and given for the player when taken. A
+// Refusal when the setup did not finish.
+void set_up(const DriveShell& shell, const fs::path& drive) {
+  std::cout << "Set up with C:\\KARVO, C:\\ZZT, C:\\PKWARE, C:\\DOS? [Y/n] " << std::flush;
+  platform::HostCommand setup = shell_command(shell, drive, {"/C", "karvoset"});
+  const bool usual = yes(answer_to_question());
+  if (usual) {
+    setup.input = std::string(kUsualSetupAnswers);
+    setup.environment["KARVO_CONSOLE"] = "headless";
+  }
+  platform::run_host_command(setup);
+  if (!is_set_up(drive))
+    throw Refusal("the setup did not finish, so Karvo is not set up on " + drive.string() + " yet. Start karvo " +
+                  drive.string() + " again and answer C:\\KARVO to its first question.");
+  if (usual) std::cout << "Set up with C:\\KARVO, C:\\ZZT, C:\\PKWARE and C:\\DOS.\n";
+}
+
+// Remembers the drive when it was named, or is not the one remembered.
+// False, after telling the player, when it could not be remembered.
+bool remember(const LauncherOptions& options, const Player& player, const fs::path& drive) {
+  const bool named = options.drive.has_value() || read_remembered_drive(player.config_file) != drive;
+  if (!named) return true;
+  try {
+    remember_drive(player.config_file, drive);
+  } catch (const Refusal& failure) {
+    refuse("Karvo is set up on " + drive.string() + ", but it could not be remembered: " + failure.what() +
+           ". Name it each time: karvo " + drive.string());
     return false;
   }
   return true;
 }
 
-// The drive's command shell with the drive as C: and the KARVO directory
-// current, as at a DOS prompt there.
-platform::HostCommand shell_command(const fs::path& shell, const fs::path& drive, const fs::path& menu,
-                                    std::vector<std::string> arguments) {
-  return {shell, std::move(arguments), {{"KARVO_DRIVE_C", drive.string()}, {"COMSPEC", "C:\\COMMAND.COM"}}, menu,
-          nullptr, {}};
-}
-
 int launch(const LauncherOptions& options, const Installation& installation, const Player& player) {
-  std::optional<fs::path> chosen = choose_drive(options, player);
-  if (!chosen) return 1;
+  const fs::path chosen = choose_drive(options, player);
+  check_can_lay_out(chosen, installation);
   std::error_code ec;
-  if (fs::exists(*chosen, ec) && !fs::is_directory(*chosen, ec))
-    return refuse(chosen->string() + " is a file, not a folder. " + std::string(kNameADrive));
-  if (!fs::exists(installation.programs / "make-drive") || !fs::is_directory(installation.kit))
-    return refuse("the programs that go onto a drive are missing (looked in " + installation.programs.string() +
-                  " and " + installation.kit.string() + "): install Karvo again (cmake --install, or its package).");
-
-  const bool first_time = !fs::exists(*chosen, ec) || !is_set_up(*chosen);
-  if (first_time) std::cout << "Laying Karvo onto " << chosen->string() << " ...\n" << std::flush;
+  const bool first_time = !fs::exists(chosen, ec) || !is_set_up(chosen);
+  if (first_time) std::cout << "Laying Karvo onto " << chosen.string() << " ...\n" << std::flush;
   std::string laid_out;
-  if (!lay_out(*chosen, installation, laid_out)) return 1;
-  const fs::path drive = fs::canonical(*chosen);  // make-drive has made it; the settings keep one plain name
-
-  auto shell = entry_in_any_case(drive, "COMMAND.COM");
-  auto menu = entry_in_any_case(drive, "KARVO");
-  if (!shell || !menu) return refuse(drive.string() + " has no COMMAND.COM or KARVO directory after laying Karvo onto it.");
-  if (platform::executable_kind(*shell) != platform::ExecutableKind::host)
-    return refuse(shell->string() + " is a DOS command shell, which karvo cannot start in this terminal: " +
-                  "move it aside and start karvo again to have Karvo's own put there.");
-
-  if (first_time) {
-    // The setup program asks for four directories and takes what it gets;
-    // its first question's example looks like a default to take with
-    // ENTER. So the usual answers are offered first, and given for the
-    // player when taken.
-    std::cout << "Set up with C:\\KARVO, C:\\ZZT, C:\\PKWARE, C:\\DOS? [Y/n] " << std::flush;
-    platform::HostCommand setup = shell_command(*shell, drive, *menu, {"/C", "karvoset"});
-    const bool usual = yes(answer_to_question());
-    if (usual) {
-      setup.input = std::string(kUsualSetupAnswers);
-      setup.environment["KARVO_CONSOLE"] = "headless";
-    }
-    platform::run_host_command(setup);
-    if (!is_set_up(drive))
-      return refuse("the setup did not finish, so Karvo is not set up on " + drive.string() +
-                    " yet. Start karvo " + drive.string() + " again and answer C:\\KARVO to its first question.");
-    if (usual) std::cout << "Set up with C:\\KARVO, C:\\ZZT, C:\\PKWARE and C:\\DOS.\n";
-  }
-
-  const bool named = options.drive.has_value() || read_remembered_drive(player.config_file) != drive;
-  if (named) {
-    if (std::string failure = remember_drive(player.config_file, drive); !failure.empty()) {
-      refuse("Karvo is set up on " + drive.string() + ", but it could not be remembered: " + failure +
-             ". Name it each time: karvo " + drive.string());
-      if (first_time) return 1;
-    }
-  }
+  lay_out(chosen, installation, laid_out);
+  const fs::path drive = fs::canonical(chosen);  // make-drive has made it; the settings keep one plain name
+  const DriveShell shell = drive_shell(drive);
+  if (first_time) set_up(shell, drive);
+  if (!remember(options, player, drive) && first_time) return 1;
   // After the setup, which clears the screen: what of the player's was kept.
   if (first_time) std::cout << laid_out;
   if (first_time && options.action == Action::menu) {
@@ -197,24 +216,19 @@ int launch(const LauncherOptions& options, const Installation& installation, con
   if (options.action == Action::shell) {
     std::cout << "The DOS prompt of " << drive.string() << ".\n"
               << "QUINTEL, BRANDOVE, TORMELD and KARVO run here; EXIT leaves.\n" << std::flush;
-    platform::replace_with_host_command(shell_command(*shell, drive, *menu, {}));
+    platform::replace_with_host_command(shell_command(shell, drive, {}));
   }
-  platform::replace_with_host_command(shell_command(*shell, drive, *menu, {"/C", "karvo"}));
+  platform::replace_with_host_command(shell_command(shell, drive, {"/C", "karvo"}));
 }
 
 // Runs a command that works on the remembered drive's collection.
 int on_remembered_drive(const Player& player, const std::function<int(SetUpDrive&)>& command) {
-  bool remembered = false;
-  auto root = usable_remembered_drive(player, remembered);
-  if (!root) {
-    if (remembered) return 1;
-    return refuse("no drive is remembered yet. Start karvo DRIVE once to set Karvo up on the folder that is your C: "
+  const auto root = usable_remembered_drive(player);
+  if (!root)
+    throw Refusal("no drive is remembered yet. Start karvo DRIVE once to set Karvo up on the folder that is your C: "
                   "drive; the commands then work on it.");
-  }
-  std::string why;
-  auto drive = open_set_up_drive(*root, why);
-  if (!drive) return refuse(why);
-  return command(*drive);
+  SetUpDrive drive = open_set_up_drive(*root);
+  return command(drive);
 }
 
 }  // namespace
@@ -246,12 +260,14 @@ int run_launcher(const LauncherOptions& options, const Installation& installatio
         });
       case Action::list:
         return on_remembered_drive(player, [](SetUpDrive& drive) {
-          const std::string failure = list_collection(drive, std::cout);
-          return failure.empty() ? 0 : refuse(failure);
+          list_collection(drive, std::cout);
+          return 0;
         });
       default:
         return launch(options, installation, player);
     }
+  } catch (const Refusal& refusal) {
+    return refuse(refusal.what());
   } catch (const platform::RunTimeError& error) {
     return refuse("cannot start " + error.detail() + ": " + platform::error_message(error.code()));
   } catch (const fs::filesystem_error& error) {

@@ -45,14 +45,14 @@ std::optional<fs::path> read_remembered_drive(const fs::path& file) {
   return drive;
 }
 
-std::string remember_drive(const fs::path& file, const fs::path& drive) {
+void remember_drive(const fs::path& file, const fs::path& drive) {
   const std::string folder = drive.string();
   if (!drive.is_absolute())
-    return "the folder name " + folder + " is not a full one (beginning with /), which the settings file " +
-           file.string() + " does not hold: it would name another folder wherever karvo starts";
+    throw Refusal("the folder name " + folder + " is not a full one (beginning with /), which the settings file " +
+                  file.string() + " does not hold: it would name another folder wherever karvo starts");
   if (folder.find('\n') != std::string::npos || folder.find('\r') != std::string::npos)
-    return "the folder name " + folder + " holds a line break, which the settings file " + file.string() +
-           " cannot hold";
+    throw Refusal("the folder name " + folder + " holds a line break, which the settings file " + file.string() +
+                  " cannot hold");
   std::ostringstream text;
   text << kDriveKey << folder << '\n';
   for (const std::string& line : lines_of(file)) {
@@ -61,12 +61,9 @@ std::string remember_drive(const fs::path& file, const fs::path& drive) {
 
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
-  if (ec) return "cannot create the folder " + file.parent_path().string() + ": " + ec.message();
-  const std::string bytes = text.str();
-  platform::HostFileReplacement replacement;
-  if (!replacement.begin(file) || !replacement.write(bytes.data(), bytes.size()) || !replacement.commit())
-    return "cannot replace " + file.string() + ": " + std::system_category().message(replacement.error());
-  return "";
+  if (ec) throw Refusal("cannot create the folder " + file.parent_path().string() + ": " + ec.message());
+  if (const platform::HostResult replaced = platform::replace_file(file, text.str()); !replaced)
+    throw Refusal("cannot replace " + file.string() + ": " + replaced.error().message());
 }
 
 }  // namespace launcher

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "launcher/refusal.h"
+
 namespace launcher {
 
 // $XDG_CONFIG_HOME/karvo/config; the XDG default (~/.config) when the
@@ -16,8 +18,9 @@ std::optional<std::filesystem::path> read_remembered_drive(const std::filesystem
 
 // Writes `drive` into the file, replacing the one named before, keeping
 // every other line. Only a full (absolute) folder name is written: a
-// relative one would name another folder wherever karvo starts. The file is replaced whole, never left half written.
-// Returns a message on failure, empty on success.
-std::string remember_drive(const std::filesystem::path& file, const std::filesystem::path& drive);
+// relative one would name another folder wherever karvo starts. The file
+// is replaced whole, never left half written. A Refusal saying why when it
+// cannot be written.
+void remember_drive(const std::filesystem::path& file, const std::filesystem::path& drive);
 
 }  // namespace launcher

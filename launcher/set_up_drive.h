@@ -4,10 +4,10 @@
 // karvo.bat starts the menu), the menu directory it names made current.
 // The commands that read or add to the collection start from here.
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "common/config.h"
+#include "launcher/refusal.h"
 #include "platform/file_system.h"
 
 namespace launcher {
@@ -20,9 +20,9 @@ struct SetUpDrive {
   std::filesystem::path zzt_folder;  // and its host folder
 };
 
-// The drive at `root`, or nothing with `why` saying what is wrong and
-// what to do (a drive not set up, a karvo.cfg naming a directory that is
-// not there or not on C:).
-std::optional<SetUpDrive> open_set_up_drive(const std::filesystem::path& root, std::string& why);
+// The drive at `root`; a Refusal saying what is wrong and what to do for a
+// drive not set up, or a karvo.cfg naming a directory that is not there or
+// not on C:.
+SetUpDrive open_set_up_drive(const std::filesystem::path& root);
 
 }  // namespace launcher

@@ -29,7 +29,7 @@ ShownWorld shown_world(const std::string& world,
     return {std::move(bytes), std::filesystem::path(world).filename().string(), ""};
   }
   if (!drive)
-    throw ShowRefusal("no drive is remembered to look for the world " + world +
+    throw Refusal("no drive is remembered to look for the world " + world +
                       " in: start karvo DRIVE once, " + "or name a world file (karvo show ./" +
                       world + ".ZZT)");
   DriveWorld found = find_drive_world(*drive, world);
@@ -79,7 +79,7 @@ int show_world(const ShowOptions& options, const std::optional<std::filesystem::
               << board_text(world_format::draw_board(board, player), use_colour(options.colour))
               << std::flush;
     return 0;
-  } catch (const ShowRefusal& refusal) {
+  } catch (const Refusal& refusal) {
     std::cerr << "karvo: " << refusal.what() << "\n";
   } catch (const world_format::FormatError& error) {
     std::cerr << "karvo: " << source << ": " << error.what() << "\n";

@@ -36,14 +36,14 @@ struct DriveFiles {
 DriveFiles drive_files(const fs::path& drive) {
   std::error_code ec;
   if (!fs::is_directory(drive, ec))
-    throw ShowRefusal("the remembered drive " + drive.string() +
+    throw Refusal("the remembered drive " + drive.string() +
                       " is not there any more: name it again with karvo DRIVE");
   DriveFiles files{platform::FileSystem({{'C', drive}}, 'C'), {}};
   try {
     files.fs.change_directory(kit_folder);
     files.config = common::read_config(files.fs);
   } catch (const platform::RunTimeError&) {
-    throw ShowRefusal(drive.string() +
+    throw Refusal(drive.string() +
                       " is not set up as a Karvo drive (it has no readable KARVO\\" +
                       platform::to_upper(common::menu_file::karvo_cfg) + "): start karvo " +
                       drive.string() + " to set it up");
@@ -69,21 +69,21 @@ std::optional<WorldBytes> packed_world(const fs::path& archive, const std::strin
     if (found.empty()) return std::nullopt;
     WorldBytes world{{}, member + " in " + archive.string()};
     if (found.size() > 1)
-      throw ShowRefusal(
+      throw Refusal(
           world.source +
           ": the archive holds that name more than once, so which is the world cannot "
           "be told");
     if (found.front().is_directory || found.front().is_link)
-      throw ShowRefusal(world.source + ": it is a " + (found.front().is_link ? "link" : "folder") +
+      throw Refusal(world.source + ": it is a " + (found.front().is_link ? "link" : "folder") +
                         ", not a world");
     try {
       world.bytes = reader.read(found.front(), world_format::max_world_size);
     } catch (const platform::ZipError& error) {
-      throw ShowRefusal(world.source + ": " + error.what());
+      throw Refusal(world.source + ": " + error.what());
     }
     return world;
   } catch (const platform::ZipError& error) {
-    throw ShowRefusal(archive.string() + ": " + error.what());
+    throw Refusal(archive.string() + ": " + error.what());
   }
 }
 
@@ -105,10 +105,10 @@ std::string title_of(platform::FileSystem& fs, const common::Config& config,
 WorldBytes read_world_file(const fs::path& file) {
   const std::string name = file.string();
   std::error_code ec;
-  if (fs::is_directory(file, ec)) throw ShowRefusal(name + ": it is a folder, not a world file");
+  if (fs::is_directory(file, ec)) throw Refusal(name + ": it is a folder, not a world file");
   platform::HostFileReader reader;
-  if (!reader.open(file))
-    throw ShowRefusal(name + ": it cannot be read (" + system_message(reader.error()) + ")");
+  if (const platform::HostResult opened = reader.open(file); !opened)
+    throw Refusal(name + ": it cannot be read (" + opened.error().message() + ")");
   WorldBytes world{{}, name};
   // Read to its end, but no further than a world can reach: a larger file
   // (or a device without end) is no world.
@@ -118,11 +118,11 @@ WorldBytes read_world_file(const fs::path& file) {
     world.bytes.resize(at + piece);
     const long long got = reader.read(at, world.bytes.data() + at, piece);
     if (got < 0)
-      throw ShowRefusal(name + ": it cannot be read (" + system_message(reader.error()) + ")");
+      throw Refusal(name + ": it cannot be read (" + system_message(reader.error()) + ")");
     world.bytes.resize(at + static_cast<std::size_t>(got));
     if (got == 0) break;
     if (world.bytes.size() > world_format::max_world_size)
-      throw ShowRefusal(name + ": it is larger than any world can be (" +
+      throw Refusal(name + ": it is larger than any world can be (" +
                         std::to_string(world_format::max_world_size) + " bytes)");
   }
   return world;
@@ -132,7 +132,7 @@ DriveWorld find_drive_world(const fs::path& drive, std::string_view name) {
   const std::string upper = platform::to_upper(name);
   const std::string file_name = upper + world_extension;
   if (upper.find('.') != std::string::npos || !platform::is_valid_dos_name(file_name))
-    throw ShowRefusal(drive.string() + " has no world " + std::string(name) +
+    throw Refusal(drive.string() + " has no world " + std::string(name) +
                       ": a world's menu name is a DOS name of 1 to 8 characters");
   DriveFiles files = drive_files(drive);
   const common::Config& config = files.config;
@@ -149,7 +149,7 @@ DriveWorld find_drive_world(const fs::path& drive, std::string_view name) {
       world = read_world_file(*loose);
   }
   if (!world)
-    throw ShowRefusal(drive.string() + " has no world " + upper + " (neither " + archive + " nor " +
+    throw Refusal(drive.string() + " has no world " + upper + " (neither " + archive + " nor " +
                       config.zzt_directory + " holds " + file_name + ")");
   found.world = std::move(*world);
   found.title = title_of(files.fs, config, upper);

@@ -5,17 +5,15 @@
 // and no lock is taken: a menu running in another window is no reason to
 // refuse.
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "launcher/refusal.h"
+
 namespace launcher {
 
-// Why the world cannot be shown: one line for the player, naming the file.
-class ShowRefusal : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+// Why a world cannot be shown is a Refusal: one line for the player,
+// naming the file.
 
 struct WorldBytes {
   std::string bytes;
@@ -23,7 +21,8 @@ struct WorldBytes {
       source;  // the file in messages: a host path, or "TOWN.ZZT in /home/p/dos/KARVO/WORLD.ZIP"
 };
 
-// The world file, read whole (at most what a world can hold).
+// The world file, read whole (at most what a world can hold). Throws
+// Refusal.
 WorldBytes read_world_file(const std::filesystem::path& file);
 
 struct DriveWorld {
@@ -36,7 +35,7 @@ struct DriveWorld {
 // of world.zip in the menu directory, read in memory; else, for a world
 // not packed yet (new in the ZZT directory), the file there. The drive's
 // karvo.cfg (in its KARVO folder) says where the two directories are.
-// Throws ShowRefusal.
+// Throws Refusal.
 DriveWorld find_drive_world(const std::filesystem::path& drive, std::string_view name);
 
 }  // namespace launcher

@@ -29,39 +29,35 @@ std::string last_part(const std::string& name) {
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
+// Refuses a wanted member that is not a plain file within the archive's
+// folder, or that the archive holds twice.
+void check_member(const platform::ZipReader& archive, const platform::ZipMember& member, const std::string& shown) {
+  if (!is_harmless_path(member.name))
+    throw Refusal("the member " + shown + " names a place outside the archive's folder (a drive, a root or \"..\")");
+  if (member.is_link) throw Refusal("the member " + shown + " is a link, not a file");
+  if (archive.is_duplicate(member)) throw Refusal("the archive holds " + shown + " more than once");
+}
+
 }  // namespace
 
-std::optional<std::vector<ZipMember>> read_zip_members(const std::filesystem::path& file,
-                                                       const std::function<bool(const std::string&)>& wanted,
-                                                       std::uintmax_t largest, std::string& why) {
+std::vector<ZipMember> read_zip_members(const std::filesystem::path& file,
+                                        const std::function<bool(const std::string&)>& wanted,
+                                        std::uintmax_t largest) {
   std::vector<ZipMember> taken;
   try {
     const platform::ZipReader archive = platform::ZipReader::open(file);
     for (const platform::ZipMember& member : archive.members()) {
       if (member.is_directory || !wanted(last_part(member.name))) continue;
       const std::string shown = platform::cp437_to_utf8(member.name);
-      if (!is_harmless_path(member.name)) {
-        why = "the member " + shown + " names a place outside the archive's folder (a drive, a root or \"..\")";
-        return std::nullopt;
-      }
-      if (member.is_link) {
-        why = "the member " + shown + " is a link, not a file";
-        return std::nullopt;
-      }
-      if (archive.is_duplicate(member)) {
-        why = "the archive holds " + shown + " more than once";
-        return std::nullopt;
-      }
+      check_member(archive, member, shown);
       try {
         taken.push_back({shown, last_part(member.name), archive.read(member, largest)});
       } catch (const platform::ZipError& error) {
-        why = shown + ": " + error.what();
-        return std::nullopt;
+        throw Refusal(shown + ": " + error.what());
       }
     }
   } catch (const platform::ZipError& error) {
-    why = std::string("not a usable ZIP file: ") + error.what();
-    return std::nullopt;
+    throw Refusal(std::string("not a usable ZIP file: ") + error.what());
   }
   return taken;
 }

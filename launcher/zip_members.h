@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "launcher/refusal.h"
 
 namespace launcher {
 
@@ -17,13 +18,13 @@ struct ZipMember {
 };
 
 // The members whose file name (the last part of the member's name)
-// `wanted` accepts, in archive order. Nothing, with `why`, when the file is
+// `wanted` accepts, in archive order. A Refusal saying why when the file is
 // no usable ZIP file or when a wanted member is hostile or damaged: a name
 // that climbs out of its folder or names a drive or a root, a link, a name
 // held twice, data that do not inflate, a wrong CRC or length, encryption,
 // more than `largest` bytes.
-std::optional<std::vector<ZipMember>> read_zip_members(const std::filesystem::path& file,
-                                                       const std::function<bool(const std::string&)>& wanted,
-                                                       std::uintmax_t largest, std::string& why);
+std::vector<ZipMember> read_zip_members(const std::filesystem::path& file,
+                                        const std::function<bool(const std::string&)>& wanted,
+                                        std::uintmax_t largest);
 
 }  // namespace launcher

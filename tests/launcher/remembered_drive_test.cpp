@@ -26,11 +26,11 @@ TEST(RememberedDrive, ANewDriveReplacesTheOldOneAndKeepsOtherLines) {
   const fs::path file = tmp / "settings" / "karvo" / "config";
   EXPECT_EQ(launcher::read_remembered_drive(file), std::nullopt);
 
-  ASSERT_EQ(launcher::remember_drive(file, "/games/first"), "");
+  ASSERT_NO_THROW(launcher::remember_drive(file, "/games/first"));
   EXPECT_EQ(launcher::read_remembered_drive(file), fs::path("/games/first"));
 
   test_support::write_file(file, "# the player's note\ndrive=/games/first\ncolour=blue\n");
-  ASSERT_EQ(launcher::remember_drive(file, "/games/my dos"), "");
+  ASSERT_NO_THROW(launcher::remember_drive(file, "/games/my dos"));
   EXPECT_EQ(launcher::read_remembered_drive(file), fs::path("/games/my dos"));
   EXPECT_EQ(test_support::read_file(file), "drive=/games/my dos\n# the player's note\ncolour=blue\n");
   EXPECT_FALSE(fs::exists(tmp / "settings" / "karvo" / "config.new"));
@@ -43,10 +43,10 @@ TEST(RememberedDrive, ANewDriveReplacesTheOldOneAndKeepsOtherLines) {
 TEST(RememberedDrive, AFolderNameWithALineBreakOrARelativeOneIsRefusedAndTheFileKept) {
   test_support::TempDir tmp;
   const fs::path file = tmp / "config";
-  ASSERT_EQ(launcher::remember_drive(file, "/games/dos"), "");
+  ASSERT_NO_THROW(launcher::remember_drive(file, "/games/dos"));
   for (const char* refused : {"/games/two\nlines", "games/dos", "dos"}) {
     SCOPED_TRACE(refused);
-    EXPECT_NE(launcher::remember_drive(file, refused), "");
+    EXPECT_THROW(launcher::remember_drive(file, refused), launcher::Refusal);
     EXPECT_EQ(test_support::read_file(file), "drive=/games/dos\n");
   }
 }

@@ -1,0 +1,17 @@
+#pragma once
+// How the karvo command says it cannot do what was asked: a Refusal, one
+// message for the player saying what is wrong and what to do, thrown by
+// the step that finds it and shown where the command reports ("karvo: "
+// before it). The host calls below report by platform::HostResult and the
+// DOS programs' files by platform::RunTimeError; a step turns either into
+// a Refusal in its own words.
+#include <stdexcept>
+
+namespace launcher {
+
+class Refusal : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace launcher
