@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <functional>
+
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/run_time_error.h"
@@ -136,6 +138,13 @@ TEST_F(ProcessTest, ExitStatusAndStartFailures) {
   EXPECT_NE(error_of([&] { platform::run_program(f, "\\NOSHELL.EXE", ""); }), 0);
 }
 
+// The descriptors this process has open.
+std::size_t open_descriptors() {
+  std::size_t n = 0;
+  for (auto it = fs::directory_iterator("/proc/self/fd"); it != fs::directory_iterator(); ++it) ++n;
+  return n;
+}
+
 class FakeBackend : public platform::ConsoleBackend {
  public:
   void show(const platform::Screen&) override { ++shows; }
@@ -254,6 +263,45 @@ TEST_F(ProcessTest, DosProgramOnAFolderThatCannotBeMountedIsRefused) {
     EXPECT_EQ(e.code(), 64);
   }
   EXPECT_FALSE(fs::exists(odd / "OUT.TXT"));
+}
+
+// Pipes, handed files, the emulator's log and the files of a host command
+// are all let go, whether the program ran, failed or never started: a
+// menu that starts hundreds of programs would otherwise run out of
+// descriptors.
+TEST_F(ProcessTest, NoWayOfStartingAProgramLeavesADescriptorOpen) {
+  write_script(tmp / "S.EXE", "printf 'current=C\\nC=\\\\KARVO\\n' > \"$KARVO_STATE_OUT\"\nexit 3\n");
+  write_script(tmp / "SHELL.EXE", "echo out; echo err >&2\n");
+  write_file(tmp / "NOSHELL.EXE", "#!/nonexistent/interpreter\n");
+  fs::permissions(tmp / "NOSHELL.EXE", fs::perms::owner_all);
+  write_file(tmp / "BIN" / "MKOUT.COM", make_file_com);
+  ScopedEnv comspec("COMSPEC", "C:\\shell.exe");
+  ScopedEnv headless("KARVO_CONSOLE", "headless");
+  platform::Console console(std::make_unique<FakeBackend>());
+  std::string caught;
+  const platform::HostCommand host{tmp / "SHELL.EXE", {"a"}, {}, tmp.path(), &caught, std::string("typed\n")};
+  const platform::HostCommand missing{tmp / "MISSING", {}, {}, tmp.path(), &caught, std::string("typed\n")};
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"a host program", [&] { platform::run_program(f, "\\S.EXE", " x"); }},
+      {"a missing program", [&] { error_of([&] { platform::run_program(f, "\\NONE.EXE", ""); }); }},
+      {"a program that cannot start", [&] { error_of([&] { platform::run_program(f, "\\NOSHELL.EXE", ""); }); }},
+      {"a shell command", [&] { platform::run_shell_command(console, f, "dir"); }},
+      {"a host command", [&] { platform::run_host_command(host); }},
+      {"a host command that cannot start", [&] { error_of([&] { platform::run_host_command(missing); }); }},
+      {"a DOS program", [&] {
+         if (fs::exists("/usr/bin/dosbox")) platform::run_program(f, "\\BIN\\MKOUT.COM", "");
+       }},
+  };
+  for (const auto& c : cases) {
+    const std::size_t before = open_descriptors();
+    c.run();
+    EXPECT_EQ(open_descriptors(), before) << c.what;
+  }
+  EXPECT_EQ(caught, "out\nerr\n");
 }
 
 }  // namespace
