@@ -37,9 +37,9 @@ constexpr const char* hold_file_name = "INUSE";
 
 // This program's hold: the locked descriptor of the hold file, kept for
 // the rest of the run, its host path, and the directory (which names the
-// holder's socket). Its owner is constant-initialised, before any call of
-// atexit: let_go_at_exit runs before the owner's end.
-UniqueFd held;
+// holder's socket). Its owner is constant-initialised (before any call of
+// atexit), so let_go_at_exit runs before the owner's end.
+constinit UniqueFd held;
 std::string held_path;
 struct stat held_directory {};
 // Once a holder keeps the hold, this program's end must leave it alone.
