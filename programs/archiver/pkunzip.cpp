@@ -243,13 +243,24 @@ Decision decide_over_existing(const ZipReader& archive, const ZipMember& member,
 int extract(const UnzipCommand& command, platform::FileSystem& fs, Console& console) {
   const std::string shown_archive = to_upper(command.archive);
   try {
-    if (!fs.exists(command.archive) || fs.is_directory(command.archive)) {
+    // One look-up of the archive's host path (each one checks every
+    // component of the path on the host).
+    std::filesystem::path host_archive;
+    try {
+      host_archive = fs.resolve_existing(command.archive);
+    } catch (const platform::RunTimeError&) {
+    }
+    std::error_code ec;
+    const auto type = host_archive.empty() ? std::filesystem::file_type::not_found
+                                           : std::filesystem::status(host_archive, ec).type();
+    if (type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::none ||
+        type == std::filesystem::file_type::directory) {
       say(console, "PKUNZIP: (E) ZIP file not found: " + shown_archive);
       return exit_status::archive_missing;
     }
     std::optional<ZipReader> opened;
     try {
-      opened.emplace(ZipReader::open(fs.resolve_existing(command.archive)));
+      opened.emplace(ZipReader::open(host_archive));
     } catch (const ZipError& e) {
       say(console, "PKUNZIP: (E) " + shown_archive + " is not a usable ZIP file: " + e.what() +
                        ". Nothing was extracted.");
