@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <optional>
 #include <random>
 
 #include "tests/support/test_support.h"
@@ -375,6 +376,7 @@ TEST(ZipReader, FuzzedArchivesNeverGiveWrongBytes) {
   const Built b = build_zip(specs);
   const std::size_t directory = b.central[0];
   std::mt19937 random(12345);
+  test_support::TempDir dir;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
   int runs = 0, opened = 0, read_whole = 0;
   for (; runs < 4000 && std::chrono::steady_clock::now() < deadline; ++runs) {
@@ -388,7 +390,16 @@ TEST(ZipReader, FuzzedArchivesNeverGiveWrongBytes) {
     }
     if (random() % 8 == 0) bytes.resize(random() % bytes.size());
     try {
-      const ZipReader reader = ZipReader::from_bytes(bytes);
+      // Most through bytes in memory, where the sanitizers see every read;
+      // some through a mapped file.
+      std::optional<ZipReader> held;
+      if (runs % 8 == 0) {
+        write_file(dir / "F.ZIP", bytes);
+        held.emplace(ZipReader::open(dir / "F.ZIP"));
+      } else {
+        held.emplace(ZipReader::from_bytes(bytes));
+      }
+      const ZipReader& reader = *held;
       ++opened;
       for (const auto& m : reader.members()) {
         try {
