@@ -3,6 +3,10 @@
 #include "platform/zip_reader.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -365,6 +369,35 @@ TEST(ZipReader, AnArchiveCutShortUnderTheReaderIsAReadError) {
       EXPECT_NE(std::string(e.what()).find("cut short"), std::string::npos) << e.what();
     }
   }
+}
+
+// The reader turns only its own bus errors into errors: one anywhere else,
+// or one sent by another process, still ends the program as it would.
+TEST(ZipReader, OtherBusErrorsStillEndTheProgram) {
+  test_support::TempDir dir;
+  write_file(dir / "A.ZIP", build_zip({{"ONE.ZZT", board(1)}}).bytes);
+  write_file(dir / "OTHER", std::string(3 * 4096, 'x'));
+  auto open_reader = [&] { return ZipReader::open(dir / "A.ZIP"); };
+  // Killed by it; under the sanitizers, whose handler was there before the
+  // reader's, their report of it (exit status 1).
+  auto ended_by_bus_error = [](int status) {
+    return (WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS) || (WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  };
+  EXPECT_EXIT(
+      {
+        const ZipReader reader = open_reader();
+        ::raise(SIGBUS);
+      },
+      ended_by_bus_error, "");
+  EXPECT_EXIT(
+      {
+        const ZipReader reader = open_reader();
+        const int fd = ::open((dir / "OTHER").c_str(), O_RDONLY);
+        auto* other = static_cast<volatile const char*>(::mmap(nullptr, 3 * 4096, PROT_READ, MAP_SHARED, fd, 0));
+        if (::ftruncate(::open((dir / "OTHER").c_str(), O_WRONLY), 0) != 0) std::_Exit(3);
+        std::_Exit(other[8192]);  // past the file's new end, outside the reader's map
+      },
+      ended_by_bus_error, "");
 }
 
 // Random bytes changed in the directory and in the members, a few thousand
