@@ -392,6 +392,13 @@ TEST_F(ShellDrive, BatchFileIsReadOnFromWhereItsLastLineEnded) {
   EXPECT_EQ(line("test").output, "new\r\n");
   write_file(karvo() / "ENDED.BAT", "@echo off\r\necho one\r\n\x1a" "echo two\r\n");
   EXPECT_EQ(line("ended").output, "one\r\n");
+  // A batch file gone says so; one that cannot be read any more, why.
+  write_file(karvo() / "SWAP.EXE", "#!/bin/sh\nrm \"$1\"\n[ -z \"$2\" ] || mkdir \"$1\"\n");
+  fs::permissions(karvo() / "SWAP.EXE", fs::perms::owner_all);
+  write_file(karvo() / "GONE.BAT", "@echo off\r\nswap GONE.BAT\r\necho never\r\n");
+  EXPECT_EQ(line("gone").output, "Batch file missing\r\n");
+  write_file(karvo() / "MOVED.BAT", "@echo off\r\nswap MOVED.BAT dir\r\necho never\r\n");
+  EXPECT_EQ(line("moved").output, "Path/File access error\r\n");
 }
 
 TEST_F(ShellDrive, BatchLinesAreEchoedWithThePromptUntilEchoOff) {
