@@ -138,16 +138,75 @@ platform::HostCommand shell_command(const fs::path& shell, const fs::path& drive
           nullptr, {}};
 }
 
+// Whether Karvo can be laid onto the chosen folder: it is no file, and the
+// programs that go onto a drive are installed. Refused when not.
+bool can_lay_out_onto(const fs::path& chosen, const Installation& installation) {
+  std::error_code ec;
+  if (fs::exists(chosen, ec) && !fs::is_directory(chosen, ec)) {
+    refuse(chosen.string() + " is a file, not a folder. " + std::string(kNameADrive));
+    return false;
+  }
+  if (!fs::exists(installation.programs / "make-drive") || !fs::is_directory(installation.kit)) {
+    refuse("the programs that go onto a drive are missing (looked in " + installation.programs.string() + " and " +
+           installation.kit.string() + "): install Karvo again (cmake --install, or its package).");
+    return false;
+  }
+  return true;
+}
+
+// Runs the drive's setup program, refused when it does not finish.
+bool run_setup_program(const fs::path& shell, const fs::path& drive, const fs::path& menu) {
+  // The setup program asks for four directories and takes what it gets;
+  // its first question's example looks like a default to take with
+  // ENTER. So the usual answers are offered first, and given for the
+  // player when taken.
+  std::cout << "Set up with C:\\KARVO, C:\\ZZT, C:\\PKWARE, C:\\DOS? [Y/n] " << std::flush;
+  platform::HostCommand setup = shell_command(shell, drive, menu, {"/C", "karvoset"});
+  const bool usual = yes(answer_to_question());
+  if (usual) {
+    setup.input = std::string(kUsualSetupAnswers);
+    setup.environment["KARVO_CONSOLE"] = "headless";
+  }
+  platform::run_host_command(setup);
+  if (!is_set_up(drive)) {
+    refuse("the setup did not finish, so Karvo is not set up on " + drive.string() + " yet. Start karvo " +
+           drive.string() + " again and answer C:\\KARVO to its first question.");
+    return false;
+  }
+  if (usual) std::cout << "Set up with C:\\KARVO, C:\\ZZT, C:\\PKWARE and C:\\DOS.\n";
+  return true;
+}
+
+// Remembers the drive when it was named or differs from the remembered one.
+// False when that fails for a drive set up just now: the player is told
+// how to name it each time.
+bool remember_chosen_drive(const LauncherOptions& options, const Player& player, const fs::path& drive,
+                           bool first_time) {
+  const bool named = options.drive.has_value() || read_remembered_drive(player.config_file) != drive;
+  if (!named) return true;
+  if (std::string failure = remember_drive(player.config_file, drive); !failure.empty()) {
+    refuse("Karvo is set up on " + drive.string() + ", but it could not be remembered: " + failure +
+           ". Name it each time: karvo " + drive.string());
+    if (first_time) return false;
+  }
+  return true;
+}
+
+// The DOS prompt or the menu, in place of this program.
+[[noreturn]] void start_on_drive(Action action, const fs::path& shell, const fs::path& drive, const fs::path& menu) {
+  if (action == Action::shell) {
+    std::cout << "The DOS prompt of " << drive.string() << ".\n"
+              << "QUINTEL, BRANDOVE, TORMELD and KARVO run here; EXIT leaves.\n" << std::flush;
+    platform::replace_with_host_command(shell_command(shell, drive, menu, {}));
+  }
+  platform::replace_with_host_command(shell_command(shell, drive, menu, {"/C", "karvo"}));
+}
+
 int launch(const LauncherOptions& options, const Installation& installation, const Player& player) {
   std::optional<fs::path> chosen = choose_drive(options, player);
-  if (!chosen) return 1;
-  std::error_code ec;
-  if (fs::exists(*chosen, ec) && !fs::is_directory(*chosen, ec))
-    return refuse(chosen->string() + " is a file, not a folder. " + std::string(kNameADrive));
-  if (!fs::exists(installation.programs / "make-drive") || !fs::is_directory(installation.kit))
-    return refuse("the programs that go onto a drive are missing (looked in " + installation.programs.string() +
-                  " and " + installation.kit.string() + "): install Karvo again (cmake --install, or its package).");
+  if (!chosen || !can_lay_out_onto(*chosen, installation)) return 1;
 
+  std::error_code ec;
   const bool first_time = !fs::exists(*chosen, ec) || !is_set_up(*chosen);
   if (first_time) std::cout << "Laying Karvo onto " << chosen->string() << " ...\n" << std::flush;
   std::string laid_out;
@@ -161,45 +220,15 @@ int launch(const LauncherOptions& options, const Installation& installation, con
     return refuse(shell->string() + " is a DOS command shell, which karvo cannot start in this terminal: " +
                   "move it aside and start karvo again to have Karvo's own put there.");
 
-  if (first_time) {
-    // The setup program asks for four directories and takes what it gets;
-    // its first question's example looks like a default to take with
-    // ENTER. So the usual answers are offered first, and given for the
-    // player when taken.
-    std::cout << "Set up with C:\\KARVO, C:\\ZZT, C:\\PKWARE, C:\\DOS? [Y/n] " << std::flush;
-    platform::HostCommand setup = shell_command(*shell, drive, *menu, {"/C", "karvoset"});
-    const bool usual = yes(answer_to_question());
-    if (usual) {
-      setup.input = std::string(kUsualSetupAnswers);
-      setup.environment["KARVO_CONSOLE"] = "headless";
-    }
-    platform::run_host_command(setup);
-    if (!is_set_up(drive))
-      return refuse("the setup did not finish, so Karvo is not set up on " + drive.string() +
-                    " yet. Start karvo " + drive.string() + " again and answer C:\\KARVO to its first question.");
-    if (usual) std::cout << "Set up with C:\\KARVO, C:\\ZZT, C:\\PKWARE and C:\\DOS.\n";
-  }
-
-  const bool named = options.drive.has_value() || read_remembered_drive(player.config_file) != drive;
-  if (named) {
-    if (std::string failure = remember_drive(player.config_file, drive); !failure.empty()) {
-      refuse("Karvo is set up on " + drive.string() + ", but it could not be remembered: " + failure +
-             ". Name it each time: karvo " + drive.string());
-      if (first_time) return 1;
-    }
-  }
+  if (first_time && !run_setup_program(*shell, drive, *menu)) return 1;
+  if (!remember_chosen_drive(options, player, drive, first_time)) return 1;
   // After the setup, which clears the screen: what of the player's was kept.
   if (first_time) std::cout << laid_out;
   if (first_time && options.action == Action::menu) {
     std::cout << "Karvo is set up on " << drive.string() << ". Type karvo to start the menu.\n";
     return 0;
   }
-  if (options.action == Action::shell) {
-    std::cout << "The DOS prompt of " << drive.string() << ".\n"
-              << "QUINTEL, BRANDOVE, TORMELD and KARVO run here; EXIT leaves.\n" << std::flush;
-    platform::replace_with_host_command(shell_command(*shell, drive, *menu, {}));
-  }
-  platform::replace_with_host_command(shell_command(*shell, drive, *menu, {"/C", "karvo"}));
+  start_on_drive(options.action, *shell, drive, *menu);
 }
 
 // Runs a command that works on the remembered drive's collection.
