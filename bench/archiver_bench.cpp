@@ -6,10 +6,8 @@
 // with zip followed by the flush to disk that pkzip does before -m deletes
 // the files, so that both make the same promise.
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,12 +16,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -358,9 +354,11 @@ void add_one(benchmark::State& state) {
 // first key wait, through the whole chain the menu runs (the launch record,
 // the renaming of saved games, PKUNZIP for the saved games and for the
 // world, zzt.cfg, cont.bat, the menu's end, the shell running cont.bat and
-// the game loading the world). A drive laid out by make-drive, set up, with
-// 4,000 worlds in the world archive and two saved games of the launched
-// world (listed first in the menu, packed in the middle of the archive).
+// the game loading the world), as the screen log shows it: each program
+// appends its screen there when it waits for a key. A drive laid out by
+// make-drive and set up, with 4,000 worlds in the world archive and two
+// saved games of the launched world (listed first in the menu, packed in
+// the middle of the archive).
 struct LaunchDrive {
   static constexpr int world_count = 4000;
   test_support::TempDir root;
@@ -434,59 +432,26 @@ LaunchDrive& launch_drive() {
   return d;
 }
 
-std::string read_proc(pid_t pid, const char* name) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The process group of a process, from /proc/PID/stat (after the command
-// name in parentheses: state, parent, group); 0 when it is gone.
-pid_t process_group(pid_t pid) {
-  const std::string stat = read_proc(pid, "stat");
-  const auto close = stat.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(stat.substr(close + 1));
-  std::string state;
-  long parent = 0, group = 0;
-  fields >> state >> parent >> group;
-  return static_cast<pid_t>(group);
-}
-
-// The newest process of process group `group` whose command name is
-// `comm` (other programs on the machine may run the same programs).
-pid_t find_process(const std::string& comm, pid_t group) {
-  pid_t found = 0;
-  DIR* proc = ::opendir("/proc");
-  if (!proc) return 0;
-  while (const dirent* entry = ::readdir(proc)) {
-    const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
-    if (pid < group || pid <= found) continue;
-    std::string name = read_proc(pid, "comm");
-    if (!name.empty() && name.back() == '\n') name.pop_back();
-    if (name == comm && process_group(pid) == group) found = pid;
-  }
-  ::closedir(proc);
-  return found;
-}
-
-// Whether the process is blocked reading its standard input: a key wait.
-bool waiting_for_key(pid_t pid) {
-  std::istringstream fields(read_proc(pid, "syscall"));
-  std::string number, fd;
-  fields >> number >> fd;
-  return number == std::to_string(SYS_read) && fd == "0x0";
-}
-
-// Waits for a process named `comm` of process group `group` to wait for a
-// key; false after 60 s.
-bool await_key_wait(const std::string& comm, pid_t group, pid_t& pid) {
+// Each program of the chain appends a snapshot of the screen to the screen
+// log when it waits for a key (and when it ends), in one write. Waits until
+// a snapshot holding `text` has been appended past `seen` (which moves on),
+// and gives the moment the log was seen to grow by it; false after 60 s.
+// Only the log's size is looked at in between, so the moment is close.
+bool await_snapshot(const fs::path& log, const std::string& text, std::uintmax_t& seen,
+                    std::chrono::steady_clock::time_point& at) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  pid = 0;
   while (std::chrono::steady_clock::now() < give_up) {
-    if (!pid) pid = find_process(comm, group);
-    if (pid && waiting_for_key(pid)) return true;
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(log, ec);
+    if (ec || size <= seen) continue;
+    const auto grown = std::chrono::steady_clock::now();
+    const std::string bytes = test_support::read_file(log);
+    const bool found = bytes.find(text, static_cast<std::size_t>(seen)) != std::string::npos;
+    seen = size;
+    if (found) {
+      at = grown;
+      return true;
+    }
   }
   return false;
 }
@@ -495,14 +460,17 @@ bool await_key_wait(const std::string& comm, pid_t group, pid_t& pid) {
 // figure when the chain did not get there.
 double launch_once(const LaunchDrive& d) {
   d.restore();
+  const fs::path log = d.root / "launch-screens.log";
+  fs::remove(log);
   std::vector<std::string> environment;
   const std::map<std::string, std::string> set = {{"KARVO_CONSOLE", "headless"},
                                                   {"KARVO_DRIVE_C", d.root.path().string()},
+                                                  {"KARVO_SCREEN_LOG", log.string()},
                                                   {"COMSPEC", "C:\\COMMAND.COM"}};
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
     const std::string key = entry.substr(0, entry.find('='));
-    if (!set.count(key) && key != "KARVO_SCREEN_LOG" && key != "KARVO_COMMAND_TAIL") environment.push_back(entry);
+    if (!set.count(key) && key != "KARVO_COMMAND_TAIL") environment.push_back(entry);
   }
   for (const auto& [key, value] : set) environment.push_back(key + "=" + value);
   std::vector<char*> envp;
@@ -523,15 +491,17 @@ double launch_once(const LaunchDrive& d) {
     if (::chdir(directory.c_str()) == 0) ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
+  if (pid > 0) ::setpgid(pid, pid);  // here too, so that the group is there for the kill below
   ::close(keys[0]);
   ::close(null_out);
   double seconds = -1;
-  pid_t menu = 0, game = 0;
-  if (pid > 0) ::setpgid(pid, pid);  // also here, so that the group exists before the search looks for it
-  if (pid > 0 && await_key_wait("KARVOEXE.EXE", pid, menu)) {
+  std::uintmax_t seen = 0;
+  std::chrono::steady_clock::time_point menu, game;
+  // The menu's screen at its key wait, then the game's.
+  if (pid > 0 && await_snapshot(log, "ENTER-Play,Q-Quit", seen, menu)) {
     const auto enter = std::chrono::steady_clock::now();
-    if (::write(keys[1], "\r", 1) == 1 && await_key_wait("ZZT.EXE", pid, game))
-      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - enter).count();
+    if (::write(keys[1], "\r", 1) == 1 && await_snapshot(log, "ZZT - game stand-in", seen, game))
+      seconds = std::chrono::duration<double>(game - enter).count();
   }
   ::close(keys[1]);
   if (pid > 0) {

@@ -13,6 +13,7 @@
 #include "common/saves_index.h"
 #include "launcher/zip_members.h"
 #include "platform/cp437.h"
+#include "platform/dos_names.h"
 #include "platform/files.h"
 #include "platform/host_file.h"
 #include "platform/host_result.h"
@@ -202,10 +203,29 @@ struct Added {
   std::string why_renamed;  // empty: under its own name
 };
 
+// A file whose name is no DOS name of its own (`Castle Weavia 2.1.zzt`)
+// keeps it in the ZZT directory, as if copied in by hand: DOS sees it under
+// a short name, and the menu gives the world its long name as its title.
+// Nothing when a file of that name is there already (or it cannot be
+// written so): it then comes in under a DOS name.
+std::optional<Added> write_under_long_name(SetUpDrive& drive, const Candidate& candidate) {
+  if (platform::shows_as_itself(candidate.file_name) || candidate.file_name.empty() ||
+      candidate.file_name.front() == '.')
+    return std::nullopt;
+  const fs::path host = drive.zzt_folder / candidate.file_name;
+  if (!platform::create_file(host, candidate.bytes)) return std::nullopt;
+  const auto dos_path = drive.dos.to_dos(host);
+  return Added{candidate.origin, dos_path ? dos_path->to_string() : candidate.file_name, host, ""};
+}
+
 // Writes the candidate under a free name, through a new file that takes
 // the name only when whole and only when nothing has it by then. A Refusal
 // when it cannot be written.
 Added write_candidate(SetUpDrive& drive, const Candidate& candidate, TakenNames& names) {
+  if (auto kept = write_under_long_name(drive, candidate)) {
+    read_taken_names(drive, names);
+    return *kept;
+  }
   const std::string base = dos_base_name(candidate.file_name, candidate.kind);
   const char* extension = candidate.kind == Kind::world ? ".ZZT" : ".SAV";
   for (int attempt = 0; attempt < 3; ++attempt) {

@@ -165,7 +165,7 @@ platform::HostCommand shell_command(const DriveShell& shell, const fs::path& dri
 // first question's example looks like a default to take with ENTER. So the
 // usual answers are offered first, and given for the player when taken. A
 // Refusal when the setup did not finish.
-void set_up(const DriveShell& shell, const fs::path& drive) {
+void run_setup_program(const DriveShell& shell, const fs::path& drive) {
   std::cout << "Set up with C:\\KARVO, C:\\ZZT, C:\\PKWARE, C:\\DOS? [Y/n] " << std::flush;
   platform::HostCommand setup = shell_command(shell, drive, {"/C", "karvoset"});
   const bool usual = yes(answer_to_question());
@@ -182,7 +182,7 @@ void set_up(const DriveShell& shell, const fs::path& drive) {
 
 // Remembers the drive when it was named, or is not the one remembered.
 // False, after telling the player, when it could not be remembered.
-bool remember(const LauncherOptions& options, const Player& player, const fs::path& drive) {
+bool remember_chosen_drive(const LauncherOptions& options, const Player& player, const fs::path& drive) {
   const bool named = options.drive.has_value() || read_remembered_drive(player.config_file) != drive;
   if (!named) return true;
   try {
@@ -195,6 +195,16 @@ bool remember(const LauncherOptions& options, const Player& player, const fs::pa
   return true;
 }
 
+// The DOS prompt or the menu, in place of this program.
+[[noreturn]] void start_on_drive(Action action, const DriveShell& shell, const fs::path& drive) {
+  if (action == Action::shell) {
+    std::cout << "The DOS prompt of " << drive.string() << ".\n"
+              << "QUINTEL, BRANDOVE, TORMELD and KARVO run here; EXIT leaves.\n" << std::flush;
+    platform::replace_with_host_command(shell_command(shell, drive, {}));
+  }
+  platform::replace_with_host_command(shell_command(shell, drive, {"/C", "karvo"}));
+}
+
 int launch(const LauncherOptions& options, const Installation& installation, const Player& player) {
   const fs::path chosen = choose_drive(options, player);
   check_can_lay_out(chosen, installation);
@@ -205,20 +215,15 @@ int launch(const LauncherOptions& options, const Installation& installation, con
   lay_out(chosen, installation, laid_out);
   const fs::path drive = fs::canonical(chosen);  // make-drive has made it; the settings keep one plain name
   const DriveShell shell = drive_shell(drive);
-  if (first_time) set_up(shell, drive);
-  if (!remember(options, player, drive) && first_time) return 1;
+  if (first_time) run_setup_program(shell, drive);
+  if (!remember_chosen_drive(options, player, drive) && first_time) return 1;
   // After the setup, which clears the screen: what of the player's was kept.
   if (first_time) std::cout << laid_out;
   if (first_time && options.action == Action::menu) {
     std::cout << "Karvo is set up on " << drive.string() << ". Type karvo to start the menu.\n";
     return 0;
   }
-  if (options.action == Action::shell) {
-    std::cout << "The DOS prompt of " << drive.string() << ".\n"
-              << "QUINTEL, BRANDOVE, TORMELD and KARVO run here; EXIT leaves.\n" << std::flush;
-    platform::replace_with_host_command(shell_command(shell, drive, {}));
-  }
-  platform::replace_with_host_command(shell_command(shell, drive, {"/C", "karvo"}));
+  start_on_drive(options.action, shell, drive);
 }
 
 // Runs a command that works on the remembered drive's collection.

@@ -277,6 +277,78 @@ struct SavedGameFindings {
   BroughtIn brought_in;
 };
 
+// The world name a listed saved game records, or nothing after a warning
+// when the file cannot be read. A bad saved game ends the program.
+std::optional<std::string> listed_world_name(MenuProgram& program, const std::string& file_name) {
+  const std::string path = program.config.zzt_directory + "\\" + file_name;
+  try {
+    program.fs.check_readable(path);
+  } catch (const platform::RunTimeError& error) {
+    // Left by another user, a link to nothing, a link loop: none of it
+    // is a saved game the index can take, and none keeps the others out.
+    show_unreadable_saved_game(program, file_name, error);
+    return std::nullopt;
+  }
+  auto recorded = recorded_world_name(program.fs, path);
+  if (!recorded) {
+    show_bad_saved_game(program, file_name);
+    end_program(program, ExitCondition::error);
+  }
+  return recorded;
+}
+
+// The savegame name under which a listed saved game of the world
+// `recorded` is new, or nothing when the index holds it already: then it
+// is left for the player (a duplicate) or, when an earlier start indexed
+// it but did not pack it, its id goes into `left_unpacked`.
+std::optional<std::string> savegame_name_if_new(MenuProgram& program, IndexNames& index,
+                                                const std::set<std::string>& given,
+                                                std::vector<std::string>& left_unpacked,
+                                                const std::string& file_name, const std::string& recorded) {
+  auto& fs = program.fs;
+  const std::string zzt = program.config.zzt_directory + "\\";
+  std::string savegame = file_name.substr(0, file_name.size() - 4);
+  const IndexMatch match = index_entry(fs, recorded, savegame);
+  if (match.entry == IndexEntry::by_name) {
+    if (!fs.exists(zzt + match.id + ".SAV") && !saves_archive_holds(program, match.id)) {
+      // Indexed at an earlier start that stopped before the rename: the
+      // record keeps its savegame name; the rename and the packing are
+      // done now.
+      fs.rename(zzt + file_name, zzt + match.id + ".SAV");
+      left_unpacked.push_back(match.id);
+      return std::nullopt;
+    }
+    if (fs.host_name(zzt + file_name) == file_name) {
+      // Named so by the player: which of the two is meant is theirs to say.
+      show_duplicate(program, file_name, savegame);
+      return std::nullopt;
+    }
+    // A name DOS made up for a new file: the saved game gets one of its own.
+    savegame = free_savegame_name(program, index, savegame, given);
+  }
+  // Only a saved game the archive lacks is one that an earlier start
+  // renamed but did not pack; packed now, it must not replace the
+  // archived saved game of that id.
+  if (match.entry == IndexEntry::by_id && !saves_archive_holds(program, savegame)) {
+    left_unpacked.push_back(savegame);
+    return std::nullopt;
+  }
+  return savegame;
+}
+
+// Whether the counter, moved past the ids in use, gives the saved game
+// `file_name` an id of four digits.
+bool counter_gives_an_id(MenuProgram& program, IndexNames& index, const std::string& file_name) {
+  skip_taken_ids(program, index);
+  if (program.saved_game_counter >= 0 && program.saved_game_counter <= common::highest_saved_game_number) {
+    return true;
+  }
+  // A fifth digit would make an id that no other step expects; the file
+  // is left alone, as an excluded one is.
+  show_out_of_numbers(program, file_name);
+  return false;
+}
+
 // One pass over `zztlist`: each .SAV file of the ZZT directory is checked
 // against the exclusions and the index and, when new, numbered. A bad saved
 // game ends the program.
@@ -284,64 +356,20 @@ SavedGameFindings scan_listing(MenuProgram& program) {
   auto& fs = program.fs;
   SavedGameFindings findings;
   IndexNames index(fs);
-  const std::string zzt = program.config.zzt_directory + "\\";
   std::set<std::string> given;  // savegame names of this run's new saved games
   platform::TextInput listing(fs, common::menu_file::zztlist);
   NewSavedGameLists lists(fs);
   do {
     const std::string file_name = platform::to_upper(common::read_line(listing));
     if (!file_name.ends_with(".SAV") || !program.is_file_in_zzt_directory(file_name)) continue;
-    try {
-      fs.check_readable(zzt + file_name);
-    } catch (const platform::RunTimeError& error) {
-      // Left by another user, a link to nothing, a link loop: none of it
-      // is a saved game the index can take, and none keeps the others out.
-      show_unreadable_saved_game(program, file_name, error);
-      continue;
-    }
-    const auto recorded = recorded_world_name(fs, zzt + file_name);
-    if (!recorded) {
-      show_bad_saved_game(program, file_name);
-      end_program(program, ExitCondition::error);
-    }
-    std::string savegame = file_name.substr(0, file_name.size() - 4);
-    if (program.is_excluded(*recorded)) continue;
-    const IndexMatch match = index_entry(fs, *recorded, savegame);
-    if (match.entry == IndexEntry::by_name) {
-      if (!fs.exists(zzt + match.id + ".SAV") && !saves_archive_holds(program, match.id)) {
-        // Indexed at an earlier start that stopped before the rename: the
-        // record keeps its savegame name; the rename and the packing are
-        // done now.
-        fs.rename(zzt + file_name, zzt + match.id + ".SAV");
-        findings.left_unpacked.push_back(match.id);
-        continue;
-      }
-      if (fs.host_name(zzt + file_name) == file_name) {
-        // Named so by the player: which of the two is meant is theirs to say.
-        show_duplicate(program, file_name, savegame);
-        continue;
-      }
-      // A name DOS made up for a new file: the saved game gets one of its own.
-      savegame = free_savegame_name(program, index, savegame, given);
-    }
-    // Only a saved game the archive lacks is one that an earlier start
-    // renamed but did not pack; packed now, it must not replace the
-    // archived saved game of that id.
-    if (match.entry == IndexEntry::by_id && !saves_archive_holds(program, savegame)) {
-      findings.left_unpacked.push_back(savegame);
-      continue;
-    }
-    skip_taken_ids(program, index);
-    if (program.saved_game_counter < 0 ||
-        program.saved_game_counter > common::highest_saved_game_number) {
-      // A fifth digit would make an id that no other step expects; the
-      // file is left alone, as an excluded one is.
-      show_out_of_numbers(program, file_name);
-      continue;
-    }
-    if (savegame + ".SAV" != file_name) findings.brought_in[savegame] = file_name;
-    given.insert(savegame);
-    lists.add(program, *recorded, savegame);
+    const auto recorded = listed_world_name(program, file_name);
+    if (!recorded || program.is_excluded(*recorded)) continue;
+    const auto savegame =
+        savegame_name_if_new(program, index, given, findings.left_unpacked, file_name, *recorded);
+    if (!savegame || !counter_gives_an_id(program, index, file_name)) continue;
+    if (*savegame + ".SAV" != file_name) findings.brought_in[*savegame] = file_name;
+    given.insert(*savegame);
+    lists.add(program, *recorded, *savegame);
   } while (!listing.at_end());
   listing.close();
   findings.found = lists.any();

@@ -73,67 +73,92 @@ bool holds(const std::vector<std::string>& names, const std::string& name) {
                      [&](const std::string& n) { return platform::equals_ignoring_case(n, name); });
 }
 
+bool holds(const std::vector<SetAsideFailure>& failures, const std::string& name) {
+  return std::any_of(failures.begin(), failures.end(),
+                     [&](const SetAsideFailure& f) { return platform::equals_ignoring_case(f.name, name); });
+}
+
+// The set-aside names of the record, in capitals. The record is created
+// first, even when nothing is to be set aside: from the first launch on it
+// exists, which tells the clean-up that it alone says what was set aside.
+std::set<std::string> recorded_aside_names(MenuProgram& program) {
+  std::set<std::string> taken;
+  {
+    platform::TextOutput create(program.fs, record_path(program), platform::TextOutput::Mode::append);
+    create.close();
+  }
+  for (const auto& entry : read_record(program)) taken.insert(platform::to_upper(entry.aside_name));
+  return taken;
+}
+
+// The files of the ZZT directory to set aside in this round: those of
+// `names` and, with `every_saved_game`, every saved game, once each and
+// none refused already.
+std::vector<std::string> files_due(MenuProgram& program, const std::vector<std::string>& names,
+                                   bool every_saved_game, const std::vector<SetAsideFailure>& refused) {
+  std::vector<std::string> due;
+  auto add = [&](const std::string& name) {
+    if (!holds(due, name) && !holds(refused, name) && program.is_file_in_zzt_directory(name)) due.push_back(name);
+  };
+  for (const auto& name : names) add(platform::to_upper(name));
+  if (every_saved_game) {
+    for (const auto& entry : program.fs.list_directory(program.config.zzt_directory).entries) {
+      if (!entry.is_directory && entry.name.ends_with(".SAV")) add(entry.name);
+    }
+  }
+  return due;
+}
+
+// A free set-aside name for each file due; one without is refused.
+std::vector<SetAsideEntry> give_aside_names(MenuProgram& program, const std::vector<std::string>& due,
+                                            std::set<std::string>& taken, std::vector<SetAsideFailure>& refused) {
+  std::vector<SetAsideEntry> entries;
+  for (const auto& name : due) {
+    const auto aside_name = free_aside_name(program, name, taken);
+    if (!aside_name) {
+      refused.push_back({name, "no free name to set it aside under"});
+      continue;
+    }
+    taken.insert(*aside_name);
+    entries.push_back({name, *aside_name});
+  }
+  return entries;
+}
+
+// Writes the entries into the record, on disk before any of them is
+// renamed, then renames each; a rename that fails is refused.
+void record_and_rename(MenuProgram& program, const std::vector<SetAsideEntry>& entries,
+                       std::vector<SetAsideFailure>& refused) {
+  platform::TextOutput record(program.fs, record_path(program), platform::TextOutput::Mode::append);
+  for (const auto& entry : entries) {
+    record.write_line(entry.own_name);
+    record.write_line(entry.aside_name);
+  }
+  record.sync();
+  record.close();
+  for (const auto& entry : entries) {
+    try {
+      program.fs.rename(in_zzt_directory(program, entry.own_name), in_zzt_directory(program, entry.aside_name));
+    } catch (const platform::RunTimeError& error) {
+      refused.push_back({entry.own_name, platform::error_message(error.code())});
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<SetAsideFailure> set_aside_in_zzt_directory(MenuProgram& program, const std::vector<std::string>& names,
                                                         bool every_saved_game) {
   const common::Place place("set_aside_in_zzt_directory");
-  auto& fs = program.fs;
-  std::set<std::string> taken;
-  {
-    // Opened even when nothing is to be set aside: from the first launch on
-    // the record exists, which tells the clean-up that it alone says what
-    // was set aside.
-    platform::TextOutput create(fs, record_path(program), platform::TextOutput::Mode::append);
-    create.close();
-  }
-  for (const auto& entry : read_record(program)) taken.insert(platform::to_upper(entry.aside_name));
-
+  std::set<std::string> taken = recorded_aside_names(program);
   std::vector<SetAsideFailure> refused;
-  auto is_refused = [&](const std::string& name) {
-    return std::any_of(refused.begin(), refused.end(),
-                       [&](const SetAsideFailure& f) { return platform::equals_ignoring_case(f.name, name); });
-  };
   // Rounds: a file that another one hid (two host names that differ only
   // in case) shows under the name once the first is set aside.
   for (int round = 0; round < 8; ++round) {
-    std::vector<std::string> due;
-    auto add = [&](const std::string& name) {
-      if (!holds(due, name) && !is_refused(name) && program.is_file_in_zzt_directory(name)) due.push_back(name);
-    };
-    for (const auto& name : names) add(platform::to_upper(name));
-    if (every_saved_game) {
-      for (const auto& entry : fs.list_directory(program.config.zzt_directory).entries) {
-        if (!entry.is_directory && entry.name.ends_with(".SAV")) add(entry.name);
-      }
-    }
+    const std::vector<std::string> due = files_due(program, names, every_saved_game, refused);
     if (due.empty()) break;
-
-    std::vector<SetAsideEntry> entries;
-    for (const auto& name : due) {
-      const auto aside_name = free_aside_name(program, name, taken);
-      if (!aside_name) {
-        refused.push_back({name, "no free name to set it aside under"});
-        continue;
-      }
-      taken.insert(*aside_name);
-      entries.push_back({name, *aside_name});
-    }
-    // On disk before any of them is renamed.
-    platform::TextOutput record(fs, record_path(program), platform::TextOutput::Mode::append);
-    for (const auto& entry : entries) {
-      record.write_line(entry.own_name);
-      record.write_line(entry.aside_name);
-    }
-    record.sync();
-    record.close();
-    for (const auto& entry : entries) {
-      try {
-        fs.rename(in_zzt_directory(program, entry.own_name), in_zzt_directory(program, entry.aside_name));
-      } catch (const platform::RunTimeError& error) {
-        refused.push_back({entry.own_name, platform::error_message(error.code())});
-      }
-    }
+    const std::vector<SetAsideEntry> entries = give_aside_names(program, due, taken, refused);
+    record_and_rename(program, entries, refused);
   }
   std::vector<SetAsideFailure> in_the_way;
   for (const auto& failure : refused) {

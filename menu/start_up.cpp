@@ -51,6 +51,63 @@ void load_saved_game_counter(MenuProgram& program) {
   in.close();
 }
 
+void show_loading_screen(platform::Screen& screen) {
+  screen.set_colors(common::status_colours);
+  screen.clear_window();
+  screen.locate(1, 1);
+  screen.set_colors(common::title_bar_colours);
+  common::show_title_bar(screen, "Loading...");
+}
+
+// The configuration, then the menu directory made current and held.
+void load_configuration(MenuProgram& program) {
+  program.show("Configuration file loading...");
+  program.config = common::read_config(program.fs, 4);
+  program.fs.change_directory(program.config.menu_directory);
+  // Before anything here changes: another window may be using it.
+  common::hold_menu_directory(program.console, program.fs, program.config.menu_directory);
+}
+
+// What the phases read: the exclusion list and the saved-game counter.
+void load_exclusions_and_counter(MenuProgram& program) {
+  program.show("Loading exclusion file...");
+  load_exclusions(program);
+  program.show(common::number_form(static_cast<double>(program.exclusions.size())) +
+               " entries read.");
+  load_saved_game_counter(program);
+}
+
+// What a launch or a run cut off left in the ZZT directory is put back.
+void restore_zzt_directory(MenuProgram& program) {
+  if (program.fs.exists(common::menu_file::cleanup)) {
+    restore_after_launch(program);
+  } else {
+    // Files set aside by a launch or clean-up that was cut off before it
+    // gave them back.
+    give_back_set_aside_files(program);
+  }
+}
+
+// From the directory scan on, a run-time error is reported with the
+// maintainer contact before the fatal error report ends the program.
+void run_phases(MenuProgram& program) {
+  try {
+    detect_new_worlds(program);
+    detect_new_saved_games(program);
+    menu_loop(program);
+  } catch (const platform::RunTimeError& error) {
+    if (program.error_report_armed) error_report(program, error);
+    throw;
+  } catch (const std::bad_alloc&) {
+    // Running out of memory is run-time error 7 like any other: once armed,
+    // the report comes first (unarmed, the program frame reports it alone).
+    if (program.error_report_armed) {
+      error_report(program, platform::RunTimeError(platform::error_code::out_of_memory));
+    }
+    throw;
+  }
+}
+
 }  // namespace
 
 void MenuProgram::show(std::string_view text) { common::show(screen(), text); }
@@ -80,57 +137,19 @@ void run_menu_program(MenuProgram& program) {
   }
   program.debug = has_debug_letter(tail);
 
-  screen.set_colors(common::status_colours);
-  screen.clear_window();
-  screen.locate(1, 1);
-  screen.set_colors(common::title_bar_colours);
-  common::show_title_bar(screen, "Loading...");
-
-  program.show("Configuration file loading...");
-  program.config = common::read_config(program.fs, 4);
-  program.fs.change_directory(program.config.menu_directory);
-  // Before anything here changes: another window may be using it.
-  common::hold_menu_directory(program.console, program.fs, program.config.menu_directory);
+  show_loading_screen(screen);
+  load_configuration(program);
 
   program.show("Writing spawning batch file...");
   common::write_cont_bat(program.fs, program.config.menu_directory_slash,
                          common::guard_cont_bat_lines());
 
-  program.show("Loading exclusion file...");
-  load_exclusions(program);
-  program.show(common::number_form(static_cast<double>(program.exclusions.size())) +
-               " entries read.");
-
-  load_saved_game_counter(program);
-
-  if (program.fs.exists(common::menu_file::cleanup)) {
-    restore_after_launch(program);
-  } else {
-    // Files set aside by a launch or clean-up that was cut off before it
-    // gave them back.
-    give_back_set_aside_files(program);
-  }
+  load_exclusions_and_counter(program);
+  restore_zzt_directory(program);
 
   program.show("Welcome to Karvo!");
   program.show("");
-
-  // From the directory scan on, a run-time error is reported with the
-  // maintainer contact before the fatal error report ends the program.
-  try {
-    detect_new_worlds(program);
-    detect_new_saved_games(program);
-    menu_loop(program);
-  } catch (const platform::RunTimeError& error) {
-    if (program.error_report_armed) error_report(program, error);
-    throw;
-  } catch (const std::bad_alloc&) {
-    // Running out of memory is run-time error 7 like any other: once armed,
-    // the report comes first (unarmed, the program frame reports it alone).
-    if (program.error_report_armed) {
-      error_report(program, platform::RunTimeError(platform::error_code::out_of_memory));
-    }
-    throw;
-  }
+  run_phases(program);
 }
 
 }  // namespace menu

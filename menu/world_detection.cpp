@@ -193,6 +193,49 @@ std::string title_of_host_name(const std::string& host_name, const std::string& 
   return host_name.substr(0, dot);
 }
 
+// The name a new world of the listed file `line` is indexed under: its own
+// `name` when the world list lacks it, else one of its own for a file whose
+// DOS name nobody chose. Nothing, after a warning, for a file the player
+// named so (a duplicate) or one that cannot be renamed.
+std::optional<std::string> name_to_index_under(MenuProgram& program, const std::string& line,
+                                               const std::string& name, const std::string& host_name,
+                                               const std::set<std::string>& given) {
+  if (!is_in_world_list(program.fs, name)) return name;
+  if (host_name == line) {
+    // Named so by the player: which of the two is meant is theirs to say.
+    program.show("Warning! Duplicate file found" + name);
+    program.show("If it is another world, rename " + program.config.zzt_directory + "\\" + line +
+                 " and run Karvo again.");
+    program.show("Push a key...");
+    program.wait_key();
+    return std::nullopt;
+  }
+  // A name DOS made up for a new file: the file gets one of its own.
+  std::string own_name = free_world_name(program, name, given);
+  if (!program.fs.is_writable(program.config.zzt_directory)) {
+    show_world_not_added(program, line,
+                         "It needs the name " + own_name + ", but " + program.config.zzt_directory +
+                             " cannot be written.",
+                         "Rename it yourself and run Karvo again.");
+    return std::nullopt;
+  }
+  return own_name;
+}
+
+// Whether the header of the listed file `line` holds `name` or can be given
+// it; a warning when it cannot.
+bool header_can_hold(MenuProgram& program, const std::string& line, const std::string& stored,
+                     const std::string& name) {
+  if (platform::equals_ignoring_case(stored, name) ||
+      program.fs.is_writable(program.config.zzt_directory + "\\" + line)) {
+    return true;
+  }
+  show_world_not_added(program, line, "Its header must be given the name " + name + ", but it cannot be written.",
+                       "Make it writable or move it out of " + program.config.zzt_directory +
+                           ", and run Karvo again.");
+  return false;
+}
+
 // One pass over `zztlist`: the .ZZT files of the ZZT directory that are
 // neither excluded nor in the world list go into `zztzip` and `temp`, which
 // are created at the first new world only: a run without one leaves the
@@ -210,9 +253,9 @@ bool list_new_worlds(MenuProgram& program, NewWorlds& new_worlds) {
     const std::string line = platform::to_upper(common::read_line(listing));
     if (!line.ends_with(".ZZT")) continue;
     if (!program.is_file_in_zzt_directory(line)) continue;
-    std::string name = line.substr(0, line.size() - 4);
+    const std::string listed_name = line.substr(0, line.size() - 4);
     program.screen().print_piece(".");
-    if (program.is_excluded(name)) continue;
+    if (program.is_excluded(listed_name)) continue;
     if (!common::archiver_takes_literally(line)) {
       show_name_not_taken_literally(program, line);
       continue;
@@ -220,39 +263,16 @@ bool list_new_worlds(MenuProgram& program, NewWorlds& new_worlds) {
     const auto stored = readable_world_name(program, line);
     if (!stored) continue;
     const std::string host_name = fs.host_name(zzt + line);
-    if (is_in_world_list(fs, name)) {
-      if (host_name == line) {
-        // Named so by the player: which of the two is meant is theirs to say.
-        program.show("Warning! Duplicate file found" + name);
-        program.show("If it is another world, rename " + zzt + line + " and run Karvo again.");
-        program.show("Push a key...");
-        program.wait_key();
-        continue;
-      }
-      // A name DOS made up for a new file: the file gets one of its own.
-      name = free_world_name(program, name, given);
-      if (!fs.is_writable(program.config.zzt_directory)) {
-        show_world_not_added(program, line,
-                             "It needs the name " + name + ", but " + program.config.zzt_directory +
-                                 " cannot be written.",
-                             "Rename it yourself and run Karvo again.");
-        continue;
-      }
-    }
-    if (!platform::equals_ignoring_case(*stored, name) && !fs.is_writable(zzt + line)) {
-      show_world_not_added(program, line, "Its header must be given the name " + name + ", but it cannot be written.",
-                           "Make it writable or move it out of " + program.config.zzt_directory +
-                               ", and run Karvo again.");
-      continue;
-    }
-    given.insert(name);
-    new_worlds[name] = NewWorld{line, title_of_host_name(host_name, line)};
+    const auto name = name_to_index_under(program, line, listed_name, host_name, given);
+    if (!name || !header_can_hold(program, line, *stored, *name)) continue;
+    given.insert(*name);
+    new_worlds[*name] = NewWorld{line, title_of_host_name(host_name, line)};
     if (!zztzip) {
       zztzip.emplace(fs, common::menu_file::zztzip, platform::TextOutput::Mode::replace);
       temp.emplace(fs, common::menu_file::temp, platform::TextOutput::Mode::replace);
     }
-    zztzip->write_line(name + ".ZZT");
-    temp->write_line(name);
+    zztzip->write_line(*name + ".ZZT");
+    temp->write_line(*name);
   } while (!listing.at_end());
   listing.close();
   const bool found = zztzip.has_value();

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -499,6 +500,30 @@ DirectoryListing FileSystem::list_directory(std::string_view dos_path) const {
     listing.entries.push_back({name, host_is_directory(w.host / host)});
   listing.skipped = std::move(names.shadowed);
   return listing;
+}
+
+EntryFacts FileSystem::entry_facts(std::string_view dos_path) const {
+  struct stat st;
+  if (::stat(resolve_existing(dos_path).c_str(), &st) != 0)
+    throw RunTimeError(error_code_from_errno(errno), std::string(dos_path));
+  return {static_cast<std::uint64_t>(st.st_size), st.st_mtime};
+}
+
+std::optional<std::uint64_t> FileSystem::free_space(std::string_view dos_path) const {
+  struct statvfs disk;
+  if (::statvfs(host_path(parse(dos_path)).c_str(), &disk) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
+}
+
+bool FileSystem::same_file(std::string_view a, std::string_view b) const {
+  try {
+    struct stat first, second;
+    return ::stat(resolve_existing(a).c_str(), &first) == 0 &&
+           ::stat(resolve_existing(b).c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+  } catch (const RunTimeError&) {
+    return false;
+  }
 }
 
 std::optional<DosPath> FileSystem::to_dos(const fs::path& host) const {

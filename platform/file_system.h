@@ -7,6 +7,7 @@
 // denied" (DOS's access denied) by every operation but the listing.
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -33,6 +34,12 @@ struct DosPath {
 struct DirectoryEntry {
   std::string name;  // the DOS name, NAME.EXT (see dos_names_of)
   bool is_directory = false;
+};
+
+// What a full listing shows of an entry besides its name.
+struct EntryFacts {
+  std::uint64_t size = 0;   // bytes of a file (links followed)
+  std::time_t written = 0;  // the time of its last write
 };
 
 struct DirectoryListing {
@@ -124,6 +131,15 @@ class FileSystem {
 
   // 76 when the directory does not exist.
   DirectoryListing list_directory(std::string_view dos_path) const;
+  // 53 / 76 when missing; the host's refusal (a link to nothing: 53).
+  EntryFacts entry_facts(std::string_view dos_path) const;
+  // The bytes this program may still write on the disk that holds the
+  // directory; nothing when the host does not say (76 for a drive that is
+  // not mapped, as parse).
+  std::optional<std::uint64_t> free_space(std::string_view dos_path) const;
+  // Whether two DOS paths reach one file (two drives mapped onto one
+  // folder, a link inside the drive); false when either is missing.
+  bool same_file(std::string_view a, std::string_view b) const;
 
   // The DOS path of a host path inside one of the drives, if any.
   std::optional<DosPath> to_dos(const std::filesystem::path& host) const;

@@ -177,6 +177,14 @@ int TextInput::get_slow() {
   return c;
 }
 
+void TextInput::seek(std::uint64_t offset) {
+  if (!impl_) throw RunTimeError(error_code::bad_file_name_or_number, "closed file");
+  if (::lseek(impl_->fd.get(), static_cast<off_t>(offset), SEEK_SET) < 0)
+    throw RunTimeError(error_code_from_errno(errno), impl_->dos_path);
+  impl_->ended = false;
+  next_ = end_ = nullptr;
+}
+
 void TextInput::close() {
   impl_.reset();
   next_ = end_ = nullptr;
@@ -295,6 +303,98 @@ HostResult make_durable(const std::filesystem::path& host_file) {
 
 HostResult make_folder_durable(const std::filesystem::path& folder) {
   return sync_host(folder, O_RDONLY | O_DIRECTORY);
+}
+
+// ----------------------------------------------------------- whole files
+
+std::string read_whole_file(FileSystem& fs, std::string_view dos_path) {
+  const UniqueFd fd = open_host(fs.resolve_existing(dos_path), O_RDONLY, dos_path);
+  std::string bytes;
+  std::size_t length = 0;
+  for (;;) {
+    bytes.resize(length + buffer_size);
+    ssize_t n;
+    do {
+      n = ::read(fd.get(), bytes.data() + length, buffer_size);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) throw RunTimeError(error_code::device_io_error, std::string(dos_path));
+    if (n == 0) break;
+    length += static_cast<std::size_t>(n);
+  }
+  bytes.resize(length);
+  return bytes;
+}
+
+// --------------------------------------------------------------- StreamFile
+
+struct StreamFile::Impl {
+  UniqueFd fd;
+  std::string dos_path;
+  int write_failure = 0;  // errno of the first write that failed
+};
+
+namespace {
+
+int stream_flags(StreamFile::Mode mode) {
+  switch (mode) {
+    case StreamFile::Mode::read:
+      return O_RDONLY;
+    case StreamFile::Mode::replace:
+      return O_WRONLY | O_CREAT | O_TRUNC;
+    case StreamFile::Mode::append:
+      return O_WRONLY | O_CREAT | O_APPEND;
+  }
+  return O_RDONLY;
+}
+
+// A descriptor above the three standard ones, so that handing it to a child
+// always copies it into place: one that is there already would be closed
+// at the child's start (O_CLOEXEC).
+UniqueFd above_standard_streams(UniqueFd fd, std::string_view dos_path) {
+  if (fd.get() > 2) return fd;
+  UniqueFd moved(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 3));
+  if (!moved) throw RunTimeError(error_code_from_errno(errno), std::string(dos_path));
+  return moved;
+}
+
+}  // namespace
+
+StreamFile::StreamFile() : impl_(std::make_unique<Impl>()) {}
+
+StreamFile::StreamFile(FileSystem& fs, std::string_view dos_path, Mode mode) : StreamFile() {
+  impl_->dos_path = std::string(dos_path);
+  const fs::path host =
+      mode == Mode::read ? fs.resolve_existing(dos_path) : fs.resolve_for_create(dos_path);
+  impl_->fd = above_standard_streams(open_host(host, stream_flags(mode), dos_path), dos_path);
+}
+
+StreamFile StreamFile::null_device(Mode mode) {
+  StreamFile file;
+  file.impl_->dos_path = "NUL";
+  const int flags = mode == Mode::read ? O_RDONLY : O_WRONLY;
+  file.impl_->fd = above_standard_streams(open_host("/dev/null", flags, "NUL"), "NUL");
+  return file;
+}
+
+StreamFile::~StreamFile() = default;
+StreamFile::StreamFile(StreamFile&&) noexcept = default;
+StreamFile& StreamFile::operator=(StreamFile&&) noexcept = default;
+
+int StreamFile::descriptor() const { return impl_ ? impl_->fd.get() : -1; }
+
+void StreamFile::write(std::string_view bytes) {
+  if (!impl_ || impl_->write_failure) return;
+  errno = 0;
+  // A write that takes no byte sets no errno: the disk has no room.
+  if (!fd_io::write_all(impl_->fd.get(), bytes)) impl_->write_failure = errno ? errno : ENOSPC;
+}
+
+void StreamFile::close() {
+  if (!impl_) return;
+  const auto impl = std::move(impl_);
+  int failure = impl->write_failure;
+  if (const HostResult closed = impl->fd.close(); !closed && !failure) failure = closed.error().value();
+  if (failure) throw RunTimeError(write_error_code(failure), impl->dos_path);
 }
 
 // ----------------------------------------------------------------- ByteFile

@@ -43,6 +43,10 @@ class TextInput {
     return {reinterpret_cast<const char*>(next_), static_cast<std::size_t>(end_ - next_)};
   }
   void skip(std::size_t count) { next_ += count; }  // at most held().size()
+  // Goes on reading at byte `offset` (0-based) of the file, as a DOS
+  // program seeks before it reads on: a file read piece by piece, reopened
+  // between the pieces (the shell's batch files), starts where it left off.
+  void seek(std::uint64_t offset);
   void close();
 
  private:
@@ -89,6 +93,42 @@ class ReplacingTextOutput {
   void commit();
 
  private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Every byte of an existing file, Ctrl-Z and what follows included (a
+// binary copy). 53 / 76 when missing, 75 for a directory, 70 when it may
+// not be read, 57 when a read fails.
+std::string read_whole_file(FileSystem& fs, std::string_view dos_path);
+
+// A file opened as a child program's standard input or output: the shell's
+// redirections. Its host descriptor goes to run_program in ChildStreams;
+// the shell's own output is written into it too, straight through, so that
+// it stays in order with what a program started next writes there.
+class StreamFile {
+ public:
+  enum class Mode { read, replace, append };
+  // To read: 53 / 76 when missing, 75 for a directory. To write (created
+  // when missing): 76 when its directory is missing, 64 for a bad name.
+  // 70 when it may not be opened so.
+  StreamFile(FileSystem& fs, std::string_view dos_path, Mode mode);
+  // The NUL device: nothing to read, and what is written goes nowhere.
+  static StreamFile null_device(Mode mode);
+  ~StreamFile();
+  StreamFile(StreamFile&&) noexcept;
+  StreamFile& operator=(StreamFile&&) noexcept;
+
+  int descriptor() const;
+  // Never throws: a failure (61, 70 or 57, as for TextOutput) is kept for
+  // close(), so that a message about it cannot fail the same way.
+  void write(std::string_view bytes);
+  // Closes the file; the first failure of a write or of the close is
+  // raised here.
+  void close();
+
+ private:
+  StreamFile();
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -35,18 +35,15 @@ struct BusGuard {
 thread_local BusGuard* active_guard = nullptr;
 struct sigaction earlier_bus_action;
 
-void on_bus_error(int signal, siginfo_t* info, void* context) {
+void on_bus_error(int signal, siginfo_t* info, void*) {
   BusGuard* guard = active_guard;
   const char* at = static_cast<const char*>(info->si_addr);
   if (guard && info->si_code > 0 && at >= guard->begin && at < guard->end) siglongjmp(guard->jump, 1);
   // Not an access to a map being read: whatever handled SIGBUS before
-  // handles it. A fault repeats once this returns; a sent signal is sent again.
+  // handles it. A fault repeats once this returns and meets that handler;
+  // a signal that was sent is sent again.
   sigaction(SIGBUS, &earlier_bus_action, nullptr);
-  if (info->si_code <= 0) {
-    raise(signal);
-  } else if ((earlier_bus_action.sa_flags & SA_SIGINFO) && earlier_bus_action.sa_sigaction) {
-    earlier_bus_action.sa_sigaction(signal, info, context);
-  }
+  if (info->si_code <= 0) raise(signal);
 }
 
 void install_bus_handler() {

@@ -48,6 +48,7 @@ struct ZipMember {
   std::time_t modified() const;
 };
 
+// One reader is for one thread at a time (members() fills a cache).
 class ZipReader {
  public:
   // Maps `file` and checks its end record and central directory. Throws

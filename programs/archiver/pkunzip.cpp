@@ -1,3 +1,6 @@
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -8,6 +11,7 @@
 
 #include "platform/file_system.h"
 #include "platform/run_time_error.h"
+#include "platform/unpack_folder.h"
 #include "platform/zip_reader.h"
 #include "programs/archiver/archiver.h"
 #include "programs/archiver/archiver_files.h"
@@ -43,39 +47,38 @@ bool same_content(const ZipReader& archive, const ZipMember& member, const std::
   }
 }
 
-Outcome extract_member(const ZipReader& archive, const ZipMember& member, const std::filesystem::path& target,
-                       Console& console) {
+Outcome extract_member(const ZipReader& archive, const ZipMember& member, const platform::UnpackFolder& folder,
+                       const std::string& target, Console& console) {
   say(console, std::string(member.method == 0 ? "  Extracting: " : "  Inflating: ") + to_upper(member.name));
   // The member goes to a new file first, and takes the target's place only
   // once its CRC and length have been checked: a damaged member or a full
   // disk never leaves a half-written file or destroys the one it replaces.
-  auto temp = temporary_beside(target);
+  std::string temp;
+  int out = -1;
+  for (int attempt = 0; out < 0 && attempt < 100; ++attempt) {
+    temp = temporary_name(target);
+    out = folder.create(temp);
+    if (out < 0 && errno != EEXIST) break;
+  }
   auto fail = [&](const std::string& why) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
+    if (out >= 0) ::close(out);
+    folder.remove(temp);
     say(console, "PKUNZIP: (E) " + to_upper(member.name) + " not extracted: " + why);
     return Outcome::failed;
   };
-  std::unique_ptr<std::FILE, decltype(&std::fclose)> out(std::fopen(temp.c_str(), "wbx"), &std::fclose);
-  if (!out) return fail("cannot create a file in the current directory");
-  std::setvbuf(out.get(), nullptr, _IONBF, 0);  // the pieces are large already: one write each
+  if (out < 0) return fail("cannot create a file in the current directory");
   try {
     if (!archive.read_to(member, [&](const char* bytes, std::size_t n) {
-          return std::fwrite(bytes, 1, n, out.get()) == n;
+          return platform::UnpackFolder::write(out, bytes, n);
         }))
       return fail("the disk is full or cannot be written");
   } catch (const ZipError& e) {
     return fail(e.what());
   }
-  if (std::fclose(out.release()) != 0) return fail("the disk is full or cannot be written");
-  try {
-    set_modification_time(temp, member.modified());
-  } catch (const std::exception&) {
-    // The contents matter more than the date: keep going.
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, target, ec);
-  if (ec) return fail(ec.message());
+  const bool finished = platform::UnpackFolder::finish(out, member.modified());
+  out = -1;
+  if (!finished) return fail("the disk is full or cannot be written");
+  if (!folder.rename(temp, target)) return fail(std::generic_category().message(errno));
   return Outcome::written;
 }
 
@@ -208,15 +211,12 @@ enum class Decision { write, skip, refuse };
 // directory; over a file when the command says so, when the user answers
 // y, or not at all when the file already holds the member's bytes.
 Decision decide_over_existing(const ZipReader& archive, const ZipMember& member,
-                              const std::filesystem::path& target, const UnzipCommand& command,
-                              Console& console) {
+                              const platform::UnpackFolder& folder, const std::filesystem::path& target,
+                              const UnzipCommand& command, Console& console) {
   const std::string name = to_upper(member.name);
-  std::error_code ec;
-  const auto type = std::filesystem::symlink_status(target, ec).type();
-  if (type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::none) {
-    return Decision::write;
-  }
-  if (std::filesystem::is_directory(target, ec)) {
+  const auto entry = folder.entry(target.filename());
+  if (entry == platform::UnpackFolder::Entry::none) return Decision::write;
+  if (entry == platform::UnpackFolder::Entry::directory) {
     say(console, "PKUNZIP: (W) Warning! " + name + " is a directory; not extracted.");
     return Decision::refuse;
   }
@@ -243,13 +243,24 @@ Decision decide_over_existing(const ZipReader& archive, const ZipMember& member,
 int extract(const UnzipCommand& command, platform::FileSystem& fs, Console& console) {
   const std::string shown_archive = to_upper(command.archive);
   try {
-    if (!fs.exists(command.archive) || fs.is_directory(command.archive)) {
+    // One look-up of the archive's host path (each one checks every
+    // component of the path on the host).
+    std::filesystem::path host_archive;
+    try {
+      host_archive = fs.resolve_existing(command.archive);
+    } catch (const platform::RunTimeError&) {
+    }
+    std::error_code ec;
+    const auto type = host_archive.empty() ? std::filesystem::file_type::not_found
+                                           : std::filesystem::status(host_archive, ec).type();
+    if (type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::none ||
+        type == std::filesystem::file_type::directory) {
       say(console, "PKUNZIP: (E) ZIP file not found: " + shown_archive);
       return exit_status::archive_missing;
     }
     std::optional<ZipReader> opened;
     try {
-      opened.emplace(ZipReader::open(fs.resolve_existing(command.archive)));
+      opened.emplace(ZipReader::open(host_archive));
     } catch (const ZipError& e) {
       say(console, "PKUNZIP: (E) " + shown_archive + " is not a usable ZIP file: " + e.what() +
                        ". Nothing was extracted.");
@@ -262,6 +273,7 @@ int extract(const UnzipCommand& command, platform::FileSystem& fs, Console& cons
     if (!command.members.empty() && chosen.empty()) return exit_status::no_files_found;
     const auto repeated = repeated_names(chosen);
     const CurrentDirectory current = list_current_directory(fs);
+    platform::UnpackFolder folder;
     for (const auto& member : chosen) {
       // Members no DOS file can be made of safely: a link would point
       // anywhere, and of two members of one name nobody can tell which is
@@ -278,10 +290,16 @@ int extract(const UnzipCommand& command, platform::FileSystem& fs, Console& cons
         status = exit_status::warning;
         continue;
       }
-      const Decision decision = decide_over_existing(archive, member, *target, command, console);
+      // Every target lies in the current directory: its folder is opened once.
+      if (folder.path() != target->parent_path() && !folder.open(target->parent_path())) {
+        say(console, "PKUNZIP: (E) " + to_upper(member.name) + " not extracted: cannot create a file in the current directory");
+        status = exit_status::file_error;
+        continue;
+      }
+      const Decision decision = decide_over_existing(archive, member, folder, *target, command, console);
       if (decision == Decision::refuse) status = exit_status::warning;
       if (decision != Decision::write) continue;
-      if (extract_member(archive, member, *target, console) != Outcome::written) {
+      if (extract_member(archive, member, folder, target->filename(), console) != Outcome::written) {
         status = exit_status::file_error;
       }
     }

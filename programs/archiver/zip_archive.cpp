@@ -12,13 +12,15 @@
 
 namespace archiver {
 
-std::filesystem::path temporary_beside(const std::filesystem::path& file) {
+std::string temporary_name(const std::string& name) {
   static std::atomic<unsigned> counter{0};
-  auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  static const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  return "." + name + "." + std::to_string(stamp) + "-" + std::to_string(counter++) + ".tmp";
+}
+
+std::filesystem::path temporary_beside(const std::filesystem::path& file) {
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    auto candidate = file.parent_path() /
-                     ("." + file.filename().string() + "." + std::to_string(stamp) + "-" +
-                      std::to_string(counter++) + ".tmp");
+    auto candidate = file.parent_path() / temporary_name(file.filename().string());
     if (!std::filesystem::exists(candidate)) return candidate;
   }
   throw std::runtime_error("cannot find a free temporary name beside " + file.string());

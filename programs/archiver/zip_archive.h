@@ -59,6 +59,9 @@ void write_empty_archive(const std::filesystem::path& file);
 // A name beside `file` that no DOS program sees (not an 8.3 name) and that
 // does not exist yet.
 std::filesystem::path temporary_beside(const std::filesystem::path& file);
+// The name of such a file for the file named `name`, unique in this run
+// (".NAME.STAMP-N.tmp"); whoever creates it makes sure it is new.
+std::string temporary_name(const std::string& name);
 
 // Removes the new files of members being unpacked (temporary_beside) that
 // killed runs of the archiver left in `folder`. Only when no other run of

@@ -1,40 +1,27 @@
 #include "programs/shell/shell.h"
 
-#include <chrono>
 #include <cstdint>
 #include <ctime>
-#include <filesystem>
 #include <functional>
-#include <fstream>
-#include <memory>
-#include <sstream>
 
 #include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/program.h"
 #include "platform/run_time_error.h"
 #include "platform/text_console.h"
+#include "programs/shell/batch_file.h"
 #include "programs/shell/command_text.h"
 
 namespace shell {
 namespace {
 
 using platform::RunTimeError;
+using platform::StreamFile;
 
 constexpr const char* kNewLine = "\r\n";
 // DIR /W: five names a line, sixteen columns each.
 constexpr int kWideColumns = 5;
 constexpr std::size_t kWideColumnWidth = 16;
-// Where NUL goes on the host; the only host path the shell names itself.
-constexpr const char* kHostNullDevice = "/dev/null";
-
-struct FileCloser {
-  void operator()(std::FILE* file) const {
-    if (file != nullptr) std::fclose(file);
-  }
-};
-using FilePointer = std::unique_ptr<std::FILE, FileCloser>;
-
 std::string trim(std::string_view text) {
   std::size_t first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
@@ -43,6 +30,14 @@ std::string trim(std::string_view text) {
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// What the shell says of a file it could not open: `missing` when the file
+// or its directory is not there, else the error's own message.
+std::string opening_failure(const RunTimeError& error, std::string_view missing) {
+  const bool is_missing = error.code() == platform::error_code::file_not_found ||
+                          error.code() == platform::error_code::path_not_found;
+  return is_missing ? std::string(missing) : platform::error_message(error.code());
+}
 
 // "C:\KARVO\" + "WORLDS", "C:" + "WORLDS", "" + "WORLDS", "SUB" + "A.TXT".
 std::string join_path(std::string_view directory, std::string_view name) {
@@ -82,22 +77,10 @@ std::string copied_message(int count) {
   return right_aligned(std::to_string(count), 9) + " file(s) copied" + kNewLine;
 }
 
-std::string read_host_file(const std::filesystem::path& host) {
-  std::ifstream in(host, std::ios::binary);
-  if (!in) throw RunTimeError(platform::error_code::permission_denied, host.string());
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) throw RunTimeError(platform::error_code::device_io_error, host.string());
-  return bytes.str();
-}
-
-// "mm-dd-yy  hh:mmx" of a host file's modification time, blank when unknown.
-std::string listing_time(const std::filesystem::path& host) {
-  std::error_code error;
-  auto written = std::filesystem::last_write_time(host, error);
-  if (error) return std::string(17, ' ');
-  std::time_t seconds = std::chrono::system_clock::to_time_t(
-      std::chrono::file_clock::to_sys(written));
+// "mm-dd-yy  hh:mmx" of an entry's last write, blank when unknown.
+std::string listing_time(const std::optional<platform::EntryFacts>& facts) {
+  if (!facts) return std::string(17, ' ');
+  const std::time_t seconds = facts->written;
   std::tm local{};
   if (std::tm* converted = std::localtime(&seconds)) local = *converted;
   int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
@@ -136,43 +119,13 @@ Arguments parse_arguments(std::string_view tail) {
   return result;
 }
 
-// Reads the batch line at byte `offset` of the file and moves the offset
-// past it; nothing at the end of the file or at a Ctrl-Z. The file is read
-// afresh for every line, as DOS does, so a program may rewrite the next
-// batch file before it runs.
-std::optional<std::string> read_batch_line(const std::filesystem::path& host, std::uint64_t& offset) {
-  if (offset == UINT64_MAX) return std::nullopt;
-  std::ifstream in(host, std::ios::binary);
-  if (!in) return std::nullopt;
-  in.seekg(static_cast<std::streamoff>(offset));
-  if (!in) return std::nullopt;
-  std::string line;
-  bool any = false;
-  for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get()) {
-    if (c == 26) {
-      offset = UINT64_MAX;
-      break;
-    }
-    any = true;
-    ++offset;
-    if (c == '\n') break;
-    line += static_cast<char>(c);
-  }
-  if (!any) return std::nullopt;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
-
 }  // namespace
 
 void Output::write(std::string_view bytes) const {
-  if (discard) return;
   if (file == nullptr) {
     platform::write_text(bytes);
   } else {
-    // Flushed at once: a program started next writes to the same file.
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fflush(file);
+    file->write(bytes);
   }
 }
 
@@ -219,19 +172,20 @@ int Shell::run_interactive() {
   return status;
 }
 
+// The files of one line's redirections; the output goes into the last
+// output file named.
+struct Redirections {
+  std::optional<StreamFile> input;
+  std::optional<StreamFile> output;
+  std::string input_name;
+  std::string output_name;
+  bool output_appends = false;
+};
+
 namespace {
 
-// Opens the file (or NUL) a redirection names: for reading when `mode` is
-// null, else created or appended to. Null when it cannot be opened.
-FilePointer open_redirection(platform::FileSystem& fs, const std::string& name, const char* mode) {
-  try {
-    const std::filesystem::path host = is_nul_device(name) ? std::filesystem::path(kHostNullDevice)
-                                       : mode              ? fs.resolve_for_create(name)
-                                                           : fs.resolve_existing(name);
-    return FilePointer(std::fopen(host.c_str(), mode ? mode : "rb"));
-  } catch (const RunTimeError&) {
-    return FilePointer();
-  }
+StreamFile open_stream(platform::FileSystem& fs, const std::string& name, StreamFile::Mode mode) {
+  return is_nul_device(name) ? StreamFile::null_device(mode) : StreamFile(fs, name, mode);
 }
 
 }  // namespace
@@ -247,46 +201,60 @@ int Shell::run_line(std::string_view line) {
     say("Syntax error\r\n");
     return 1;
   }
+  std::optional<Redirections> files = open_redirections(redirected);
+  if (!files) return 1;
+  int status = run_redirected(redirected.command, *files);
+  if (!close_output(*files)) status = 1;
+  return status;
+}
 
-  FilePointer input;
-  if (redirected.input) {
-    input = open_redirection(fs_, *redirected.input, nullptr);
-    if (!input) {
-      say("File not found\r\n");
-      return 1;
+// Every output target is created before the command runs, in the order
+// written. Nothing, after the message, when a file cannot be opened.
+std::optional<Redirections> Shell::open_redirections(const RedirectedLine& line) {
+  Redirections files;
+  try {
+    if (line.input) {
+      files.input = open_stream(fs_, *line.input, StreamFile::Mode::read);
+      files.input_name = *line.input;
     }
+  } catch (const RunTimeError& error) {
+    say(opening_failure(error, "File not found") + kNewLine);
+    return std::nullopt;
   }
-  // Every output target is created before the command runs; the last one
-  // receives the output.
-  FilePointer output;
-  std::string output_name;
-  for (const OutputRedirection& target : redirected.outputs) {
-    FilePointer opened = open_redirection(fs_, target.target, target.append ? "ab" : "wb");
-    if (!opened) {
+  for (const OutputRedirection& target : line.outputs) {
+    try {
+      files.output = open_stream(
+          fs_, target.target, target.append ? StreamFile::Mode::append : StreamFile::Mode::replace);
+    } catch (const RunTimeError&) {
       say("File creation error\r\n");
-      return 1;
+      return std::nullopt;
     }
-    output = std::move(opened);
-    output_name = target.target;
+    files.output_name = target.target;
+    files.output_appends = target.append;
   }
+  return files;
+}
 
+// The command with its streams put onto the files; a run-time error of a
+// built-in is its message.
+int Shell::run_redirected(std::string_view command, Redirections& files) {
   const Output saved_out = out_;
   const platform::ChildStreams saved_streams = streams_;
   // A DOS program opens the files itself, by these names, in the emulator.
   auto named = [](const std::string& name) { return is_nul_device(name) ? std::string("NUL") : name; };
-  if (input) {
-    streams_.input = fileno(input.get());
-    streams_.input_file = named(*redirected.input);
+  if (files.input) {
+    streams_.input = files.input->descriptor();
+    streams_.input_file = named(files.input_name);
   }
-  if (output) {
-    out_ = Output{output.get(), false};
-    streams_.output = fileno(output.get());
-    streams_.output_file = named(output_name);
-    streams_.output_appends = redirected.outputs.back().append;
+  if (files.output) {
+    out_ = Output{&*files.output};
+    streams_.output = files.output->descriptor();
+    streams_.output_file = named(files.output_name);
+    streams_.output_appends = files.output_appends;
   }
   int status = 1;
   try {
-    status = run_command(redirected.command);
+    status = run_command(command);
   } catch (const RunTimeError& error) {
     say(platform::error_message(error.code()) + kNewLine);
     status = 1;
@@ -296,16 +264,46 @@ int Shell::run_line(std::string_view line) {
   }
   out_ = saved_out;
   streams_ = saved_streams;
-  if (output) {
-    bool failed = std::ferror(output.get()) != 0;
-    failed = std::fclose(output.release()) != 0 || failed;
-    if (failed) {
-      platform::write_error_text("The output could not be written completely to " + output_name +
-                                 " (disk full or not writable?)\r\n");
-      status = 1;
-    }
-  }
   return status;
+}
+
+bool Shell::close_output(Redirections& files) {
+  if (!files.output) return true;
+  try {
+    files.output->close();
+    return true;
+  } catch (const RunTimeError& error) {
+    platform::write_error_text("The output could not be written completely to " +
+                               files.output_name + " (" + platform::error_message(error.code()) +
+                               ")\r\n");
+    return false;
+  }
+}
+
+const std::map<std::string, Shell::BuiltinCommand, std::less<>>& Shell::builtins() {
+  static const std::map<std::string, BuiltinCommand, std::less<>> table = {
+      {"CALL", {&Shell::builtin_call}},       {"CD", {&Shell::builtin_cd, true}},
+      {"CHDIR", {&Shell::builtin_cd, true}},  {"CLS", {&Shell::builtin_cls}},
+      {"COPY", {&Shell::builtin_copy}},       {"DIR", {&Shell::builtin_dir}},
+      {"ECHO", {&Shell::builtin_echo, true}}, {"EXIT", {&Shell::builtin_exit}},
+      {"PAUSE", {&Shell::builtin_pause}},     {"REM", {&Shell::builtin_rem}},
+      {"REN", {&Shell::builtin_ren}},         {"RENAME", {&Shell::builtin_ren}},
+      {"TYPE", {&Shell::builtin_type}},
+  };
+  return table;
+}
+
+std::optional<std::pair<Shell::Builtin, std::string>> Shell::find_builtin(
+    const std::string& word, std::string_view tail) const {
+  const std::string name = to_upper(word);
+  if (auto found = builtins().find(name); found != builtins().end()) {
+    return std::pair{found->second.run, std::string(tail)};
+  }
+  const std::size_t glue = name.find_first_of(".\\");
+  if (glue == std::string::npos || glue == 0) return std::nullopt;
+  auto found = builtins().find(std::string_view(name).substr(0, glue));
+  if (found == builtins().end() || !found->second.glued) return std::nullopt;
+  return std::pair{found->second.run, word.substr(glue) + std::string(tail)};
 }
 
 int Shell::run_command(std::string_view command) {
@@ -316,42 +314,32 @@ int Shell::run_command(std::string_view command) {
     return 1;
   }
   const std::string name = to_upper(command_word.word);
-  std::string_view tail = command_word.tail;
-
-  if (name.size() == 2 && name[1] == ':' && name[0] >= 'A' && name[0] <= 'Z' && trim(tail).empty()) {
+  if (name.size() == 2 && name[1] == ':' && name[0] >= 'A' && name[0] <= 'Z' &&
+      trim(command_word.tail).empty()) {
     return change_drive(name[0]);
   }
-  // "cd..", "cd\" and "echo." work without a blank, as in DOS.
-  for (const char* glued : {"CD", "CHDIR", "ECHO"}) {
-    std::string_view prefix = glued;
-    if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
-        (name[prefix.size()] == '.' || name[prefix.size()] == '\\')) {
-      std::string rest = command_word.word.substr(prefix.size()) + command_word.tail;
-      return prefix == "ECHO" ? builtin_echo(rest) : builtin_cd(rest);
-    }
-  }
-  if (name == "DIR") return builtin_dir(tail);
-  if (name == "TYPE") return builtin_type(tail);
-  if (name == "REN" || name == "RENAME") return builtin_ren(tail);
-  if (name == "COPY") return builtin_copy(tail);
-  if (name == "CD" || name == "CHDIR") return builtin_cd(tail);
-  if (name == "ECHO") return builtin_echo(tail);
-  if (name == "CLS") {
-    say("\x1b[2J\x1b[H");
-    return 0;
-  }
-  if (name == "EXIT") {
-    exit_requested_ = true;
-    return 0;
-  }
-  if (name == "REM") return 0;
-  if (name == "PAUSE") return builtin_pause();
-  if (name == "CALL") {
-    CommandWord called = split_command(tail);
-    if (called.word.empty()) return 0;
-    return run_external(called.word, called.tail, true);
+  if (auto builtin = find_builtin(command_word.word, command_word.tail)) {
+    return (this->*builtin->first)(builtin->second);
   }
   return run_external(command_word.word, command_word.tail, false);
+}
+
+int Shell::builtin_cls(std::string_view) {
+  say("\x1b[2J\x1b[H");
+  return 0;
+}
+
+int Shell::builtin_exit(std::string_view) {
+  exit_requested_ = true;
+  return 0;
+}
+
+int Shell::builtin_rem(std::string_view) { return 0; }
+
+int Shell::builtin_call(std::string_view tail) {
+  CommandWord called = split_command(tail);
+  if (called.word.empty()) return 0;
+  return run_external(called.word, called.tail, true);
 }
 
 int Shell::run_external(const std::string& word, const std::string& tail, bool call) {
@@ -390,18 +378,16 @@ int Shell::run_batch(const std::string& dos_path, std::vector<std::string> argum
     ~DepthGuard() { --depth; }
   } guard{batch_depth_};
 
-  std::string path = dos_path;
-  std::uint64_t offset = 0;
+  BatchFile batch(fs_, dos_path);
   int status = 0;
   while (!exit_requested_) {
-    std::filesystem::path host;
+    std::optional<std::string> line;
     try {
-      host = fs_.resolve_existing(path);
-    } catch (const RunTimeError&) {
-      say("Batch file missing\r\n");
+      line = batch.next_line();
+    } catch (const RunTimeError& error) {
+      say(opening_failure(error, "Batch file missing") + kNewLine);
       break;
     }
-    std::optional<std::string> line = read_batch_line(host, offset);
     if (!line) break;
     std::string text = substitute_parameters(*line, arguments);
     std::size_t start = text.find_first_not_of(" \t");
@@ -414,10 +400,9 @@ int Shell::run_batch(const std::string& dos_path, std::vector<std::string> argum
       break;
     }
     if (chain_) {
-      path = std::move(chain_->path);
+      batch = BatchFile(fs_, std::move(chain_->path));
       arguments = std::move(chain_->arguments);
       chain_.reset();
-      offset = 0;
     }
   }
   if (!called) {
@@ -470,7 +455,7 @@ int Shell::builtin_cd(std::string_view tail) {
   return 0;
 }
 
-int Shell::builtin_pause() {
+int Shell::builtin_pause(std::string_view) {
   say("Press any key to continue . . .");
   platform::read_text_key();
   say(kNewLine);
@@ -482,14 +467,14 @@ namespace {
 // One entry of a full listing: name and extension in their columns, the
 // size or <DIR>, the time it was written.
 std::string listing_line(const platform::DirectoryEntry& entry, std::uintmax_t size,
-                         const std::filesystem::path& host) {
+                         const std::optional<platform::EntryFacts>& facts) {
   const std::size_t dot = entry.name.find('.');
   const std::string base = entry.name.substr(0, dot);
   const std::string ext = dot == std::string::npos ? "" : entry.name.substr(dot + 1);
   const std::string size_field =
       entry.is_directory ? left_aligned("<DIR>", 14) : right_aligned(grouped(size), 13) + " ";
   return left_aligned(base, 8) + " " + left_aligned(ext, 3) + " " + size_field +
-         listing_time(host);
+         listing_time(facts);
 }
 
 // "TOWN.ZZT" or "[SUB]", as a wide listing shows an entry, in its column.
@@ -514,13 +499,12 @@ void Shell::show_full_listing(const std::string& directory,
   std::string wide_line;
   int in_wide_line = 0;
   for (const platform::DirectoryEntry& entry : shown) {
-    std::filesystem::path host;
-    std::uintmax_t size = 0;
+    std::optional<platform::EntryFacts> facts;
     try {
-      host = fs_.resolve_existing(join_path(directory, entry.name));
-      if (!entry.is_directory) size = std::filesystem::file_size(host);
-    } catch (const std::exception&) {
+      facts = fs_.entry_facts(join_path(directory, entry.name));
+    } catch (const RunTimeError&) {
     }
+    const std::uintmax_t size = facts && !entry.is_directory ? facts->size : 0;
     if (wide) {
       wide_line += wide_listing_field(entry);
       if (++in_wide_line == kWideColumns) {
@@ -529,7 +513,7 @@ void Shell::show_full_listing(const std::string& directory,
         in_wide_line = 0;
       }
     } else {
-      line_out(listing_line(entry, size, host));
+      line_out(listing_line(entry, size, facts));
     }
     if (entry.is_directory) {
       ++directories;
@@ -540,9 +524,10 @@ void Shell::show_full_listing(const std::string& directory,
   }
   if (!wide_line.empty()) line_out(trim(wide_line));
   line_out(right_aligned(std::to_string(files), 9) + " file(s) " + right_aligned(grouped(total), 14) + " bytes");
-  std::error_code error;
-  std::filesystem::space_info space = std::filesystem::space(fs_.host_path(fs_.parse(listed_directory(directory))), error);
-  if (!error) line_out(right_aligned(std::to_string(directories), 9) + " dir(s)  " + right_aligned(grouped(space.available), 14) + " bytes free");
+  if (const auto free = fs_.free_space(listed_directory(directory))) {
+    line_out(right_aligned(std::to_string(directories), 9) + " dir(s)  " +
+             right_aligned(grouped(*free), 14) + " bytes free");
+  }
 }
 
 int Shell::builtin_dir(std::string_view tail) {
@@ -558,39 +543,9 @@ int Shell::builtin_dir(std::string_view tail) {
     if (option == "P") paged = true;
     if (option == "-P") paged = false;
   }
-  std::string path = arguments.positional.empty() ? "." : arguments.positional.front();
-
-  // A directory lists everything in it; a name or pattern lists what
-  // matches it in its directory ("dir town" also finds TOWN.ZZT).
-  std::string directory;
-  std::string pattern = "*.*";
-  platform::DirectoryListing listing;
-  try {
-    if (has_wildcards(file_part(path)) || !fs_.is_directory(path)) {
-      directory = directory_part(path);
-      pattern = file_part(path);
-      if (pattern.find('.') == std::string::npos) pattern += ".*";
-    } else {
-      directory = path;
-    }
-    listing = fs_.list_directory(listed_directory(directory));
-  } catch (const RunTimeError&) {
-    platform::write_error_text("File not found\r\n");
-    return 0;
-  }
-  // Messages go to standard error so that a redirected listing holds names only.
-  for (const std::string& skipped : listing.skipped) {
-    platform::write_error_text("Not listed: \"" + skipped +
-                               "\" has the DOS name of another file here; rename it to use it here\r\n");
-  }
-  std::vector<platform::DirectoryEntry> shown;
-  for (const platform::DirectoryEntry& entry : listing.entries) {
-    if (matches_pattern(entry.name, pattern)) shown.push_back(entry);
-  }
-  if (shown.empty()) {
-    platform::write_error_text("File not found\r\n");
-    return 0;
-  }
+  const std::optional<ListedEntries> listed =
+      entries_to_list(arguments.positional.empty() ? "." : arguments.positional.front());
+  if (!listed) return 0;
 
   int lines = 0;
   auto line_out = [&](const std::string& text) {
@@ -600,14 +555,46 @@ int Shell::builtin_dir(std::string_view tail) {
       if (!platform::read_text_key()) paged = false;
     }
   };
-
   if (bare) {
-    for (const platform::DirectoryEntry& entry : shown) line_out(entry.name);
+    for (const platform::DirectoryEntry& entry : listed->entries) line_out(entry.name);
     return 0;
   }
-
-  show_full_listing(directory, shown, wide, line_out);
+  show_full_listing(listed->directory, listed->entries, wide, line_out);
   return 0;
+}
+
+// A directory lists everything in it; a name or pattern lists what matches
+// it in its directory ("dir town" also finds TOWN.ZZT). Messages go to
+// standard error, so that a redirected listing holds names only.
+std::optional<Shell::ListedEntries> Shell::entries_to_list(const std::string& path) {
+  ListedEntries listed;
+  std::string pattern = "*.*";
+  platform::DirectoryListing listing;
+  try {
+    if (has_wildcards(file_part(path)) || !fs_.is_directory(path)) {
+      listed.directory = directory_part(path);
+      pattern = file_part(path);
+      if (pattern.find('.') == std::string::npos) pattern += ".*";
+    } else {
+      listed.directory = path;
+    }
+    listing = fs_.list_directory(listed_directory(listed.directory));
+  } catch (const RunTimeError&) {
+    platform::write_error_text("File not found\r\n");
+    return std::nullopt;
+  }
+  for (const std::string& skipped : listing.skipped) {
+    platform::write_error_text("Not listed: \"" + skipped +
+                               "\" has the DOS name of another file here; rename it to use it here\r\n");
+  }
+  for (const platform::DirectoryEntry& entry : listing.entries) {
+    if (matches_pattern(entry.name, pattern)) listed.entries.push_back(entry);
+  }
+  if (listed.entries.empty()) {
+    platform::write_error_text("File not found\r\n");
+    return std::nullopt;
+  }
+  return listed;
 }
 
 // TYPE shows one text file, up to its end-of-file byte (Ctrl-Z) as DOS
@@ -633,16 +620,12 @@ int Shell::builtin_type(std::string_view tail) {
       say("Access denied - " + file + kNewLine);
       return 0;
     }
-    bytes = read_host_file(fs_.resolve_existing(file));
+    platform::TextInput in(fs_, file);
+    for (int c = in.get(); c >= 0; c = in.get()) bytes += static_cast<char>(c);
   } catch (const RunTimeError& error) {
-    if (error.code() == platform::error_code::file_not_found || error.code() == platform::error_code::path_not_found) {
-      say("File not found - " + file + kNewLine);
-    } else {
-      say(platform::error_message(error.code()) + " - " + file + kNewLine);
-    }
+    say(opening_failure(error, "File not found") + " - " + file + kNewLine);
     return 0;
   }
-  if (auto end = bytes.find('\x1a'); end != std::string::npos) bytes.resize(end);
   say(bytes);
   return 0;
 }
@@ -815,10 +798,10 @@ int Shell::copy_files(const std::vector<CopySource>& sources, const CopyTarget& 
   for (const CopySource& from : sources) {
     const std::string destination = to.destination_of(from);
     try {
-      const std::filesystem::path host_source = fs_.resolve_existing(from.path);
       if (!to.to_nul && fs_.exists(destination)) {
         // Only the first part of a joined copy asks: the rest go to the same file.
-        const ExistingDestination existing = overwrite_existing(host_source, destination, ask && !joined_any);
+        const ExistingDestination existing =
+            overwrite_existing(from.path, destination, ask && !joined_any);
         if (existing == ExistingDestination::is_the_source) continue;
         if (existing == ExistingDestination::keep) {
           if (to.joined) break;
@@ -826,7 +809,7 @@ int Shell::copy_files(const std::vector<CopySource>& sources, const CopyTarget& 
         }
         if (existing == ExistingDestination::overwrite_all) ask = false;
       }
-      std::string bytes = read_host_file(host_source);
+      std::string bytes = platform::read_whole_file(fs_, from.path);
       if (to.to_nul) {
         ++copied;
         continue;
@@ -852,9 +835,9 @@ int Shell::copy_files(const std::vector<CopySource>& sources, const CopyTarget& 
 
 // What becomes of a destination that exists: never overwritten with
 // itself, else overwritten, after the player's answer when `ask`.
-Shell::ExistingDestination Shell::overwrite_existing(const std::filesystem::path& host_source,
+Shell::ExistingDestination Shell::overwrite_existing(const std::string& source,
                                                      const std::string& destination, bool ask) {
-  if (std::filesystem::equivalent(host_source, fs_.resolve_existing(destination))) {
+  if (fs_.same_file(source, destination)) {
     say("File cannot be copied onto itself\r\n");
     return ExistingDestination::is_the_source;
   }

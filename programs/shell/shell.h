@@ -3,9 +3,8 @@
 // or an interactive prompt; the built-ins dir, type, ren, copy, cd, echo,
 // cls, exit, drive changes, batch files and redirection. Programs are found and
 // started through the platform, which also hands the DOS state on.
-#include <cstdio>
-#include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,19 +14,20 @@
 #include "platform/process.h"
 
 namespace platform {
-class FileSystem;
+class StreamFile;
 }
 
 namespace shell {
 
 struct CopySource;
 struct CopyTarget;
+struct RedirectedLine;
+struct Redirections;
 
 // Where a command's standard output goes: the shell's own standard output,
-// a redirection file, or nowhere (NUL).
+// or a redirection file (the NUL device among them).
 struct Output {
-  std::FILE* file = nullptr;  // null: the shell's standard output
-  bool discard = false;
+  platform::StreamFile* file = nullptr;  // null: the shell's standard output
   void write(std::string_view bytes) const;
 };
 
@@ -60,11 +60,37 @@ class Shell {
     std::vector<std::string> arguments;
   };
 
+  // The steps of a line: its redirections opened, the command run with
+  // them, the output file closed (false when it did not take everything).
+  std::optional<Redirections> open_redirections(const RedirectedLine& line);
+  int run_redirected(std::string_view command, Redirections& files);
+  bool close_output(Redirections& files);
+
   int run_command(std::string_view command);
   int run_external(const std::string& word, const std::string& tail, bool call);
   void say(std::string_view text) const { out_.write(text); }
 
+  // The built-ins, by their upper-case names; each takes the command tail.
+  using Builtin = int (Shell::*)(std::string_view tail);
+  struct BuiltinCommand {
+    Builtin run;
+    bool glued = false;  // also typed without a blank before "." or "\" ("cd..", "echo.")
+  };
+  static const std::map<std::string, BuiltinCommand, std::less<>>& builtins();
+  // The built-in a command word names, and the tail it gets: "cd.." is CD
+  // with the tail "..".
+  std::optional<std::pair<Builtin, std::string>> find_builtin(const std::string& word,
+                                                              std::string_view tail) const;
+
   int builtin_dir(std::string_view tail);
+  // The entries DIR shows for its path: a directory's, or those matching a
+  // name or pattern in its directory; nothing, after the message, when
+  // none match.
+  struct ListedEntries {
+    std::string directory;  // where they are ("" for the current one)
+    std::vector<platform::DirectoryEntry> entries;
+  };
+  std::optional<ListedEntries> entries_to_list(const std::string& path);
   void show_full_listing(const std::string& directory,
                          const std::vector<platform::DirectoryEntry>& shown, bool wide,
                          const std::function<void(const std::string&)>& line_out);
@@ -75,12 +101,16 @@ class Shell {
   // A copy's destination that exists already: the source itself (skipped),
   // kept at the player's No, or overwritten (after All: without asking again).
   enum class ExistingDestination { is_the_source, keep, overwrite, overwrite_all };
-  ExistingDestination overwrite_existing(const std::filesystem::path& host_source, const std::string& destination,
+  ExistingDestination overwrite_existing(const std::string& source, const std::string& destination,
                                          bool ask);
   int write_joined_copy(const std::string& target, const std::string& bytes);
   int builtin_cd(std::string_view tail);
   int builtin_echo(std::string_view tail);
-  int builtin_pause();
+  int builtin_pause(std::string_view tail);
+  int builtin_cls(std::string_view tail);
+  int builtin_exit(std::string_view tail);
+  int builtin_rem(std::string_view tail);
+  int builtin_call(std::string_view tail);
   int change_drive(char drive);
 
   // Asks "Overwrite NAME (Yes/No/All)?" until one of the three is typed

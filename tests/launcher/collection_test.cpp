@@ -118,7 +118,7 @@ TEST_F(Collection, AddCopiesEachWorldAndSavedGameUnderAFreeNameAndTheNextStartIn
   EXPECT_EQ(added.output,
             "Added " + from + "town.zzt as C:\\ZZT\\TOWN2.ZZT (TOWN.ZZT is in the ZZT directory already).\n"
             "Added " + from + "welcome.zzt as C:\\ZZT\\WELCOME2.ZZT (the menu has a world WELCOME already).\n"
-            "Added " + from + "castle weavia 21.zzt as C:\\ZZT\\CASTLEWE.ZZT.\n"
+            "Added " + from + "castle weavia 21.zzt as C:\\ZZT\\CASTLE~1.ZZT.\n"
             "Added " + from + "saved.sav as C:\\ZZT\\SAVED2.SAV (Karvo keeps a saved game SAVED already).\n"
             "Added " + from + "nul.zzt as C:\\ZZT\\NUL2.ZZT (NUL is the name of a DOS device).\n"
             "Added " + from + "pack.zip: city.zzt as C:\\ZZT\\CITY.ZZT.\n"
@@ -127,7 +127,7 @@ TEST_F(Collection, AddCopiesEachWorldAndSavedGameUnderAFreeNameAndTheNextStartIn
             "The next start of karvo indexes them and packs them away.\n");
   const std::map<std::string, std::string> expected = {
       {"ZZT.EXE", read_file(zzt() / "ZZT.EXE")}, {"TOWN.ZZT", players_town}, {"TOWN2.ZZT", town},
-      {"WELCOME2.ZZT", welcome}, {"CASTLEWE.ZZT", castle}, {"SAVED2.SAV", saved}, {"NUL2.ZZT", device},
+      {"WELCOME2.ZZT", welcome}, {"castle weavia 21.zzt", castle}, {"SAVED2.SAV", saved}, {"NUL2.ZZT", device},
       {"CITY.ZZT", city}, {"CAVES.ZZT", caves}, {"MINE.SAV", mine}};
   EXPECT_EQ(snapshot(zzt()), expected);  // nothing else, no temporary left
 
@@ -140,7 +140,7 @@ TEST_F(Collection, AddCopiesEachWorldAndSavedGameUnderAFreeNameAndTheNextStartIn
   ASSERT_EQ(listed.exit_status, 0) << listed.output << listed.errors;
   EXPECT_EQ(listed.errors, "");
   EXPECT_EQ(listed.output,
-            "1  CASTLEWE\n"
+            "1  CASTLE~1  castle weavia 21\n"
             "2  CAVES\n"
             "3  CITY                        MINE (SG0001)\n"
             "4  NUL2\n"

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 
 #include "platform/run_time_error.h"
 #include "tests/support/error_of.h"
@@ -416,6 +418,32 @@ TEST(ErrorTable, MessagesAndHostErrors) {
       {EMFILE, false, 67}, {EIO, false, 57}, {EBUSY, false, 75},
   };
   for (const auto& k : cases) EXPECT_EQ(platform::error_code_from_errno(k.host_errno, k.directory), k.code) << k.host_errno;
+}
+
+// What a full listing shows besides the names, and whether two paths
+// reach one file.
+TEST_F(FileSystemTest, FactsOfEntries) {
+  write_file(c / "KARVO" / "sized", "12345");
+  fs::last_write_time(c / "KARVO" / "sized",
+                      fs::file_time_type::clock::now() - std::chrono::hours(48));
+  FileSystem f = make();
+  const platform::EntryFacts facts = f.entry_facts("\\karvo\\SIZED");
+  EXPECT_EQ(facts.size, 5u);
+  const std::time_t now = std::time(nullptr);
+  EXPECT_GT(facts.written, now - 49 * 3600);
+  EXPECT_LT(facts.written, now - 47 * 3600);
+  EXPECT_EQ(error_of([&] { f.entry_facts("\\KARVO\\NONE"); }), 53);
+  EXPECT_EQ(error_of([&] { f.entry_facts("\\NODIR\\NONE"); }), 76);
+  fs::create_symlink(c / "NOWHERE", c / "KARVO" / "LINK");
+  EXPECT_EQ(error_of([&] { f.entry_facts("\\KARVO\\LINK"); }), 53);
+  EXPECT_TRUE(f.free_space("\\KARVO").has_value());
+
+  // D: onto C:'s folder as well: one file under two names.
+  FileSystem twice({{'C', c}, {'D', c}}, 'C');
+  EXPECT_TRUE(twice.same_file("C:\\KARVO\\WORLDS", "d:\\karvo\\worlds"));
+  EXPECT_TRUE(twice.same_file("\\KARVO\\WORLDS", "\\ZZT\\..\\KARVO\\WORLDS"));
+  EXPECT_FALSE(twice.same_file("\\KARVO\\WORLDS", "\\KARVO\\DESC"));
+  EXPECT_FALSE(twice.same_file("\\KARVO\\WORLDS", "\\KARVO\\NONE"));
 }
 
 }  // namespace

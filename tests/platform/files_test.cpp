@@ -19,9 +19,10 @@ namespace fs = std::filesystem;
 using platform::ByteFile;
 using platform::FileSystem;
 using platform::ReplacingTextOutput;
-using test_support::error_of;
+using platform::StreamFile;
 using platform::TextInput;
 using platform::TextOutput;
+using test_support::error_of;
 using test_support::read_file;
 using test_support::write_file;
 
@@ -69,6 +70,112 @@ TEST_F(FilesTest, TextInputStopsAtCtrlZOrTheEnd) {
   EXPECT_EQ(error_of([&] { TextInput x(f, "\\NODIR\\X"); }), 76);
   fs::create_directory(tmp / "DIR");
   EXPECT_EQ(error_of([&] { TextInput x(f, "DIR"); }), 75);
+}
+
+// A file read piece by piece and reopened between the pieces (a batch
+// file) goes on where the last piece ended; past a Ctrl-Z too.
+TEST_F(FilesTest, TextInputGoesOnFromAnOffset) {
+  write_file(tmp / "T", std::string("AB\r\nCD\x1a") + "EF");
+  struct Case {
+    std::uint64_t offset;
+    std::string text;
+  };
+  const Case cases[] = {{0, "AB\r\nCD"}, {4, "CD"}, {7, "EF"}, {9, ""}, {100, ""}};
+  for (const Case& c : cases) {
+    TextInput in(f, "t");
+    in.seek(c.offset);
+    EXPECT_EQ(read_all(in), c.text) << c.offset;
+  }
+  // Seeking back after the end (here a Ctrl-Z) reads again.
+  TextInput in(f, "t");
+  EXPECT_EQ(read_all(in), "AB\r\nCD");
+  in.seek(1);
+  EXPECT_EQ(read_all(in), "B\r\nCD");
+}
+
+TEST_F(FilesTest, WholeFileKeepsEveryByte) {
+  std::string bytes = std::string("A\x1a\0B", 4) + std::string(100000, 'x');
+  write_file(tmp / "DATA.BIN", bytes);
+  EXPECT_EQ(platform::read_whole_file(f, "data.bin"), bytes);
+  write_file(tmp / "EMPTY", "");
+  EXPECT_EQ(platform::read_whole_file(f, "empty"), "");
+  EXPECT_EQ(error_of([&] { platform::read_whole_file(f, "MISSING"); }), 53);
+  EXPECT_EQ(error_of([&] { platform::read_whole_file(f, "\\NODIR\\X"); }), 76);
+  fs::create_directory(tmp / "DIR");
+  EXPECT_EQ(error_of([&] { platform::read_whole_file(f, "DIR"); }), 75);
+  fs::create_symlink(tmp / "NOWHERE", tmp / "LINK");
+  EXPECT_EQ(error_of([&] { platform::read_whole_file(f, "LINK"); }), 53);
+}
+
+// Redirection files: opened as DOS opens them, written straight through
+// (a child writing to the same descriptor next stays in order).
+TEST_F(FilesTest, StreamFilesForRedirections) {
+  write_file(tmp / "in.txt", "input");
+  {
+    StreamFile out(f, "OUT.TXT", StreamFile::Mode::replace);
+    out.write("one");
+    const std::string more = "two";
+    ASSERT_EQ(::write(out.descriptor(), more.data(), more.size()), 3);  // as a child would
+    out.write("three");
+    out.close();
+  }
+  EXPECT_EQ(read_file(tmp / "OUT.TXT"), "onetwothree");
+  {
+    StreamFile out(f, "out.txt", StreamFile::Mode::append);
+    out.write("!");
+  }  // closed by its owner
+  EXPECT_EQ(read_file(tmp / "OUT.TXT"), "onetwothree!");
+  {
+    StreamFile in(f, "IN.TXT", StreamFile::Mode::read);
+    char buffer[16];
+    EXPECT_EQ(::read(in.descriptor(), buffer, sizeof buffer), 5);
+    StreamFile nothing = StreamFile::null_device(StreamFile::Mode::read);
+    EXPECT_EQ(::read(nothing.descriptor(), buffer, sizeof buffer), 0);
+    StreamFile nowhere = StreamFile::null_device(StreamFile::Mode::replace);
+    nowhere.write("gone");
+    nowhere.close();
+  }
+  fs::create_directory(tmp / "SUB");
+  struct Case {
+    const char* path;
+    StreamFile::Mode mode;
+    int code;
+  };
+  const Case cases[] = {
+      {"MISSING", StreamFile::Mode::read, 53},       {"\\NODIR\\X", StreamFile::Mode::read, 76},
+      {"SUB", StreamFile::Mode::read, 75},           {"\\NODIR\\X", StreamFile::Mode::replace, 76},
+      {"toolongname", StreamFile::Mode::append, 64},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(error_of([&] { StreamFile x(f, c.path, c.mode); }), c.code) << c.path;
+  }
+  EXPECT_FALSE(fs::exists(tmp / "MISSING"));
+}
+
+TEST_F(FilesTest, StreamFileKeepsAWriteFailureForItsClose) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  FileSystem with_devices{{{'C', tmp.path()}, {'D', "/dev"}}, 'C'};
+  StreamFile out(with_devices, "D:\\FULL", StreamFile::Mode::replace);
+  out.write("x");  // no exception: the message about it could fail the same way
+  out.write("y");
+  EXPECT_EQ(error_of([&] { out.close(); }), 61);
+}
+
+// Handed to a child as its standard input, a descriptor that is 0 already
+// would be closed at the child's start: a stream file never is one of the
+// three standard descriptors.
+TEST_F(FilesTest, StreamFileIsNeverAStandardDescriptor) {
+  write_file(tmp / "IN.TXT", "input");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(0);
+    StreamFile in(f, "IN.TXT", StreamFile::Mode::read);
+    ::_exit(in.descriptor() > 2 ? 0 : 1);
+  }
+  ASSERT_GT(child, 0);
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(FilesTest, TextOutputWritesLinesWithCrLfAndNothingElse) {

@@ -3,10 +3,15 @@
 #include "platform/zip_reader.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
+#include <optional>
 #include <random>
 
 #include "tests/support/test_support.h"
@@ -366,6 +371,35 @@ TEST(ZipReader, AnArchiveCutShortUnderTheReaderIsAReadError) {
   }
 }
 
+// The reader turns only its own bus errors into errors: one anywhere else,
+// or one sent by another process, still ends the program as it would.
+TEST(ZipReader, OtherBusErrorsStillEndTheProgram) {
+  test_support::TempDir dir;
+  write_file(dir / "A.ZIP", build_zip({{"ONE.ZZT", board(1)}}).bytes);
+  write_file(dir / "OTHER", std::string(3 * 4096, 'x'));
+  auto open_reader = [&] { return ZipReader::open(dir / "A.ZIP"); };
+  // Killed by it; under the sanitizers, whose handler was there before the
+  // reader's, their report of it (exit status 1).
+  auto ended_by_bus_error = [](int status) {
+    return (WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS) || (WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  };
+  EXPECT_EXIT(
+      {
+        const ZipReader reader = open_reader();
+        ::raise(SIGBUS);
+      },
+      ended_by_bus_error, "");
+  EXPECT_EXIT(
+      {
+        const ZipReader reader = open_reader();
+        const int fd = ::open((dir / "OTHER").c_str(), O_RDONLY);
+        auto* other = static_cast<volatile const char*>(::mmap(nullptr, 3 * 4096, PROT_READ, MAP_SHARED, fd, 0));
+        if (::ftruncate(::open((dir / "OTHER").c_str(), O_WRONLY), 0) != 0) std::_Exit(3);
+        std::_Exit(other[8192]);  // past the file's new end, outside the reader's map
+      },
+      ended_by_bus_error, "");
+}
+
 // Random bytes changed in the directory and in the members, a few thousand
 // times: no crash, and whatever the reader hands out as a member is that
 // member's bytes. Bounded in time for the sanitizer build.
@@ -375,6 +409,7 @@ TEST(ZipReader, FuzzedArchivesNeverGiveWrongBytes) {
   const Built b = build_zip(specs);
   const std::size_t directory = b.central[0];
   std::mt19937 random(12345);
+  test_support::TempDir dir;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
   int runs = 0, opened = 0, read_whole = 0;
   for (; runs < 4000 && std::chrono::steady_clock::now() < deadline; ++runs) {
@@ -388,7 +423,16 @@ TEST(ZipReader, FuzzedArchivesNeverGiveWrongBytes) {
     }
     if (random() % 8 == 0) bytes.resize(random() % bytes.size());
     try {
-      const ZipReader reader = ZipReader::from_bytes(bytes);
+      // Most through bytes in memory, where the sanitizers see every read;
+      // some through a mapped file.
+      std::optional<ZipReader> held;
+      if (runs % 8 == 0) {
+        write_file(dir / "F.ZIP", bytes);
+        held.emplace(ZipReader::open(dir / "F.ZIP"));
+      } else {
+        held.emplace(ZipReader::from_bytes(bytes));
+      }
+      const ZipReader& reader = *held;
       ++opened;
       for (const auto& m : reader.members()) {
         try {

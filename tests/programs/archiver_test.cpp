@@ -636,6 +636,52 @@ TEST_F(ArchiverDrive, DamageInTheDirectoryStopsTheRunBeforeAnythingIsWritten) {
   }
 }
 
+TEST_F(ArchiverDrive, WhatStandsUnderAMembersNameIsReplacedNeverWrittenThrough) {
+  // Whatever is in the current directory under the member's name: a
+  // directory stays; a link is replaced by the member (with -o), and what
+  // it led to is left as it was; a link leading off the drive is refused.
+  write_file(karvo("GOOD.ZZT"), world_content(4));
+  fs_.change_directory("C:\\KARVO");
+  ASSERT_EQ(pkzip(" world GOOD.ZZT -ex"), 0) << output_;
+  fs_.change_directory("C:\\ZZT");
+  test_support::TempDir elsewhere;
+  write_file(karvo("OTHER.ZZT"), "not to be touched");
+  write_file(elsewhere / "outside.zzt", "not to be touched");
+  fs::create_directories(karvo("FOLDER"));
+  struct Case {
+    const char* what;
+    fs::path leads_to;  // empty: a directory of that name
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"a directory", {}, "GOOD.ZZT is a directory; not extracted."},
+      {"a link to a directory", karvo("FOLDER"), "GOOD.ZZT is a directory; not extracted."},
+      {"a link to a file", karvo("OTHER.ZZT"), nullptr},
+      {"a link leading nowhere", karvo("GONE.ZZT"), nullptr},
+      {"a link off the drive", elsewhere / "outside.zzt", "GOOD.ZZT is no valid DOS file name (Permission denied)"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(zzt("GOOD.ZZT"));
+    if (c.leads_to.empty())
+      fs::create_directories(zzt("GOOD.ZZT"));
+    else
+      fs::create_symlink(c.leads_to, zzt("GOOD.ZZT"));
+    const int status = pkunzip(" C:\\KARVO\\world -o");
+    if (c.warning) {
+      EXPECT_EQ(status, archiver::exit_status::warning) << c.what << ": " << output_;
+      EXPECT_NE(output_.find(c.warning), std::string::npos) << c.what << ": " << output_;
+    } else {
+      EXPECT_EQ(status, archiver::exit_status::ok) << c.what << ": " << output_;
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(zzt("GOOD.ZZT")))) << c.what;
+      EXPECT_EQ(read_file(zzt("GOOD.ZZT")), world_content(4)) << c.what;
+    }
+    EXPECT_EQ(read_file(karvo("OTHER.ZZT")), "not to be touched") << c.what;
+    EXPECT_EQ(read_file(elsewhere / "outside.zzt"), "not to be touched") << c.what;
+    EXPECT_TRUE(fs::is_empty(karvo("FOLDER"))) << c.what;
+    EXPECT_FALSE(fs::exists(karvo("GONE.ZZT"))) << c.what;
+  }
+}
+
 // Random bytes changed in the directory and in the members: PKUNZIP never
 // leaves a file that is not a member's bytes, nor a temporary file.
 TEST_F(ArchiverDrive, FuzzedArchivesNeverLeaveAWrongFile) {

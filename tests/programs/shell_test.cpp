@@ -250,6 +250,41 @@ TEST_F(ShellDrive, RedirectionCreatesItsTargetFirst) {
   EXPECT_FALSE(fs::exists(karvo() / "COPIED.TXT"));
 }
 
+// A host failure reaches the user under the DOS code the platform maps it
+// to, whichever command met it: a link to nothing is a missing file, a
+// directory is no program's input, a full disk says so.
+TEST_F(ShellDrive, FailuresAreToldByTheirDosCode) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  install_probe();
+  fs::create_symlink(karvo() / "NOWHERE", karvo() / "LINK");
+  fs::create_directories(karvo() / "SUB");
+  struct Case {
+    const char* command;
+    int status;
+    const char* output;
+    const char* errors;
+  };
+  const Case cases[] = {
+      {"type link", 0, "File not found - link\r\n", ""},
+      {"copy link b.txt", 0, "File not found - b.txt\r\n        0 file(s) copied\r\n", ""},
+      {"probe <sub", 1, "Path/File access error\r\n", ""},
+      // D: is the host's /dev, where writing FULL finds the disk full.
+      {"echo x >D:\\FULL", 1, "",
+       "The output could not be written completely to D:\\FULL (Disk full)\r\n"},
+  };
+  for (const Case& c : cases) {
+    test_support::RunOptions options;
+    options.working_directory = karvo();
+    options.environment = {{"KARVO_DRIVE_C", drive_.path().string()}, {"KARVO_DRIVE_D", "/dev"}};
+    options.unset = {"COMSPEC", "KARVO_COMMAND_TAIL", "KARVO_STATE_OUT", "KARVO_DIR_C", "KARVO_DIR_D"};
+    auto result = test_support::run(test_support::bin_dir() / "command", {"/C", c.command}, options);
+    EXPECT_EQ(result.exit_status, c.status) << c.command;
+    EXPECT_EQ(result.output, c.output) << c.command;
+    EXPECT_EQ(result.errors, c.errors) << c.command;
+  }
+  EXPECT_FALSE(fs::exists(karvo() / "B.TXT"));
+}
+
 TEST_F(ShellDrive, ProgramStreamsFollowTheRedirections) {
   install_probe();
   write_file(karvo() / "WORLDS", "TOWN\r\nCAVES\r\n");
@@ -347,6 +382,25 @@ TEST_F(ShellDrive, StartBatchFileChainsToEachFormOfTheContinuationFile) {
   }
 }
 
+// Each line is read afresh from where the last one ended, so a program
+// may rewrite the lines still to come; a Ctrl-Z ends the batch file.
+TEST_F(ShellDrive, BatchFileIsReadOnFromWhereItsLastLineEnded) {
+  write_file(karvo() / "REWRITE.EXE",
+             "#!/bin/sh\nprintf '@echo off\\r\\nrewrite\\r\\necho new\\r\\n' >TEST.BAT\n");
+  fs::permissions(karvo() / "REWRITE.EXE", fs::perms::owner_all);
+  write_file(karvo() / "TEST.BAT", "@echo off\r\nrewrite\r\necho old\r\necho more\r\n");
+  EXPECT_EQ(line("test").output, "new\r\n");
+  write_file(karvo() / "ENDED.BAT", "@echo off\r\necho one\r\n\x1a" "echo two\r\n");
+  EXPECT_EQ(line("ended").output, "one\r\n");
+  // A batch file gone says so; one that cannot be read any more, why.
+  write_file(karvo() / "SWAP.EXE", "#!/bin/sh\nrm \"$1\"\n[ -z \"$2\" ] || mkdir \"$1\"\n");
+  fs::permissions(karvo() / "SWAP.EXE", fs::perms::owner_all);
+  write_file(karvo() / "GONE.BAT", "@echo off\r\nswap GONE.BAT\r\necho never\r\n");
+  EXPECT_EQ(line("gone").output, "Batch file missing\r\n");
+  write_file(karvo() / "MOVED.BAT", "@echo off\r\nswap MOVED.BAT dir\r\necho never\r\n");
+  EXPECT_EQ(line("moved").output, "Path/File access error\r\n");
+}
+
 TEST_F(ShellDrive, BatchLinesAreEchoedWithThePromptUntilEchoOff) {
   write_file(karvo() / "SHOW.BAT", "echo one\r\n@echo two\r\necho\r\necho off\r\necho three\r\necho\r\n");
   EXPECT_EQ(line("show").output,
@@ -388,6 +442,21 @@ TEST_F(ShellDrive, ExitStatusOfOneCommandLine) {
     EXPECT_EQ(result.exit_status, c.status) << c.command;
     EXPECT_EQ(result.output, c.output) << c.command;
   }
+}
+
+// Built-ins are found by name in any case; CD, CHDIR and ECHO also take a
+// "." or "\\" right after the name ("cd..", "echo."), other names do not.
+TEST_F(ShellDrive, BuiltinsByNameInAnyCaseAndGluedToTheirTail) {
+  write_file(karvo() / "A.TXT", "a");
+  write_file(karvo() / "TEST.BAT",
+             "@echo off\r\ncd..\r\ncd\r\nCHDIR\\KARVO\r\nchdir\r\necho.\r\nEcHo.dot\r\n"
+             "rem nothing\r\nRename a.txt b.txt\r\ndir.\r\nPAUSE\r\nCall\r\nExit\r\necho never\r\n");
+  auto result = shell({"/C", "test"}, "k");
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.output,
+            "C:\\\r\nC:\\KARVO\r\n\r\ndot\r\nBad command or file name\r\n"
+            "Press any key to continue . . .\r\n");
+  EXPECT_EQ(names(), (Names{"B.TXT", "TEST.BAT"}));
 }
 
 TEST_F(ShellDrive, PromptFollowsDriveAndDirectory) {
