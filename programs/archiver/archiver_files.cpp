@@ -9,11 +9,6 @@
 
 namespace archiver {
 
-std::string last_component(std::string_view dos_path) {
-  auto separator = dos_path.find_last_of("\\/:");
-  return std::string(separator == std::string_view::npos ? dos_path : dos_path.substr(separator + 1));
-}
-
 std::vector<std::string> expand_names(const std::vector<FileName>& names_given, platform::FileSystem& fs) {
   std::vector<std::string> names;
   for (const auto& given : names_given) {
@@ -61,7 +56,7 @@ std::vector<FoundFile> find_files(const std::string& name, platform::FileSystem&
     return found;
   }
   for (const auto& entry : listing.entries) {
-    if (entry.is_directory || !matches_dos_pattern(pattern, entry.name)) continue;
+    if (entry.is_directory || !matches_wildcard(entry.name, pattern, WildcardForm::glob_per_field)) continue;
     try {
       auto host = fs.resolve_existing(directory + entry.name);
       if (std::filesystem::is_regular_file(host)) found.push_back({to_upper(entry.name), host});
