@@ -43,9 +43,8 @@ std::vector<FoundFile> find_files(const std::string& name, platform::FileSystem&
     }
     return found;
   }
-  auto separator = name.find_last_of("\\/:");
-  std::string pattern = name.substr(separator == std::string::npos ? 0 : separator + 1);
-  std::string directory = separator == std::string::npos ? std::string() : name.substr(0, separator + 1);
+  const std::string pattern = last_component(name);
+  const std::string directory = directory_part(name);
   if (has_wildcards(directory)) return found;  // DOS takes wildcards in the last component only
   // The file system reads "C:" as that drive's current directory and a
   // trailing separator as nothing; only the empty directory needs naming.

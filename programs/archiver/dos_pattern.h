@@ -11,6 +11,7 @@
 namespace archiver {
 
 using platform::WildcardForm;
+using platform::directory_part;
 using platform::has_wildcards;
 using platform::last_component;
 using platform::matches_wildcard;
