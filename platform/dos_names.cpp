@@ -1,6 +1,7 @@
 #include "platform/dos_names.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/file_system.h"
 
@@ -76,6 +77,101 @@ ShortForm short_form(std::string_view host) {
   return form;
 }
 
+// The 8 + 3 layout of a name or pattern (WildcardForm::eight_three): blanks
+// pad each field, "*" fills the rest of its field with "?", characters
+// beyond a field are dropped.
+using Layout = std::array<char, 11>;
+
+void lay_out_field(std::string_view text, char* field, std::size_t width) {
+  std::size_t i = 0;
+  for (char c : text) {
+    if (i == width) break;
+    if (c == '*') {
+      while (i < width) field[i++] = '?';
+      break;
+    }
+    field[i++] = to_upper(c);
+  }
+  while (i < width) field[i++] = ' ';
+}
+
+Layout lay_out(std::string_view name) {
+  Layout layout{};
+  std::size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  lay_out_field(base, layout.data(), 8);
+  lay_out_field(ext, layout.data() + 8, 3);
+  return layout;
+}
+
+// A field's characters without its blanks: a "?" where the source had no
+// character gives nothing ("A.TXT" under "X?Z.TXT" is "XZ.TXT").
+std::string field_text(const Layout& layout, std::size_t from, std::size_t width) {
+  std::string text;
+  for (std::size_t i = from; i < from + width; ++i) {
+    if (layout[i] != ' ') text += layout[i];
+  }
+  return text;
+}
+
+bool matches_eight_three(std::string_view name, std::string_view pattern) {
+  if (name == "." || name == "..") return false;
+  Layout n = lay_out(name);
+  Layout p = lay_out(pattern);
+  for (std::size_t i = 0; i < n.size(); ++i) {
+    if (p[i] != '?' && p[i] != n[i]) return false;
+  }
+  return true;
+}
+
+// Glob match of one field (WildcardForm::glob_per_field); iterative with
+// one backtrack point, so long names cannot make it slow.
+bool glob_matches(std::string_view pattern, std::string_view text) {
+  std::size_t p = 0, t = 0;
+  std::size_t star = std::string_view::npos, resume = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || to_upper(pattern[p]) == to_upper(text[t]))) {
+      ++p;
+      ++t;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = t;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      t = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+void split_at_last_dot(std::string_view s, std::string_view& base, std::string_view& ext) {
+  auto dot = s.rfind('.');
+  if (dot == std::string_view::npos) {
+    base = s;
+    ext = {};
+  } else {
+    base = s.substr(0, dot);
+    ext = s.substr(dot + 1);
+  }
+}
+
+bool matches_glob_per_field(std::string_view name, std::string_view pattern) {
+  if (pattern.find('.') == std::string_view::npos) return glob_matches(pattern, name);
+  std::string_view pbase, pext, nbase, next;
+  split_at_last_dot(pattern, pbase, pext);
+  split_at_last_dot(name, nbase, next);
+  return glob_matches(pbase, nbase) && glob_matches(pext, next);
+}
+
+std::size_t after_last_separator(std::string_view dos_path) {
+  const std::size_t cut = dos_path.find_last_of("\\/:");
+  return cut == std::string_view::npos ? 0 : cut + 1;
+}
+
 }  // namespace
 
 bool is_valid_dos_name(std::string_view name) {
@@ -147,6 +243,39 @@ std::string numbered_base_name(std::string_view base, int n) {
   }
   const std::string tail = "~" + std::to_string(n);
   return std::string(base.substr(0, tail.size() < 8 ? 8 - tail.size() : 0)) + tail;
+}
+
+bool has_wildcards(std::string_view name) {
+  return name.find_first_of("*?") != std::string_view::npos;
+}
+
+bool matches_wildcard(std::string_view name, std::string_view pattern, WildcardForm form) {
+  switch (form) {
+    case WildcardForm::eight_three:
+      return matches_eight_three(name, pattern);
+    case WildcardForm::glob_per_field:
+      return matches_glob_per_field(name, pattern);
+  }
+  return false;
+}
+
+std::string apply_rename_pattern(std::string_view source, std::string_view pattern) {
+  Layout s = lay_out(source);
+  Layout p = lay_out(pattern);
+  Layout r{};
+  for (std::size_t i = 0; i < r.size(); ++i) r[i] = p[i] == '?' ? s[i] : p[i];
+  std::string name = field_text(r, 0, 8);
+  std::string ext = field_text(r, 8, 3);
+  if (!ext.empty()) name += "." + ext;
+  return name;
+}
+
+std::string last_component(std::string_view dos_path) {
+  return std::string(dos_path.substr(after_last_separator(dos_path)));
+}
+
+std::string directory_part(std::string_view dos_path) {
+  return std::string(dos_path.substr(0, after_last_separator(dos_path)));
 }
 
 }  // namespace platform

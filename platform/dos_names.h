@@ -3,6 +3,8 @@
 // name is shown as itself in capitals; any other gets a generated short
 // name, the way an emulator shows a mounted folder (CASTLE~1.ZZT for
 // castleweavia21.zzt), so that no file of a folder is out of DOS's reach.
+// Also the rules every DOS program shares for names it is given: wildcards,
+// rename patterns and the components of a DOS path.
 #include <map>
 #include <string>
 #include <string_view>
@@ -53,5 +55,42 @@ FolderNames dos_names_of(const std::vector<std::string>& host_names,
 // give CASTLE~1, CASTLE~2 ...; ADVENTUR gives ADVENT~1. For a file that
 // needs a name of its own beside one it would clash with.
 std::string numbered_base_name(std::string_view base, int n);
+
+// How a wildcard pattern takes names. The command shell and the archiver
+// take patterns by different rules, and batch files and the menu rely on
+// each, so both are kept, each by name. Both ignore the case of ASCII
+// letters.
+enum class WildcardForm {
+  // COMMAND.COM's DIR, REN and COPY: name and pattern laid out as fields
+  // of 8 and 3 (split at the first dot, longer parts cut), "*" filling the
+  // rest of its field with "?", "?" matching any character or none. "*.SAV"
+  // takes "TOWN.SAV"; "*" alone takes only names without an extension; "."
+  // and ".." are never taken.
+  eight_three,
+  // PKZIP and PKUNZIP: "*" any run of characters, "?" exactly one. A pattern
+  // with a dot is matched field by field, name against name and extension
+  // against extension (split at the last dot), so "*.*" takes names without
+  // an extension too and "*.ZZT" never takes "A.ZZT.BAK". A pattern without
+  // a dot is matched against the whole name ("*" takes everything).
+  glob_per_field,
+};
+
+// True when `name` holds "*" or "?".
+bool has_wildcards(std::string_view name);
+
+bool matches_wildcard(std::string_view name, std::string_view pattern, WildcardForm form);
+
+// The new name of `source` under the rename pattern `pattern` by the 8 + 3
+// layout of WildcardForm::eight_three: a "?" of the pattern takes the
+// source's character at that position, any other character is the
+// pattern's own. Upper case.
+// ("TOWN.SAV", "*.HMB") -> "TOWN.HMB"; ("ABC.TXT", "X?Z.TXT") -> "XBZ.TXT".
+std::string apply_rename_pattern(std::string_view source, std::string_view pattern);
+
+// The last component of a DOS path ("C:\KARVO\WORLDS" -> "WORLDS",
+// "C:TOWN.ZZT" -> "TOWN.ZZT") and everything before it ("C:\KARVO\", "C:"
+// or ""): the path is cut after its last "\", "/" or ":".
+std::string last_component(std::string_view dos_path);
+std::string directory_part(std::string_view dos_path);
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 
 #include "platform/cp437.h"
 #include "platform/run_time_error.h"
+#include "platform/words.h"
 
 namespace platform {
 namespace {
@@ -24,17 +25,6 @@ void check(bool valid, const char* what) {
 // The first line of a saved screen; the number changes with the layout.
 constexpr std::string_view kStateMagic = "KARVO SCREEN STATE 1";
 constexpr std::size_t kCellBytes = static_cast<std::size_t>(Screen::pages) * Screen::rows * Screen::columns * 2;
-
-// A header line of a saved screen split at its blanks.
-std::vector<std::string_view> words_of(std::string_view line) {
-  std::vector<std::string_view> words;
-  for (std::size_t at = 0;;) {
-    const std::size_t end = line.find(' ', at);
-    words.push_back(line.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
-    if (end == std::string_view::npos) return words;
-    at = end + 1;
-  }
-}
 
 // A whole number in `low`..`high` written as decimal digits, else nothing.
 std::optional<int> number_in(std::string_view word, int low, int high) {
@@ -330,7 +320,7 @@ std::optional<Screen> Screen::from_bytes(std::string_view bytes) {
   const auto general_line = next_line();
   if (!general_line) return std::nullopt;
   // "page P colors F B window T B"
-  const auto general = words_of(*general_line);
+  const auto general = split_words(*general_line, WordBreaks::each_space);
   if (general.size() != 8 || general[0] != "page" || general[2] != "colors" || general[5] != "window")
     return std::nullopt;
   const auto page = number_in(general[1], 0, pages - 1);
@@ -350,7 +340,7 @@ std::optional<Screen> Screen::from_bytes(std::string_view bytes) {
     // "cursor ROW COLUMN WRAP", one line a page.
     const auto line = next_line();
     if (!line) return std::nullopt;
-    const auto cursor = words_of(*line);
+    const auto cursor = split_words(*line, WordBreaks::each_space);
     if (cursor.size() != 4 || cursor[0] != "cursor") return std::nullopt;
     const auto row = number_in(cursor[1], 1, rows);
     const auto column = number_in(cursor[2], 1, columns);

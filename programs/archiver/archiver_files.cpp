@@ -9,11 +9,6 @@
 
 namespace archiver {
 
-std::string last_component(std::string_view dos_path) {
-  auto separator = dos_path.find_last_of("\\/:");
-  return std::string(separator == std::string_view::npos ? dos_path : dos_path.substr(separator + 1));
-}
-
 std::vector<std::string> expand_names(const std::vector<FileName>& names_given, platform::FileSystem& fs) {
   std::vector<std::string> names;
   for (const auto& given : names_given) {
@@ -48,9 +43,8 @@ std::vector<FoundFile> find_files(const std::string& name, platform::FileSystem&
     }
     return found;
   }
-  auto separator = name.find_last_of("\\/:");
-  std::string pattern = name.substr(separator == std::string::npos ? 0 : separator + 1);
-  std::string directory = separator == std::string::npos ? std::string() : name.substr(0, separator + 1);
+  const std::string pattern = last_component(name);
+  const std::string directory = directory_part(name);
   if (has_wildcards(directory)) return found;  // DOS takes wildcards in the last component only
   // The file system reads "C:" as that drive's current directory and a
   // trailing separator as nothing; only the empty directory needs naming.
@@ -61,7 +55,7 @@ std::vector<FoundFile> find_files(const std::string& name, platform::FileSystem&
     return found;
   }
   for (const auto& entry : listing.entries) {
-    if (entry.is_directory || !matches_dos_pattern(pattern, entry.name)) continue;
+    if (entry.is_directory || !matches_wildcard(entry.name, pattern, WildcardForm::glob_per_field)) continue;
     try {
       auto host = fs.resolve_existing(directory + entry.name);
       if (std::filesystem::is_regular_file(host)) found.push_back({to_upper(entry.name), host});

@@ -21,9 +21,6 @@ class ListFileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The last component of a DOS path ("C:\ZZT\TOWN.ZZT" -> "TOWN.ZZT").
-std::string last_component(std::string_view dos_path);
-
 // Names and patterns in the order given, list files read (relative names
 // inside them stay relative to the current directory).
 std::vector<std::string> expand_names(const std::vector<FileName>& names_given, platform::FileSystem& fs);

@@ -1,5 +1,6 @@
 #include "programs/archiver/archiver_options.h"
 
+#include "platform/words.h"
 #include "programs/archiver/dos_pattern.h"
 
 namespace archiver {
@@ -14,29 +15,15 @@ FileName file_name_of(const std::string& word) {
 
 }  // namespace
 
-std::vector<std::string> split_words(std::string_view tail) {
-  std::vector<std::string> words;
-  std::size_t i = 0;
-  while (i < tail.size()) {
-    while (i < tail.size() && is_blank(tail[i])) ++i;
-    std::size_t start = i;
-    while (i < tail.size() && !is_blank(tail[i])) ++i;
-    if (i > start) words.emplace_back(tail.substr(start, i - start));
-  }
-  return words;
-}
-
 std::string with_zip_extension(std::string_view archive) {
-  auto last_separator = archive.find_last_of("\\/:");
-  auto name = last_separator == std::string_view::npos ? archive : archive.substr(last_separator + 1);
-  if (name.find('.') != std::string_view::npos) return std::string(archive);
+  if (last_component(archive).find('.') != std::string::npos) return std::string(archive);
   return std::string(archive) + ".ZIP";
 }
 
 ZipCommand parse_zip_command(std::string_view tail) {
   ZipCommand command;
   bool have_archive = false;
-  for (const auto& word : split_words(tail)) {
+  for (const auto& word : platform::split_words(tail, platform::WordBreaks::blanks)) {
     if (word[0] != '-') {
       if (!have_archive) {
         command.archive = with_zip_extension(word);
@@ -65,17 +52,17 @@ ZipCommand parse_zip_command(std::string_view tail) {
       // The pattern keeps the case it was given in; matching ignores case anyway.
       command.exclusions.push_back(file_name_of(word.substr(2)));
     } else {
-      throw UsageError("Unknown option: " + word);
+      throw platform::UsageError("Unknown option: " + word);
     }
   }
-  if (!have_archive) throw UsageError("No ZIP file name given. Usage: PKZIP zipfile [-m] [-ex] [-d] [-xPATTERN] [@list] [files...]");
+  if (!have_archive) throw platform::UsageError("No ZIP file name given. Usage: PKZIP zipfile [-m] [-ex] [-d] [-xPATTERN] [@list] [files...]");
   return command;
 }
 
 UnzipCommand parse_unzip_command(std::string_view tail) {
   UnzipCommand command;
   bool have_archive = false;
-  for (const auto& word : split_words(tail)) {
+  for (const auto& word : platform::split_words(tail, platform::WordBreaks::blanks)) {
     if (word[0] != '-') {
       if (!have_archive) {
         command.archive = with_zip_extension(word);
@@ -88,10 +75,10 @@ UnzipCommand parse_unzip_command(std::string_view tail) {
     if (to_upper(word) == "-O") {
       command.overwrite = true;
     } else {
-      throw UsageError("Unknown option: " + word);
+      throw platform::UsageError("Unknown option: " + word);
     }
   }
-  if (!have_archive) throw UsageError("No ZIP file name given. Usage: PKUNZIP zipfile [-o] [@list] [files...]");
+  if (!have_archive) throw platform::UsageError("No ZIP file name given. Usage: PKUNZIP zipfile [-o] [@list] [files...]");
   return command;
 }
 

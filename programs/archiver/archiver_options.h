@@ -1,18 +1,13 @@
 #pragma once
 // The command lines of pkzip and pkunzip, the subset the suite uses plus a
 // few neighbouring options, parsed from the DOS command tail.
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace archiver {
+#include "platform/usage_error.h"
 
-// A bad command line: what() is the message for the user.
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace archiver {
 
 // A file name or pattern given on the command line, or a list file ("@LIST")
 // holding one name a line.
@@ -37,14 +32,11 @@ struct UnzipCommand {
   bool overwrite = false;             // -o: overwrite existing files without asking
 };
 
-// Blank-separated words of a command tail.
-std::vector<std::string> split_words(std::string_view tail);
-
 // "C:\KARVO\world" -> "C:\KARVO\world.ZIP"; a name with an extension stays.
 std::string with_zip_extension(std::string_view archive);
 
 // Option letters are taken in either case; options may stand anywhere.
-// Throws UsageError for an unknown option or a missing archive name.
+// Throws platform::UsageError for an unknown option or a missing archive name.
 ZipCommand parse_zip_command(std::string_view tail);
 UnzipCommand parse_unzip_command(std::string_view tail);
 

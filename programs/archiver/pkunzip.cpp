@@ -122,7 +122,7 @@ std::vector<ZipMember> chosen_members(const UnzipCommand& command, const ZipRead
     bool matched = false;
     if (has_wildcards(pattern)) {
       for (const auto& member : archive.members()) {
-        if (!matches_dos_pattern(pattern, member.name)) continue;
+        if (!matches_wildcard(member.name, pattern, WildcardForm::glob_per_field)) continue;
         matched = true;
         chosen.emplace(member.index, member);
       }
@@ -326,7 +326,7 @@ int run_pkunzip(const UnzipCommand& command, platform::FileSystem& fs, Console& 
 int pkunzip_main(std::string_view command_tail, platform::FileSystem& fs, Console& console) {
   try {
     return run_pkunzip(parse_unzip_command(command_tail), fs, console);
-  } catch (const UsageError& e) {
+  } catch (const platform::UsageError& e) {
     say(console, std::string("PKUNZIP: (E) ") + e.what());
     return exit_status::bad_options;
   }

@@ -36,7 +36,7 @@ void not_matched(Console& console, const std::string& name) {
 
 bool excluded(const std::vector<std::string>& patterns, const std::string& name) {
   for (const auto& pattern : patterns)
-    if (matches_dos_pattern(last_component(pattern), name)) return true;
+    if (matches_wildcard(name, last_component(pattern), WildcardForm::glob_per_field)) return true;
   return false;
 }
 
@@ -297,7 +297,8 @@ std::optional<Deletion> delete_matching(ZipArchive& archive, const std::vector<Z
     const bool wildcards = has_wildcards(pattern);
     bool matched = false;
     for (const auto& member : members) {
-      bool hit = wildcards ? matches_dos_pattern(pattern, member.name) : same_name(pattern, member.name);
+      bool hit = wildcards ? matches_wildcard(member.name, pattern, WildcardForm::glob_per_field)
+                           : same_name(pattern, member.name);
       if (!hit || excluded(exclusions, member.name)) continue;
       matched = true;
       if (!deleted.insert(member.index).second) continue;
@@ -397,7 +398,7 @@ int run_pkzip(const ZipCommand& command, platform::FileSystem& fs, Console& cons
 int pkzip_main(std::string_view command_tail, platform::FileSystem& fs, Console& console) {
   try {
     return run_pkzip(parse_zip_command(command_tail), fs, console);
-  } catch (const UsageError& e) {
+  } catch (const platform::UsageError& e) {
     say(console, std::string("PKZIP: (E) ") + e.what());
     return exit_status::bad_options;
   }

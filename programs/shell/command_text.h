@@ -1,7 +1,9 @@
 #pragma once
 // The text side of the command shell: splitting a command line into its
-// command word, its tail and its redirections, DOS wildcard names, and
-// batch parameters. Pure functions, so they are tested without drives.
+// command word, its tail and its redirections, and batch parameters. Pure
+// functions, so they are tested without drives. Wildcards and path
+// components are platform's (platform/dos_names.h), as every DOS program
+// shares them.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,35 +39,13 @@ struct CommandWord {
 };
 CommandWord split_command(std::string_view line);  // leading blanks skipped
 
-// Blank-separated arguments of a built-in or a batch file (blanks, tabs,
-// commas, semicolons and "=" separate, as in DOS).
-std::vector<std::string> split_arguments(std::string_view tail);
-
 // DOS upper case: the ASCII letters only (CP437 bytes above 127 unchanged).
 using platform::to_upper;
 using platform::equals_ignoring_case;
 
-bool has_wildcards(std::string_view name);
-
-// DOS 8.3 matching: both names laid out as 8 + 3 fields, "*" filling the
-// rest of its field with "?", "?" matching any character or none. Case is
-// ignored. "*.SAV" matches "TOWN.SAV"; "*" matches names without extension.
-bool matches_pattern(std::string_view name, std::string_view pattern);
-
-// The new name of `source` under the rename pattern `pattern` by the same
-// 8 + 3 layout: a "?" of the pattern takes the source's character at that
-// position, any other character is the pattern's own. Upper case.
-// ("TOWN.SAV", "*.HMB") -> "TOWN.HMB"; ("ABC.TXT", "X?Z.TXT") -> "XBZ.TXT".
-std::string apply_rename_pattern(std::string_view source, std::string_view pattern);
-
 // Batch line with %0-%9 replaced by the arguments (missing ones by nothing)
 // and %% by one percent sign; any other "%" stays as it is.
 std::string substitute_parameters(std::string_view line, const std::vector<std::string>& arguments);
-
-// The last component of a DOS path ("C:\KARVO\WORLDS" -> "WORLDS") and
-// everything before it ("C:\KARVO\", "C:" or "").
-std::string_view file_part(std::string_view dos_path);
-std::string_view directory_part(std::string_view dos_path);
 
 // True when `name` (a redirection target or copy argument) names the NUL
 // device: its last component is NUL, with or without an extension.

@@ -4,11 +4,13 @@
 #include <ctime>
 #include <functional>
 
+#include "platform/dos_names.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/program.h"
 #include "platform/run_time_error.h"
 #include "platform/text_console.h"
+#include "platform/words.h"
 #include "programs/shell/batch_file.h"
 #include "programs/shell/command_text.h"
 
@@ -17,6 +19,14 @@ namespace {
 
 using platform::RunTimeError;
 using platform::StreamFile;
+using platform::WildcardForm;
+using platform::WordBreaks;
+using platform::apply_rename_pattern;
+using platform::directory_part;
+using platform::has_wildcards;
+using platform::last_component;
+using platform::matches_wildcard;
+using platform::split_words;
 
 constexpr const char* kNewLine = "\r\n";
 // DIR /W: five names a line, sixteen columns each.
@@ -106,7 +116,7 @@ struct Arguments {
 
 Arguments parse_arguments(std::string_view tail) {
   Arguments result;
-  for (const std::string& token : split_arguments(tail)) {
+  for (const std::string& token : split_words(tail, WordBreaks::dos_arguments)) {
     std::size_t slash = token.find('/');
     if (slash != 0) result.positional.push_back(token.substr(0, slash));
     while (slash != std::string::npos) {
@@ -355,7 +365,7 @@ int Shell::run_external(const std::string& word, const std::string& tail, bool c
   }
   if (platform::executable_kind(fs_.resolve_existing(*program)) == platform::ExecutableKind::batch) {
     std::vector<std::string> arguments{word};
-    for (std::string& argument : split_arguments(tail)) arguments.push_back(std::move(argument));
+    for (std::string& argument : split_words(tail, WordBreaks::dos_arguments)) arguments.push_back(std::move(argument));
     if (batch_depth_ > 0 && !call) {
       // Without CALL, the new batch file replaces the running one for good.
       chain_ = PendingBatch{*program, std::move(arguments)};
@@ -571,9 +581,9 @@ std::optional<Shell::ListedEntries> Shell::entries_to_list(const std::string& pa
   std::string pattern = "*.*";
   platform::DirectoryListing listing;
   try {
-    if (has_wildcards(file_part(path)) || !fs_.is_directory(path)) {
+    if (has_wildcards(last_component(path)) || !fs_.is_directory(path)) {
       listed.directory = directory_part(path);
-      pattern = file_part(path);
+      pattern = last_component(path);
       if (pattern.find('.') == std::string::npos) pattern += ".*";
     } else {
       listed.directory = path;
@@ -588,7 +598,7 @@ std::optional<Shell::ListedEntries> Shell::entries_to_list(const std::string& pa
                                "\" has the DOS name of another file here; rename it to use it here\r\n");
   }
   for (const platform::DirectoryEntry& entry : listing.entries) {
-    if (matches_pattern(entry.name, pattern)) listed.entries.push_back(entry);
+    if (matches_wildcard(entry.name, pattern, WildcardForm::eight_three)) listed.entries.push_back(entry);
   }
   if (listed.entries.empty()) {
     platform::write_error_text("File not found\r\n");
@@ -600,7 +610,7 @@ std::optional<Shell::ListedEntries> Shell::entries_to_list(const std::string& pa
 // TYPE shows one text file, up to its end-of-file byte (Ctrl-Z) as DOS
 // does.
 int Shell::builtin_type(std::string_view tail) {
-  std::vector<std::string> arguments = split_arguments(tail);
+  std::vector<std::string> arguments = split_words(tail, WordBreaks::dos_arguments);
   if (arguments.empty()) {
     say("Required parameter missing\r\n");
     return 0;
@@ -610,7 +620,7 @@ int Shell::builtin_type(std::string_view tail) {
     return 0;
   }
   const std::string& file = arguments.front();
-  if (has_wildcards(file_part(file))) {
+  if (has_wildcards(last_component(file))) {
     say("Invalid filename or file not found\r\n");
     return 0;
   }
@@ -631,7 +641,7 @@ int Shell::builtin_type(std::string_view tail) {
 }
 
 int Shell::builtin_ren(std::string_view tail) {
-  std::vector<std::string> arguments = split_arguments(tail);
+  std::vector<std::string> arguments = split_words(tail, WordBreaks::dos_arguments);
   if (arguments.size() < 2) {
     say("Required parameter missing\r\n");
     return 0;
@@ -648,13 +658,13 @@ int Shell::builtin_ren(std::string_view tail) {
     return 0;
   }
   const std::string directory(directory_part(from));
-  const std::string pattern(file_part(from));
+  const std::string pattern(last_component(from));
   bool matched = false;
   bool failed = false;
   try {
     platform::DirectoryListing listing = fs_.list_directory(listed_directory(directory));
     for (const platform::DirectoryEntry& entry : listing.entries) {
-      if (entry.is_directory || !matches_pattern(entry.name, pattern)) continue;
+      if (entry.is_directory || !matches_wildcard(entry.name, pattern, WildcardForm::eight_three)) continue;
       matched = true;
       std::string new_name = apply_rename_pattern(entry.name, to);
       if (equals_ignoring_case(new_name, entry.name)) continue;
@@ -708,7 +718,7 @@ struct CopyTarget {
   std::string destination_of(const CopySource& from) const {
     if (into_directory) return join_path(name, from.name);
     if (by_pattern) {
-      return join_path(directory_part(name), apply_rename_pattern(from.name, file_part(name)));
+      return join_path(directory_part(name), apply_rename_pattern(from.name, last_component(name)));
     }
     return name;
   }
@@ -722,7 +732,7 @@ std::vector<CopySource> copy_sources(platform::FileSystem& fs, const std::string
   std::vector<CopySource> sources;
   try {
     std::string directory(directory_part(source));
-    std::string pattern(file_part(source));
+    std::string pattern(last_component(source));
     bool listed = has_wildcards(pattern);
     if (!listed && fs.is_directory(source)) {
       directory = source;
@@ -732,7 +742,7 @@ std::vector<CopySource> copy_sources(platform::FileSystem& fs, const std::string
     if (listed) {
       for (const platform::DirectoryEntry& entry :
            fs.list_directory(listed_directory(directory)).entries) {
-        if (!entry.is_directory && matches_pattern(entry.name, pattern)) {
+        if (!entry.is_directory && matches_wildcard(entry.name, pattern, WildcardForm::eight_three)) {
           sources.push_back({join_path(directory, entry.name), entry.name});
         }
       }
@@ -750,7 +760,7 @@ CopyTarget copy_target(platform::FileSystem& fs, const std::string& target,
   to.name = target;
   to.to_nul = !target.empty() && is_nul_device(target);
   to.into_directory = target.empty() || (!to.to_nul && fs.is_directory(target));
-  to.by_pattern = !to.to_nul && !to.into_directory && has_wildcards(file_part(target));
+  to.by_pattern = !to.to_nul && !to.into_directory && has_wildcards(last_component(target));
   to.joined = !to.to_nul && !to.into_directory && !to.by_pattern && source_count > 1;
   return to;
 }

@@ -4,6 +4,8 @@
 #include <array>
 #include <numeric>
 
+#include "platform/words.h"
+
 namespace dos_sort {
 namespace {
 
@@ -52,15 +54,7 @@ std::vector<std::string> split_lines(std::string_view input) {
 
 Options parse_options(std::string_view tail) {
   Options options;
-  std::size_t i = 0;
-  while (i < tail.size()) {
-    if (tail[i] == ' ' || tail[i] == '\t') {
-      ++i;
-      continue;
-    }
-    std::size_t start = i;
-    while (i < tail.size() && tail[i] != ' ' && tail[i] != '\t') ++i;
-    std::string_view word = tail.substr(start, i - start);
+  for (const std::string& word : platform::split_words(tail, platform::WordBreaks::blanks)) {
     if (word == "/R" || word == "/r") {
       options.reverse = true;
     } else if (word.size() > 2 && word.substr(0, 2) == "/+" &&
@@ -69,7 +63,7 @@ Options parse_options(std::string_view tail) {
       for (char c : word.substr(2)) column = column * 10 + static_cast<std::size_t>(c - '0');
       options.column = std::max<std::size_t>(column, 1);
     } else {
-      throw UsageError("Invalid parameter - " + std::string(word));
+      throw platform::UsageError("Invalid parameter - " + word);
     }
   }
   return options;

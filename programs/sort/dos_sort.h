@@ -3,10 +3,11 @@
 // their base letter, the shorter of two lines first when one begins the
 // other, equal lines in input order.
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/usage_error.h"
 
 namespace dos_sort {
 
@@ -22,12 +23,7 @@ struct Options {
   std::size_t column = 1;   // /+N: compare from column N (1-based)
 };
 
-// A bad switch: what() is the message for the user.
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
+// Throws platform::UsageError for a switch SORT does not know.
 Options parse_options(std::string_view command_tail);
 
 // The sorted lines, each followed by CR LF.

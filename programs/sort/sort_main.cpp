@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     dos_sort::Options options;
     try {
       options = dos_sort::parse_options(platform::command_tail());
-    } catch (const dos_sort::UsageError& e) {
+    } catch (const platform::UsageError& e) {
       platform::write_error_text(std::string(e.what()) + "\r\n");
       return 1;
     }

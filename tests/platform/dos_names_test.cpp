@@ -1,5 +1,7 @@
 // The DOS names of host folders: 8.3 names as themselves, every other name
-// under a generated short name that every DOS operation accepts.
+// under a generated short name that every DOS operation accepts. Then the
+// rules the DOS programs share for the names they are given: wildcards in
+// both forms, rename patterns, path components.
 #include "platform/dos_names.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::dos_names_of;
+using platform::WildcardForm;
 using test_support::error_of;
 using test_support::read_file;
 using test_support::write_file;
@@ -149,6 +152,90 @@ TEST(DosNames, EveryFileOperationReachesTheLongNamedFile) {
   EXPECT_FALSE(fs::exists(c / "My Games" / "castleweavia22.zzt"));
   // Names DOS gives stay 8.3: a long one is refused, not stored.
   EXPECT_EQ(error_of([&] { f.rename("CASTLE~3.ZZT", "castleweavia.zzt"); }), 64);
+}
+
+TEST(DosNames, RenamePatternTakesTheSourcesCharactersAtQuestionMarks) {
+  struct Case {
+    const char* source;
+    const char* pattern;
+    const char* renamed;
+  };
+  const Case cases[] = {
+      {"TOWN.SAV", "*.HMB", "TOWN.HMB"},     // "*" keeps the whole base name
+      {"sg0012.sav", "*.sav", "SG0012.SAV"}, // result in capitals
+      {"ABC.TXT", "X?Z.TXT", "XBZ.TXT"},     // "?" takes the character at its position
+      {"A.TXT", "X?Z.TXT", "XZ.TXT"},        // ... and nothing where the source has none
+      {"WORLD.WAR", "*.ZIP", "WORLD.ZIP"},
+      {"README", "*.BAK", "README.BAK"},     // an extension where there was none
+      {"TOWN.ZZT", "*", "TOWN"},             // no extension in the pattern drops it
+      {"TOWN.ZZT", "NEW*.*", "NEWN.ZZT"},    // fields by position, not by word
+      {"A.TXT", "VERYLONGNAME.TEXT", "VERYLONG.TEX"},  // fields of 8 and 3
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::apply_rename_pattern(c.source, c.pattern), c.renamed) << c.source << " " << c.pattern;
+  }
+}
+
+// The shell's DIR, REN and COPY lay names out as fields of 8 and 3; the
+// archiver matches globs per field. The same pattern can take different
+// names in the two ("*" and "*.*" do).
+TEST(DosNames, WildcardsMatchByTheirForm) {
+  constexpr auto eight_three = WildcardForm::eight_three;
+  constexpr auto glob = WildcardForm::glob_per_field;
+  struct Case {
+    WildcardForm form;
+    const char* name;
+    const char* pattern;
+    bool matches;
+  };
+  const Case cases[] = {
+      {eight_three, "TOWN.SAV", "*.sav", true},    // case ignored
+      {eight_three, "TOWN.ZZT", "*.SAV", false},
+      {eight_three, "TOWN", "*.SAV", false},
+      {eight_three, "ABC.TXT", "A?C.TXT", true},
+      {eight_three, "AC.TXT", "A?C.TXT", false},   // "?" keeps its position
+      {eight_three, "AB.TXT", "AB?.TXT", true},    // ... and matches no character at the end of a field
+      {eight_three, "TOWN.ZZT", "*", false},       // "*" alone: names without an extension
+      {eight_three, "README", "*", true},
+      {eight_three, "TOWN.ZZT", "*.*", true},
+      {eight_three, "TOWN.ZZT", "town.zzt", true},
+
+      {glob, "TOWN.ZZT", "*.zzt", true},       // extension compared without regard to case
+      {glob, "SG0012.SAV", "*.ZZT", false},    // other extension
+      {glob, "TOWN.ZZT.BAK", "*.ZZT", false},  // fields split at the last dot
+      {glob, "README", "*.*", true},           // "*.*" takes names without an extension
+      {glob, "TOWN.ZZT", "*", true},           // no dot: the whole name
+      {glob, "SG0012.SAV", "SG00??.SAV", true},
+      {glob, "SG012.SAV", "SG00??.SAV", false},  // "?" is exactly one character
+      {glob, "TOWN.ZZT", "T*N.ZZT", true},
+      {glob, "TOWNS.ZZT", "T*N.ZZT", false},
+      {glob, "TOWN.ZZT", "town.zzt", true},    // plain names match too
+      {glob, "README", "*.", true},            // "NAME." means no extension
+      {glob, "TOWN.ZZT", "*.", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::matches_wildcard(c.name, c.pattern, c.form), c.matches)
+        << (c.form == eight_three ? "8+3 " : "glob ") << c.name << " " << c.pattern;
+  }
+}
+
+TEST(DosNames, PathsAreCutAfterTheirLastSeparator) {
+  struct Case {
+    const char* path;
+    const char* directory;
+    const char* last;
+  };
+  const Case cases[] = {
+      {"C:\\KARVO\\WORLDS", "C:\\KARVO\\", "WORLDS"},
+      {"C:TOWN.ZZT", "C:", "TOWN.ZZT"},  // a drive's current directory
+      {"ZZT/TOWN.ZZT", "ZZT/", "TOWN.ZZT"},
+      {"C:\\KARVO\\", "C:\\KARVO\\", ""},
+      {"TOWN.ZZT", "", "TOWN.ZZT"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::directory_part(c.path), c.directory) << c.path;
+    EXPECT_EQ(platform::last_component(c.path), c.last) << c.path;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// The archiver pair: option parsing and name patterns, then packing and
-// unpacking on a temporary DOS drive, both through the library (with a
-// scripted console) and through the built PKZIP/PKUNZIP programs, checked
-// against Info-ZIP's zip and unzip.
+// The archiver pair: option parsing, then packing and unpacking on a
+// temporary DOS drive, both through the library (with a scripted console)
+// and through the built PKZIP/PKUNZIP programs, checked against Info-ZIP's
+// zip and unzip. Its name patterns are tested with platform's names.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -22,7 +22,6 @@
 #include "programs/archiver/archiver.h"
 #include "programs/archiver/archiver_files.h"
 #include "programs/archiver/archiver_options.h"
-#include "programs/archiver/dos_pattern.h"
 #include "programs/archiver/zip_archive.h"
 #include "tests/support/test_support.h"
 
@@ -31,30 +30,6 @@ using test_support::read_file;
 using test_support::write_file;
 
 namespace {
-
-TEST(DosPattern, MatchesLikeDos) {
-  struct Case {
-    const char* pattern;
-    const char* name;
-    bool matches;
-  };
-  const Case cases[] = {
-      {"*.zzt", "TOWN.ZZT", true},       // extension compared without regard to case
-      {"*.ZZT", "SG0012.SAV", false},    // other extension
-      {"*.ZZT", "TOWN.ZZT.BAK", false},  // fields split at the last dot
-      {"*.*", "README", true},           // "*.*" takes names without an extension
-      {"*", "TOWN.ZZT", true},           // no dot: the whole name
-      {"SG00??.SAV", "SG0012.SAV", true},
-      {"SG00??.SAV", "SG012.SAV", false},  // "?" is exactly one character
-      {"T*N.ZZT", "TOWN.ZZT", true},
-      {"T*N.ZZT", "TOWNS.ZZT", false},
-      {"town.zzt", "TOWN.ZZT", true},    // plain names match too
-      {"*.", "README", true},            // "NAME." means no extension
-      {"*.", "TOWN.ZZT", false},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(archiver::matches_dos_pattern(c.pattern, c.name), c.matches) << c.pattern << " / " << c.name;
-}
 
 TEST(ArchiverOptions, ParsesTheSuitesCommandLines) {
   auto pack = archiver::parse_zip_command(" C:\\KARVO\\saves @C:\\KARVO\\cleanup -m -x*.zzt -ex");
@@ -76,9 +51,9 @@ TEST(ArchiverOptions, ParsesTheSuitesCommandLines) {
   EXPECT_EQ(unpack.archive, "C:\\KARVO\\world.ZIP");
   EXPECT_EQ(unpack.members, (std::vector<archiver::FileName>{{false, "TOWN.ZZT"}}));
 
-  EXPECT_THROW(archiver::parse_zip_command(" world -q a"), archiver::UsageError);  // unknown option
-  EXPECT_THROW(archiver::parse_zip_command(" -m"), archiver::UsageError);          // no archive
-  EXPECT_THROW(archiver::parse_unzip_command(" world -x"), archiver::UsageError);
+  EXPECT_THROW(archiver::parse_zip_command(" world -q a"), platform::UsageError);  // unknown option
+  EXPECT_THROW(archiver::parse_zip_command(" -m"), platform::UsageError);          // no archive
+  EXPECT_THROW(archiver::parse_unzip_command(" world -x"), platform::UsageError);
 
   EXPECT_EQ(archiver::parse_list_file("TOWN.ZZT\r\n\r\n  SG0001.SAV \nLAST\x1aJUNK\r\n"),
             (std::vector<std::string>{"TOWN.ZZT", "SG0001.SAV", "LAST"}));

@@ -1,6 +1,6 @@
-// The command shell: its name rules and line splitting directly, then the
-// built COMMAND program on a temporary drive C: (C:\KARVO current), the
-// way the suite and its batch files use it.
+// The command shell: its line splitting directly, then the built COMMAND
+// program on a temporary drive C: (C:\KARVO current), the way the suite and
+// its batch files use it. Its name rules are tested with platform's names.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,51 +16,6 @@ using test_support::read_file;
 using test_support::write_file;
 
 namespace {
-
-TEST(ShellNames, RenamePatternTakesTheSourcesCharactersAtQuestionMarks) {
-  struct Case {
-    const char* source;
-    const char* pattern;
-    const char* renamed;
-  };
-  const Case cases[] = {
-      {"TOWN.SAV", "*.HMB", "TOWN.HMB"},     // "*" keeps the whole base name
-      {"sg0012.sav", "*.sav", "SG0012.SAV"}, // result in capitals
-      {"ABC.TXT", "X?Z.TXT", "XBZ.TXT"},     // "?" takes the character at its position
-      {"A.TXT", "X?Z.TXT", "XZ.TXT"},        // ... and nothing where the source has none
-      {"WORLD.WAR", "*.ZIP", "WORLD.ZIP"},
-      {"README", "*.BAK", "README.BAK"},     // an extension where there was none
-      {"TOWN.ZZT", "*", "TOWN"},             // no extension in the pattern drops it
-      {"TOWN.ZZT", "NEW*.*", "NEWN.ZZT"},    // fields by position, not by word
-      {"A.TXT", "VERYLONGNAME.TEXT", "VERYLONG.TEX"},  // fields of 8 and 3
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(shell::apply_rename_pattern(c.source, c.pattern), c.renamed) << c.source << " " << c.pattern;
-  }
-}
-
-TEST(ShellNames, PatternsMatchByTheEightPlusThreeFields) {
-  struct Case {
-    const char* name;
-    const char* pattern;
-    bool matches;
-  };
-  const Case cases[] = {
-      {"TOWN.SAV", "*.sav", true},    // case ignored
-      {"TOWN.ZZT", "*.SAV", false},
-      {"TOWN", "*.SAV", false},
-      {"ABC.TXT", "A?C.TXT", true},
-      {"AC.TXT", "A?C.TXT", false},   // "?" keeps its position
-      {"AB.TXT", "AB?.TXT", true},    // ... and matches no character at the end of a field
-      {"TOWN.ZZT", "*", false},       // "*" alone: names without an extension
-      {"README", "*", true},
-      {"TOWN.ZZT", "*.*", true},
-      {"TOWN.ZZT", "town.zzt", true},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(shell::matches_pattern(c.name, c.pattern), c.matches) << c.name << " " << c.pattern;
-  }
-}
 
 TEST(ShellLine, RedirectionsAreTakenOutWhereverTheyStand) {
   auto sort = shell::split_redirections("sort <C:\\KARVO\\worlds>C:\\KARVO\\sorted");

@@ -1,0 +1,25 @@
+#pragma once
+// Cutting a line into words, by the rule of whoever reads the line.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Where one word ends and the next begins.
+enum class WordBreaks {
+  // Runs of blanks and tabs, none of them kept: a DOS program's arguments
+  // as a host program gets them, and the options of PKZIP, PKUNZIP and SORT.
+  blanks,
+  // Runs of blanks, tabs, ",", ";" and "=", as COMMAND.COM separates the
+  // arguments of its built-ins and the parameters of a batch file.
+  dos_arguments,
+  // Every single space, empty words kept: the fields of a header line this
+  // system writes itself with one space between fields, where any other
+  // spacing is damage that the reader must see.
+  each_space,
+};
+
+std::vector<std::string> split_words(std::string_view line, WordBreaks breaks);
+
+}  // namespace platform
