@@ -7,27 +7,13 @@
 #include "platform/file_system.h"
 #include "platform/program_lookup.h"
 #include "platform/started_program.h"
+#include "platform/words.h"
 
 namespace platform {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> words_of(std::string_view tail) {
-  std::vector<std::string> words;
-  std::string word;
-  for (char c : tail) {
-    if (c == ' ' || c == '\t') {
-      if (!word.empty()) words.push_back(std::move(word));
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  if (!word.empty()) words.push_back(std::move(word));
-  return words;
-}
 
 // The command tail as far as a NUL, which no argument can hold.
 std::string without_nul(std::string_view s) { return std::string(s.substr(0, s.find('\0'))); }
@@ -43,7 +29,7 @@ StartedProgram start_host(const FileSystem& fs, const fs::path& host, std::strin
   added["KARVO_COMMAND_TAIL"] = text;
   added["KARVO_STATE_OUT"] = program.state_file.path().string();
   std::vector<std::string> argv{host.string()};
-  for (auto& w : words_of(text)) argv.push_back(std::move(w));
+  for (auto& w : split_words(text, WordBreaks::blanks)) argv.push_back(std::move(w));
   program.process = ChildProcess::start({std::move(argv), environment_with(added), fs.host_working_directory(),
                                          streams.input, streams.output, error, host.string(),
                                          &program.state_file});
