@@ -18,6 +18,7 @@
 #include "platform/host_file.h"
 #include "platform/host_result.h"
 #include "platform/run_time_error.h"
+#include "programs/game/world_format.h"
 
 namespace launcher {
 
@@ -25,14 +26,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The game's files begin with a 512-byte header whose first word is the
-// world type, -1; the world name's length byte is at offset 29.
-constexpr std::size_t kHeaderSize = 512;
-constexpr std::size_t kNameLengthOffset = 29;
-constexpr std::size_t kLongestSavedWorldName = 8;  // the menu stops at a saved game naming a longer one
+// The game's files begin with a header (world_format) whose first word is
+// the world type, -1.
+using world_format::header_size;
+using world_format::name_length_offset;
+constexpr std::size_t longest_saved_world_name = 8;  // the menu stops at a saved game naming a longer one
 // Far above the largest world the game can hold (101 boards): a bigger
 // file is no world, and is not read into memory.
-constexpr std::uintmax_t kLargestFile = 16u << 20;
+constexpr std::uintmax_t largest_download = 16u << 20;
 
 enum class Kind { world, saved_game };
 
@@ -61,11 +62,11 @@ std::optional<Kind> kind_of(const std::string& file_name) {
 std::string fault_of(const Candidate& candidate) {
   const std::string& bytes = candidate.bytes;
   const char* what = candidate.kind == Kind::world ? "a ZZT world" : "a ZZT saved game";
-  if (bytes.size() < kHeaderSize || static_cast<unsigned char>(bytes[0]) != 0xFF ||
+  if (bytes.size() < header_size || static_cast<unsigned char>(bytes[0]) != 0xFF ||
       static_cast<unsigned char>(bytes[1]) != 0xFF)
     return candidate.origin + " is not " + what + " (it does not begin with a ZZT header)";
-  const std::size_t length = static_cast<unsigned char>(bytes[kNameLengthOffset]);
-  if (candidate.kind == Kind::saved_game && length > kLongestSavedWorldName)
+  const std::size_t length = static_cast<unsigned char>(bytes[name_length_offset]);
+  if (candidate.kind == Kind::saved_game && length > longest_saved_world_name)
     return candidate.origin + " names a world of " + std::to_string(length) +
            " characters, longer than the menu takes (8); TORMELD can give it a shorter one once it lies in the "
            "ZZT directory";
@@ -77,7 +78,7 @@ std::string read_whole_file(const fs::path& file, const std::string& shown) {
   std::error_code ec;
   if (fs::is_directory(file, ec)) throw Refusal(shown + " is a folder, not a file: name the files in it");
   const auto size = fs::file_size(file, ec);
-  if (!ec && size > kLargestFile)
+  if (!ec && size > largest_download)
     throw Refusal(shown + " is larger than any ZZT world (" + std::to_string(size) + " bytes)");
   std::ifstream in(file, std::ios::binary);
   if (!in) throw Refusal(shown + " cannot be read (" + std::strerror(errno) + ")");
@@ -91,7 +92,7 @@ std::vector<Candidate> packed_candidates(const std::string& argument) {
   std::vector<ZipMember> members;
   try {
     members = read_zip_members(argument, [](const std::string& member) { return kind_of(member).has_value(); },
-                               kLargestFile);
+                               largest_download);
   } catch (const Refusal& why) {
     throw Refusal(argument + ": " + why.what());
   }

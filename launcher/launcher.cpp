@@ -28,9 +28,9 @@ namespace {
 
 // The setup program's four answers on a drive laid out by make-drive:
 // the menu, ZZT, archiver and sort directories.
-constexpr std::string_view kUsualSetupAnswers = "C:\\KARVO\rC:\\ZZT\rC:\\PKWARE\rC:\\DOS\r";
+constexpr std::string_view usual_setup_answers = "C:\\KARVO\rC:\\ZZT\rC:\\PKWARE\rC:\\DOS\r";
 
-constexpr std::string_view kNameADrive =
+constexpr std::string_view name_a_drive =
     "Name the folder that is your C: drive (a new or empty folder becomes one): karvo DRIVE";
 
 int refuse(const std::string& message) {
@@ -86,7 +86,7 @@ std::optional<fs::path> usable_remembered_drive(const Player& player) {
   std::error_code ec;
   if (fs::is_directory(*remembered, ec)) return remembered;
   throw Refusal("the remembered drive " + remembered->string() + " is not there any more (it was remembered in " +
-                player.config_file.string() + ").\n" + std::string(kNameADrive));
+                player.config_file.string() + ").\n" + std::string(name_a_drive));
 }
 
 // The drive to use; a Refusal when there is none.
@@ -97,11 +97,11 @@ fs::path choose_drive(const LauncherOptions& options, const Player& player) {
     std::cout << "Your dosbox configuration " << dosbox->conf_file.string() << " mounts " << dosbox->folder.string()
               << " as drive C:.\nLay Karvo onto that folder and set it up there? [Y/n] " << std::flush;
     if (yes(answer_to_question())) return dosbox->folder;
-    throw Refusal("no drive chosen. " + std::string(kNameADrive));
+    throw Refusal("no drive chosen. " + std::string(name_a_drive));
   }
   throw Refusal("no drive named, none remembered, and no dosbox configuration (~/.dosbox/dosbox-*.conf) mounts one "
                 "as C:.\n" +
-                std::string(kNameADrive));
+                std::string(name_a_drive));
 }
 
 // Refuses a drive that is a file, and an installation without the
@@ -109,7 +109,7 @@ fs::path choose_drive(const LauncherOptions& options, const Player& player) {
 void check_can_lay_out(const fs::path& chosen, const Installation& installation) {
   std::error_code ec;
   if (fs::exists(chosen, ec) && !fs::is_directory(chosen, ec))
-    throw Refusal(chosen.string() + " is a file, not a folder. " + std::string(kNameADrive));
+    throw Refusal(chosen.string() + " is a file, not a folder. " + std::string(name_a_drive));
   if (!fs::exists(installation.programs / "make-drive") || !fs::is_directory(installation.kit))
     throw Refusal("the programs that go onto a drive are missing (looked in " + installation.programs.string() +
                   " and " + installation.kit.string() + "): install Karvo again (cmake --install, or its package).");
@@ -170,7 +170,7 @@ void run_setup_program(const DriveShell& shell, const fs::path& drive) {
   platform::HostCommand setup = shell_command(shell, drive, {"/C", "karvoset"});
   const bool usual = yes(answer_to_question());
   if (usual) {
-    setup.input = std::string(kUsualSetupAnswers);
+    setup.input = std::string(usual_setup_answers);
     setup.environment["KARVO_CONSOLE"] = "headless";
   }
   platform::run_host_command(setup);

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kDriveKey = "drive=";
+constexpr std::string_view drive_key = "drive=";
 
 std::vector<std::string> lines_of(const fs::path& file) {
   std::vector<std::string> lines;
@@ -40,7 +40,7 @@ fs::path config_file(const fs::path& home, const char* xdg_config_home) {
 std::optional<fs::path> read_remembered_drive(const fs::path& file) {
   std::optional<fs::path> drive;
   for (const std::string& line : lines_of(file)) {
-    if (line.rfind(kDriveKey, 0) == 0 && line.size() > kDriveKey.size()) drive = line.substr(kDriveKey.size());
+    if (line.rfind(drive_key, 0) == 0 && line.size() > drive_key.size()) drive = line.substr(drive_key.size());
   }
   return drive;
 }
@@ -54,9 +54,9 @@ void remember_drive(const fs::path& file, const fs::path& drive) {
     throw Refusal("the folder name " + folder + " holds a line break, which the settings file " + file.string() +
                   " cannot hold");
   std::ostringstream text;
-  text << kDriveKey << folder << '\n';
+  text << drive_key << folder << '\n';
   for (const std::string& line : lines_of(file)) {
-    if (line.rfind(kDriveKey, 0) != 0) text << line << '\n';
+    if (line.rfind(drive_key, 0) != 0) text << line << '\n';
   }
 
   std::error_code ec;

@@ -20,7 +20,7 @@ namespace {
 
 // How long the bytes of one escape sequence may stand apart on a terminal;
 // an ESC followed by nothing for this long is the ESC key itself.
-constexpr int kEscapeTimeoutMs = 100;
+constexpr int escape_timeout_ms = 100;
 
 std::unique_ptr<Console>& instance_slot() {
   static std::unique_ptr<Console> console;
@@ -64,7 +64,7 @@ void Console::refresh() {
 Key Console::next_key() {
   for (;;) {
     if (auto key = decoder_.take_ready()) return *key;
-    const int byte = decoder_.pending() ? backend_->read_byte_within(kEscapeTimeoutMs) : backend_->read_byte();
+    const int byte = decoder_.pending() ? backend_->read_byte_within(escape_timeout_ms) : backend_->read_byte();
     if (byte == ConsoleBackend::no_byte_yet || byte < 0) {
       if (auto key = decoder_.flush()) return *key;
       if (byte == ConsoleBackend::no_byte_yet) continue;

@@ -10,7 +10,7 @@
 namespace platform {
 namespace {
 
-constexpr char32_t kTable[] = {
+constexpr char32_t unicode_of_cp437[] = {
     U' ',    U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
     U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
     U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
@@ -38,7 +38,7 @@ constexpr char32_t kTable[] = {
     U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
-static_assert(std::size(kTable) == 256, "one entry per byte");
+static_assert(std::size(unicode_of_cp437) == 256, "one entry per byte");
 
 // The reverse direction, sorted by code point once. Byte 32 wins for the
 // blank (byte 0 also shows as one), and a few look-alikes that terminals
@@ -50,7 +50,7 @@ struct ReverseEntry {
 
 std::vector<ReverseEntry> build_reverse() {
   std::vector<ReverseEntry> entries;
-  for (int b = 255; b >= 1; --b) entries.push_back({kTable[b], static_cast<std::uint8_t>(b)});
+  for (int b = 255; b >= 1; --b) entries.push_back({unicode_of_cp437[b], static_cast<std::uint8_t>(b)});
   const std::pair<char32_t, std::uint8_t> extra[] = {
       {U'\u00A6', 0x7C},  // broken bar, as '|'
       {U'\u03B2', 0xE1},  // Greek beta for the sharp s glyph
@@ -93,7 +93,7 @@ void append_utf8(std::string& out, char32_t cp) {
 
 }  // namespace
 
-char32_t cp437_to_unicode(std::uint8_t byte) { return kTable[byte]; }
+char32_t cp437_to_unicode(std::uint8_t byte) { return unicode_of_cp437[byte]; }
 
 std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point) {
   const auto& table = reverse_table();
@@ -106,7 +106,7 @@ std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point) {
 std::string cp437_to_utf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size() * 2);
-  for (char c : cp437) append_utf8(out, kTable[static_cast<std::uint8_t>(c)]);
+  for (char c : cp437) append_utf8(out, unicode_of_cp437[static_cast<std::uint8_t>(c)]);
   return out;
 }
 

@@ -24,7 +24,7 @@ namespace platform {
 
 namespace {
 
-constexpr std::size_t kReportedLines = 6;
+constexpr std::size_t reported_lines = 6;
 
 // A line without terminal controls: the emulator's text-mode video driver
 // draws with escape sequences that would act on the user's terminal.
@@ -93,7 +93,7 @@ std::string emulator_failure_report(const std::string& program, int status, cons
                        (status != 0 ? " (it ended with exit status " + std::to_string(status) + ")." : ".");
   if (lines.empty()) return report + " It said nothing (its output goes to " + log_path.string() + ").";
   report += " Its last messages:\n";
-  for (std::size_t i = lines.size() > kReportedLines ? lines.size() - kReportedLines : 0; i < lines.size(); ++i)
+  for (std::size_t i = lines.size() > reported_lines ? lines.size() - reported_lines : 0; i < lines.size(); ++i)
     report += "  " + lines[i] + "\n";
   report += "All it said is kept in " + log_path.string() + ".";
   return report;

@@ -9,8 +9,8 @@
 namespace platform {
 namespace {
 
-constexpr std::uint8_t kEscape = 0x1B;
-constexpr std::size_t kMaxSequence = 32;  // longer sequences are consumed, not kept
+constexpr std::uint8_t escape_byte = 0x1B;
+constexpr std::size_t longest_kept_sequence = 32;  // longer sequences are consumed, not kept
 
 // "ESC [ ... final": the final bytes of cursor, Home/End, keypad-centre,
 // back-tab and F1-F4 (with modifiers, "ESC [ 1 ; 2 P"). R is left out: it
@@ -76,7 +76,7 @@ int utf8_length(std::uint8_t lead) {
 
 std::optional<Key> KeyDecoder::start(std::uint8_t b, bool after_cr) {
   switch (b) {
-    case kEscape:
+    case escape_byte:
       held_.assign(1, static_cast<char>(b));
       return std::nullopt;
     case '\r':
@@ -115,7 +115,7 @@ std::optional<Key> KeyDecoder::feed_escape(std::uint8_t b) {
       return std::nullopt;
     }
     held_.clear();
-    if (b == kEscape) {
+    if (b == escape_byte) {
       held_.assign(1, static_cast<char>(b));
       return Key{27};
     }
@@ -136,7 +136,7 @@ std::optional<Key> KeyDecoder::feed_escape(std::uint8_t b) {
     return (b >= 'A' && b <= 'E') ? std::optional<Key>(Key{0}) : std::nullopt;
   }
   if (b >= 0x20 && b <= 0x3F) {
-    if (held_.size() < kMaxSequence) held_ += static_cast<char>(b);
+    if (held_.size() < longest_kept_sequence) held_ += static_cast<char>(b);
     return std::nullopt;
   }
   const std::string parameters = held_.substr(2);
@@ -177,7 +177,7 @@ std::optional<Key> KeyDecoder::feed(std::uint8_t byte) {
   const bool after_cr = after_cr_;
   after_cr_ = false;
   if (held_.empty()) return start(byte, after_cr);
-  if (static_cast<std::uint8_t>(held_[0]) == kEscape) return feed_escape(byte);
+  if (static_cast<std::uint8_t>(held_[0]) == escape_byte) return feed_escape(byte);
   return feed_utf8(byte);
 }
 
@@ -185,7 +185,7 @@ std::optional<Key> KeyDecoder::flush() {
   const bool single = held_.size() == 1;
   const auto first = single ? static_cast<std::uint8_t>(held_[0]) : std::uint8_t{0};
   held_.clear();
-  if (single && first == kEscape) return Key{27};
+  if (single && first == escape_byte) return Key{27};
   // A lead byte that no continuation followed in time is a character.
   if (single && high_bytes_ == HighBytes::utf8_else_charset) return charset_key(first);
   return std::nullopt;

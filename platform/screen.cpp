@@ -23,8 +23,8 @@ void check(bool valid, const char* what) {
 }
 
 // The first line of a saved screen; the number changes with the layout.
-constexpr std::string_view kStateMagic = "KARVO SCREEN STATE 1";
-constexpr std::size_t kCellBytes = static_cast<std::size_t>(Screen::pages) * Screen::rows * Screen::columns * 2;
+constexpr std::string_view state_magic = "KARVO SCREEN STATE 1";
+constexpr std::size_t cell_bytes = static_cast<std::size_t>(Screen::pages) * Screen::rows * Screen::columns * 2;
 
 // A whole number in `low`..`high` written as decimal digits, else nothing.
 std::optional<int> number_in(std::string_view word, int low, int high) {
@@ -287,7 +287,7 @@ bool Screen::written(int page, int row, int column) const {
 }
 
 std::string Screen::to_bytes() const {
-  std::string out(kStateMagic);
+  std::string out(state_magic);
   out += "\npage " + std::to_string(active_page_) + " colors " + std::to_string(foreground_) + " " +
          std::to_string(background_) + " window " + std::to_string(window_top_) + " " +
          std::to_string(window_bottom_) + "\n";
@@ -295,7 +295,7 @@ std::string Screen::to_bytes() const {
     out += "cursor " + std::to_string(p.row) + " " + std::to_string(p.column) + " " +
            (p.wrap_pending ? "1" : "0") + "\n";
   }
-  out.reserve(out.size() + kCellBytes);
+  out.reserve(out.size() + cell_bytes);
   for (const auto& p : page_state_) {
     for (const Cell& cell : p.cells) {
       out += static_cast<char>(cell.character);
@@ -316,7 +316,7 @@ std::optional<Screen> Screen::from_bytes(std::string_view bytes) {
     return line;
   };
   const auto magic = next_line();
-  if (!magic || *magic != kStateMagic) return std::nullopt;
+  if (!magic || *magic != state_magic) return std::nullopt;
   const auto general_line = next_line();
   if (!general_line) return std::nullopt;
   // "page P colors F B window T B"
@@ -350,7 +350,7 @@ std::optional<Screen> Screen::from_bytes(std::string_view bytes) {
     p.column = *column;
     p.wrap_pending = *wrap == 1;
   }
-  if (bytes.size() != kCellBytes) return std::nullopt;
+  if (bytes.size() != cell_bytes) return std::nullopt;
   std::size_t at = 0;
   for (auto& p : screen.page_state_) {
     for (Cell& cell : p.cells) {

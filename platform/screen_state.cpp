@@ -21,8 +21,8 @@
 namespace platform::screen_state {
 namespace {
 
-constexpr const char* kStateVariable = "KARVO_SCREEN_STATE";
-constexpr const char* kStreamsVariable = "KARVO_SCREEN_STATE_STREAMS";
+constexpr const char* state_variable = "KARVO_SCREEN_STATE";
+constexpr const char* streams_variable = "KARVO_SCREEN_STATE_STREAMS";
 
 // This process found the variable first: it alone logs the state at its end.
 bool g_outermost = false;
@@ -55,7 +55,7 @@ std::string identity_of(int fd) {
 // output or error. Output a shell redirected into a file or NUL leads
 // elsewhere and is not on the screen.
 bool on_the_screen(int fd) {
-  const std::string streams = variable(kStreamsVariable);
+  const std::string streams = variable(streams_variable);
   if (streams.empty()) return true;  // no outer program: this one's streams are the screen
   const std::string mine = identity_of(fd);
   if (mine == "-") return false;
@@ -114,18 +114,18 @@ bool save(const std::string& file, const Screen& screen) {
 }
 
 void program_started() {
-  if (variable(kStateVariable).empty() || std::getenv(kStreamsVariable) != nullptr) return;
+  if (variable(state_variable).empty() || std::getenv(streams_variable) != nullptr) return;
   g_outermost = true;
   const std::string streams = identity_of(1) + " " + identity_of(2);
-  ::setenv(kStreamsVariable, streams.c_str(), 1);
+  ::setenv(streams_variable, streams.c_str(), 1);
 }
 
 void take_over(Screen& screen, bool headless) {
-  const std::string file = variable(kStateVariable);
+  const std::string file = variable(state_variable);
   // What the shell commands of a screen program write lands in its model
   // already; they must not write the state as well.
-  ::unsetenv(kStateVariable);
-  ::unsetenv(kStreamsVariable);
+  ::unsetenv(state_variable);
+  ::unsetenv(streams_variable);
   if (file.empty() || !headless) return;
   g_console_file = file;
   if (auto saved = load(file)) screen = *saved;
@@ -148,7 +148,7 @@ void console_finished(const Screen& screen) {
 }
 
 void text_written(int fd, std::string_view cp437) {
-  const std::string file = variable(kStateVariable);
+  const std::string file = variable(state_variable);
   if (file.empty() || cp437.empty() || !headless_console() || !on_the_screen(fd)) return;
   Screen screen = load(file).value_or(Screen{});
   screen.write_program_output(cp437);
@@ -157,7 +157,7 @@ void text_written(int fd, std::string_view cp437) {
 
 void text_program_ending() {
   if (!g_outermost || !g_console_file.empty() || !headless_console()) return;
-  const std::string file = variable(kStateVariable);
+  const std::string file = variable(state_variable);
   const std::string log = variable("KARVO_SCREEN_LOG");
   if (file.empty() || log.empty()) return;
   append_screen_log(log, load(file).value_or(Screen{}));

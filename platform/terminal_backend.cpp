@@ -37,16 +37,16 @@
 namespace platform {
 namespace {
 
-constexpr int kRows = Screen::rows;
-constexpr int kColumns = Screen::columns;
-constexpr int kCursorReplyTimeoutMs = 300;
+constexpr int screen_rows = Screen::rows;
+constexpr int screen_columns = Screen::columns;
+constexpr int cursor_reply_timeout_ms = 300;
 // The attribute the terminal's own blank cells are taken to have.
-constexpr std::uint8_t kTerminalBlankAttribute = 0x07;
+constexpr std::uint8_t terminal_blank_attribute = 0x07;
 
 using fd_io::write_all;
 
 // Colours back to the terminal's own, the cursor shown.
-constexpr const char* kResetColoursAndCursor = "\x1b[0m\x1b[?25h";
+constexpr const char* reset_colours_and_cursor = "\x1b[0m\x1b[?25h";
 
 std::string cursor_to(int row, int column) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
@@ -72,7 +72,7 @@ class TerminalBackend final : public ConsoleBackend {
       }
     }
     terminal_mode::enter(in_);
-    terminal_mode::set_leave_sequence(kResetColoursAndCursor);
+    terminal_mode::set_leave_sequence(reset_colours_and_cursor);
     watch_resizes();
   }
 
@@ -85,11 +85,11 @@ class TerminalBackend final : public ConsoleBackend {
     // The model's 25 rows are laid over the terminal so that the terminal's
     // cursor falls on the model's cursor: at the top when it is within the
     // first 25 rows, else with the model's bottom row on the cursor's row.
-    if (row > kRows) {
-      origin_ = row - kRows;
-      row = kRows;
+    if (row > screen_rows) {
+      origin_ = row - screen_rows;
+      row = screen_rows;
     }
-    if (column > kColumns) column = kColumns;
+    if (column > screen_columns) column = screen_columns;
     screen.locate(row, column);
   }
 
@@ -152,7 +152,7 @@ class TerminalBackend final : public ConsoleBackend {
     // row the cursor belongs at the start of the next one (as on DOS), not
     // on column 80, where the shell's next text would overwrite the row's
     // last cell.
-    std::string end = kResetColoursAndCursor + cursor_to(screen.cursor_row() + origin_, screen.cursor_column());
+    std::string end = reset_colours_and_cursor + cursor_to(screen.cursor_row() + origin_, screen.cursor_column());
     if (screen.wrap_pending()) end += "\r\n";
     write_all(out_, end);
     leave();
@@ -162,7 +162,7 @@ class TerminalBackend final : public ConsoleBackend {
   void leave() {
     if (left_) return;
     left_ = true;
-    write_all(out_, kResetColoursAndCursor);
+    write_all(out_, reset_colours_and_cursor);
     terminal_mode::set_leave_sequence("");
     terminal_mode::restore();
     stop_watching_resizes();
@@ -203,7 +203,7 @@ class TerminalBackend final : public ConsoleBackend {
     if (size) {
       terminal_rows_ = size->rows;
       terminal_columns_ = size->columns;
-      origin_ = std::min(origin_, std::max(0, terminal_rows_ - kRows));
+      origin_ = std::min(origin_, std::max(0, terminal_rows_ - screen_rows));
     }
     if (!shown_screen_) return;
     if (size && !size->fits_the_screen()) {
@@ -226,7 +226,7 @@ class TerminalBackend final : public ConsoleBackend {
                        std::to_string(size.rows) + ").";
     if (size.columns > 0 && line.size() > static_cast<std::size_t>(size.columns))
       line.resize(static_cast<std::size_t>(size.columns));
-    write_all(out_, std::string(kResetColoursAndCursor) + "\x1b[H\x1b[2J" + line);
+    write_all(out_, std::string(reset_colours_and_cursor) + "\x1b[H\x1b[2J" + line);
     attribute_sent_.reset();
     cursor_visible_ = true;
     too_small_ = true;
@@ -235,7 +235,7 @@ class TerminalBackend final : public ConsoleBackend {
   // Back to the screen: the request wiped, the screen drawn from the top of
   // the window, as nothing of the shell's is left beside it.
   void leave_the_enlarge_request() {
-    write_all(out_, std::string(kResetColoursAndCursor) + "\x1b[H\x1b[2J");
+    write_all(out_, std::string(reset_colours_and_cursor) + "\x1b[H\x1b[2J");
     too_small_ = false;
     origin_ = 0;
     if (shown_screen_) scrolls_seen_ = shown_screen_->scroll_count();  // the full repaint covers them
@@ -248,15 +248,15 @@ class TerminalBackend final : public ConsoleBackend {
   std::string leave_sequence(const Screen& screen) const {
     const auto& cells = screen.page_cells(shown_page_);
     int last_used = 0;
-    for (int r = 1; r <= kRows; ++r) {
-      for (int c = 1; c <= kColumns; ++c) {
-        const Cell& cell = cells[static_cast<std::size_t>((r - 1) * kColumns + (c - 1))];
+    for (int r = 1; r <= screen_rows; ++r) {
+      for (int c = 1; c <= screen_columns; ++c) {
+        const Cell& cell = cells[static_cast<std::size_t>((r - 1) * screen_columns + (c - 1))];
         if (screen.written(shown_page_, r, c) && cell.character != ' ' && cell.character != 0) last_used = r;
       }
     }
     const int below = std::max(last_used + 1, screen.cursor_column() > 1 ? screen.cursor_row() + 1 : screen.cursor_row());
-    std::string out = kResetColoursAndCursor;
-    if (below > kRows) return out + cursor_to(kRows + origin_, 1) + "\r\n";
+    std::string out = reset_colours_and_cursor;
+    if (below > screen_rows) return out + cursor_to(screen_rows + origin_, 1) + "\r\n";
     return out + cursor_to(below + origin_, 1) + "\x1b[J";
   }
 
@@ -287,7 +287,7 @@ class TerminalBackend final : public ConsoleBackend {
     std::string reply;
     for (;;) {
       struct pollfd p {in_, POLLIN, 0};
-      const int ready = poll(&p, 1, kCursorReplyTimeoutMs);
+      const int ready = poll(&p, 1, cursor_reply_timeout_ms);
       if (ready < 0 && errno == EINTR) continue;
       if (ready <= 0) break;
       unsigned char byte = 0;
@@ -334,14 +334,14 @@ class TerminalBackend final : public ConsoleBackend {
       out += "\n";
       replayed = true;
       for (int r = s.top; r < s.bottom; ++r) {
-        for (int c = 0; c < kColumns; ++c) {
-          shown_[(r - 1) * kColumns + c] = shown_[r * kColumns + c];
-          known_[(r - 1) * kColumns + c] = known_[r * kColumns + c];
+        for (int c = 0; c < screen_columns; ++c) {
+          shown_[(r - 1) * screen_columns + c] = shown_[r * screen_columns + c];
+          known_[(r - 1) * screen_columns + c] = known_[r * screen_columns + c];
         }
       }
-      for (int c = 0; c < kColumns; ++c) {
-        shown_[(s.bottom - 1) * kColumns + c] = Cell{' ', kTerminalBlankAttribute};
-        known_[(s.bottom - 1) * kColumns + c] = true;
+      for (int c = 0; c < screen_columns; ++c) {
+        shown_[(s.bottom - 1) * screen_columns + c] = Cell{' ', terminal_blank_attribute};
+        known_[(s.bottom - 1) * screen_columns + c] = true;
       }
       // The terminal moved its whole lines, the part right of the screen too,
       // and the line it brought in is blank across the window.
@@ -356,9 +356,9 @@ class TerminalBackend final : public ConsoleBackend {
   void paint(const Screen& screen, std::string& out) {
     const auto& cells = screen.page_cells(shown_page_);
     int at_row = 0, at_column = 0;  // where the terminal's cursor is, 0: not known
-    for (int r = 1; r <= kRows; ++r) {
-      for (int c = 1; c <= kColumns; ++c) {
-        const std::size_t i = static_cast<std::size_t>((r - 1) * kColumns + (c - 1));
+    for (int r = 1; r <= screen_rows; ++r) {
+      for (int c = 1; c <= screen_columns; ++c) {
+        const std::size_t i = static_cast<std::size_t>((r - 1) * screen_columns + (c - 1));
         const Cell& cell = cells[i];
         if (!screen.written(shown_page_, r, c)) continue;
         if (known_[i] && shown_[i] == cell) continue;
@@ -372,7 +372,7 @@ class TerminalBackend final : public ConsoleBackend {
         known_[i] = true;
         at_row = r;
         at_column = c + 1;
-        if (c == kColumns) at_row = 0;  // the terminal's own wrap state: place it anew
+        if (c == screen_columns) at_row = 0;  // the terminal's own wrap state: place it anew
       }
     }
   }
@@ -394,26 +394,26 @@ class TerminalBackend final : public ConsoleBackend {
       attribute_sent_.reset();
       colours_reset = true;
     };
-    if (terminal_columns_ <= kColumns) row_ends_blank_.fill(true);  // nothing beside the screen
-    for (int r = 1; r <= kRows; ++r) {
+    if (terminal_columns_ <= screen_columns) row_ends_blank_.fill(true);  // nothing beside the screen
+    for (int r = 1; r <= screen_rows; ++r) {
       bool& blank = row_ends_blank_[static_cast<std::size_t>(r - 1)];
       if (blank || !row_written(screen, r)) continue;
       reset_colours();
-      out += cursor_to(r + origin_, kColumns + 1) + "\x1b[K";
+      out += cursor_to(r + origin_, screen_columns + 1) + "\x1b[K";
       blank = true;
     }
-    if (terminal_rows_ <= kRows + origin_) rows_below_blank_ = true;  // nothing below the screen
+    if (terminal_rows_ <= screen_rows + origin_) rows_below_blank_ = true;  // nothing below the screen
     if (rows_below_blank_) return;
-    for (int r = 1; r <= kRows; ++r) {
+    for (int r = 1; r <= screen_rows; ++r) {
       if (!row_written(screen, r)) return;
     }
     reset_colours();
-    out += cursor_to(kRows + origin_ + 1, 1) + "\x1b[J";
+    out += cursor_to(screen_rows + origin_ + 1, 1) + "\x1b[J";
     rows_below_blank_ = true;
   }
 
   bool row_written(const Screen& screen, int row) const {
-    for (int c = 1; c <= kColumns; ++c) {
+    for (int c = 1; c <= screen_columns; ++c) {
       if (!screen.written(shown_page_, row, c)) return false;
     }
     return true;
@@ -426,14 +426,14 @@ class TerminalBackend final : public ConsoleBackend {
   bool cursor_wanted_ = true;
   const int in_ = 0;
   const int out_ = 1;
-  int terminal_rows_ = kRows;
-  int terminal_columns_ = kColumns;  // as far as known; wider windows get their rest cleared
+  int terminal_rows_ = screen_rows;
+  int terminal_columns_ = screen_columns;  // as far as known; wider windows get their rest cleared
   int origin_ = 0;  // terminal row of the model's row 0
   int shown_page_ = 0;
   std::uint64_t scrolls_seen_ = 0;
-  std::array<Cell, kRows * kColumns> shown_{};
-  std::array<bool, kRows * kColumns> known_{};
-  std::array<bool, kRows> row_ends_blank_{};  // right of column 80, on the terminal
+  std::array<Cell, screen_rows * screen_columns> shown_{};
+  std::array<bool, screen_rows * screen_columns> known_{};
+  std::array<bool, screen_rows> row_ends_blank_{};  // right of column 80, on the terminal
   bool rows_below_blank_ = false;
   std::optional<std::uint8_t> attribute_sent_;
   std::deque<unsigned char> typed_;

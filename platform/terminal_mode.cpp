@@ -23,8 +23,8 @@ volatile sig_atomic_t g_leave_current = 0;
 int g_fd = -1;
 bool g_handlers_installed = false;
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS};
-struct sigaction g_previous[sizeof(kSignals) / sizeof(kSignals[0])];
+constexpr int handled_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS};
+struct sigaction g_previous[sizeof(handled_signals) / sizeof(handled_signals[0])];
 
 void restore_from_signal() {
   if (g_active) {
@@ -38,8 +38,8 @@ void restore_from_signal() {
 }
 
 void on_signal(int sig) {
-  for (std::size_t i = 0; i < sizeof(kSignals) / sizeof(kSignals[0]); ++i) {
-    if (kSignals[i] != sig) continue;
+  for (std::size_t i = 0; i < sizeof(handled_signals) / sizeof(handled_signals[0]); ++i) {
+    if (handled_signals[i] != sig) continue;
     // Hand the signal on as the program had it before. Only when it ends
     // the program is the terminal given back first; an ignored signal or a
     // handler of the program's own leaves the program running as it was.
@@ -63,12 +63,12 @@ void on_signal(int sig) {
 void install_handlers() {
   if (g_handlers_installed) return;
   g_handlers_installed = true;
-  for (std::size_t i = 0; i < sizeof(kSignals) / sizeof(kSignals[0]); ++i) {
+  for (std::size_t i = 0; i < sizeof(handled_signals) / sizeof(handled_signals[0]); ++i) {
     struct sigaction action {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
-    sigaction(kSignals[i], &action, &g_previous[i]);
+    sigaction(handled_signals[i], &action, &g_previous[i]);
   }
 }
 

@@ -15,8 +15,8 @@ namespace {
 
 // How long a terminal may take to follow the request to grow: a window
 // manager resizes a window in a few frames.
-constexpr std::chrono::milliseconds kGrowWait{400};
-constexpr int kGrowPollMs = 20;
+constexpr std::chrono::milliseconds grow_wait{400};
+constexpr int grow_poll_ms = 20;
 
 }  // namespace
 
@@ -35,9 +35,9 @@ std::optional<TerminalSize> grow_to_the_screen(int fd) {
   const int rows = std::max(size->rows, Screen::rows);
   const int columns = std::max(size->columns, Screen::columns);
   fd_io::write_all(fd, "\x1b[8;" + std::to_string(rows) + ";" + std::to_string(columns) + "t");
-  const auto give_up = std::chrono::steady_clock::now() + kGrowWait;
+  const auto give_up = std::chrono::steady_clock::now() + grow_wait;
   while (std::chrono::steady_clock::now() < give_up) {
-    ::poll(nullptr, 0, kGrowPollMs);
+    ::poll(nullptr, 0, grow_poll_ms);
     size = terminal_size(fd);
     if (!size || size->fits_the_screen()) break;
   }

@@ -23,7 +23,7 @@ namespace {
 // line end. It is not looked for at once, which would mean reading ahead.
 bool g_skip_line_feed = false;
 
-constexpr int kEscapeTimeoutMs = 100;
+constexpr int escape_timeout_ms = 100;
 
 // A closed output loses the text, as DOS would.
 void write_all(int fd, std::string_view bytes) { fd_io::write_all(fd, bytes); }
@@ -64,7 +64,7 @@ bool byte_within(int milliseconds) {
 std::optional<std::uint8_t> read_terminal_key(KeyDecoder& decoder) {
   for (;;) {
     if (auto key = decoder.take_ready()) return key->character;
-    if (decoder.pending() && !byte_within(kEscapeTimeoutMs)) {
+    if (decoder.pending() && !byte_within(escape_timeout_ms)) {
       if (auto key = decoder.flush()) return key->character;
       continue;
     }

@@ -28,10 +28,10 @@ using platform::last_component;
 using platform::matches_wildcard;
 using platform::split_words;
 
-constexpr const char* kNewLine = "\r\n";
+constexpr const char* dos_line_end = "\r\n";
 // DIR /W: five names a line, sixteen columns each.
-constexpr int kWideColumns = 5;
-constexpr std::size_t kWideColumnWidth = 16;
+constexpr int wide_columns = 5;
+constexpr std::size_t wide_column_width = 16;
 std::string trim(std::string_view text) {
   std::size_t first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
@@ -84,7 +84,7 @@ std::string left_aligned(std::string text, std::size_t width) {
 
 // "        1 file(s) copied": the count right-aligned in nine columns.
 std::string copied_message(int count) {
-  return right_aligned(std::to_string(count), 9) + " file(s) copied" + kNewLine;
+  return right_aligned(std::to_string(count), 9) + " file(s) copied" + dos_line_end;
 }
 
 // "mm-dd-yy  hh:mmx" of an entry's last write, blank when unknown.
@@ -168,15 +168,15 @@ int Shell::run_interactive() {
   interactive_ = true;
   int status = 0;
   while (!exit_requested_) {
-    if (echo_on_) platform::write_text(std::string(kNewLine) + prompt());
+    if (echo_on_) platform::write_text(std::string(dos_line_end) + prompt());
     std::optional<std::string> line = platform::read_text_line();
     if (!line) {
-      platform::write_text(kNewLine);
+      platform::write_text(dos_line_end);
       break;
     }
     // A terminal shows what is typed; from a pipe or a file the command is
     // shown after its prompt, so that the output reads as a session.
-    if (echo_on_ && !platform::standard_input_is_terminal()) platform::write_text(*line + kNewLine);
+    if (echo_on_ && !platform::standard_input_is_terminal()) platform::write_text(*line + dos_line_end);
     status = run_line(*line);
   }
   return status;
@@ -228,7 +228,7 @@ std::optional<Redirections> Shell::open_redirections(const RedirectedLine& line)
       files.input_name = *line.input;
     }
   } catch (const RunTimeError& error) {
-    say(opening_failure(error, "File not found") + kNewLine);
+    say(opening_failure(error, "File not found") + dos_line_end);
     return std::nullopt;
   }
   for (const OutputRedirection& target : line.outputs) {
@@ -266,10 +266,10 @@ int Shell::run_redirected(std::string_view command, Redirections& files) {
   try {
     status = run_command(command);
   } catch (const RunTimeError& error) {
-    say(platform::error_message(error.code()) + kNewLine);
+    say(platform::error_message(error.code()) + dos_line_end);
     status = 1;
   } catch (const std::exception& error) {
-    say(std::string(error.what()) + kNewLine);
+    say(std::string(error.what()) + dos_line_end);
     status = 1;
   }
   out_ = saved_out;
@@ -395,14 +395,14 @@ int Shell::run_batch(const std::string& dos_path, std::vector<std::string> argum
     try {
       line = batch.next_line();
     } catch (const RunTimeError& error) {
-      say(opening_failure(error, "Batch file missing") + kNewLine);
+      say(opening_failure(error, "Batch file missing") + dos_line_end);
       break;
     }
     if (!line) break;
     std::string text = substitute_parameters(*line, arguments);
     std::size_t start = text.find_first_not_of(" \t");
     if (start == std::string::npos || text[start] == ':') continue;  // empty line or label
-    if (echo_on_ && text[start] != '@') say(kNewLine + prompt() + text.substr(start) + kNewLine);
+    if (echo_on_ && text[start] != '@') say(dos_line_end + prompt() + text.substr(start) + dos_line_end);
     status = run_line(text);
     if (batch_broken_off_) {
       // The whole batch job ends, the files it chained to and its callers too.
@@ -441,7 +441,7 @@ int Shell::builtin_echo(std::string_view tail) {
     echo_on_ = true;
   } else {
     // The one separator after ECHO is not part of the text.
-    say(std::string(tail.substr(1)) + kNewLine);
+    say(std::string(tail.substr(1)) + dos_line_end);
   }
   return 0;
 }
@@ -454,7 +454,7 @@ int Shell::builtin_cd(std::string_view tail) {
       say("Invalid drive specification\r\n");
       return 0;
     }
-    say(std::string(1, drive) + ":" + fs_.current_directory(drive) + kNewLine);
+    say(std::string(1, drive) + ":" + fs_.current_directory(drive) + dos_line_end);
     return 0;
   }
   try {
@@ -468,7 +468,7 @@ int Shell::builtin_cd(std::string_view tail) {
 int Shell::builtin_pause(std::string_view) {
   say("Press any key to continue . . .");
   platform::read_text_key();
-  say(kNewLine);
+  say(dos_line_end);
   return 0;
 }
 
@@ -489,7 +489,7 @@ std::string listing_line(const platform::DirectoryEntry& entry, std::uintmax_t s
 
 // "TOWN.ZZT" or "[SUB]", as a wide listing shows an entry, in its column.
 std::string wide_listing_field(const platform::DirectoryEntry& entry) {
-  return left_aligned(entry.is_directory ? "[" + entry.name + "]" : entry.name, kWideColumnWidth);
+  return left_aligned(entry.is_directory ? "[" + entry.name + "]" : entry.name, wide_column_width);
 }
 
 }  // namespace
@@ -517,7 +517,7 @@ void Shell::show_full_listing(const std::string& directory,
     const std::uintmax_t size = facts && !entry.is_directory ? facts->size : 0;
     if (wide) {
       wide_line += wide_listing_field(entry);
-      if (++in_wide_line == kWideColumns) {
+      if (++in_wide_line == wide_columns) {
         line_out(trim(wide_line));
         wide_line.clear();
         in_wide_line = 0;
@@ -559,7 +559,7 @@ int Shell::builtin_dir(std::string_view tail) {
 
   int lines = 0;
   auto line_out = [&](const std::string& text) {
-    say(text + kNewLine);
+    say(text + dos_line_end);
     if (paged && ++lines % 23 == 0) {
       platform::write_text("Press any key to continue . . .\r\n");
       if (!platform::read_text_key()) paged = false;
@@ -616,7 +616,7 @@ int Shell::builtin_type(std::string_view tail) {
     return 0;
   }
   if (arguments.size() > 1) {
-    say("Too many parameters - " + arguments[1] + kNewLine);
+    say("Too many parameters - " + arguments[1] + dos_line_end);
     return 0;
   }
   const std::string& file = arguments.front();
@@ -627,13 +627,13 @@ int Shell::builtin_type(std::string_view tail) {
   std::string bytes;
   try {
     if (fs_.is_directory(file)) {
-      say("Access denied - " + file + kNewLine);
+      say("Access denied - " + file + dos_line_end);
       return 0;
     }
     platform::TextInput in(fs_, file);
     for (int c = in.get(); c >= 0; c = in.get()) bytes += static_cast<char>(c);
   } catch (const RunTimeError& error) {
-    say(opening_failure(error, "File not found") + " - " + file + kNewLine);
+    say(opening_failure(error, "File not found") + " - " + file + dos_line_end);
     return 0;
   }
   say(bytes);
@@ -647,14 +647,14 @@ int Shell::builtin_ren(std::string_view tail) {
     return 0;
   }
   if (arguments.size() > 2) {
-    say("Too many parameters - " + arguments[2] + kNewLine);
+    say("Too many parameters - " + arguments[2] + dos_line_end);
     return 0;
   }
   const std::string& from = arguments[0];
   const std::string& to = arguments[1];
   // The new name stays in the source's directory: it takes no drive or path.
   if (to.find_first_of(":\\/") != std::string::npos) {
-    say("Invalid parameter - " + to + kNewLine);
+    say("Invalid parameter - " + to + dos_line_end);
     return 0;
   }
   const std::string directory(directory_part(from));
@@ -692,7 +692,7 @@ char Shell::confirm_overwrite(const std::string& name) {
     platform::write_text("Overwrite " + name + " (Yes/No/All)?");
     std::optional<std::string> answer = platform::read_text_line();
     if (!answer) {
-      platform::write_text(kNewLine);
+      platform::write_text(dos_line_end);
       return 'N';
     }
     std::string text = to_upper(trim(*answer));
@@ -791,7 +791,7 @@ int Shell::builtin_copy(std::string_view tail) {
 
   const std::vector<CopySource> sources = copy_sources(fs_, source);
   if (sources.empty()) {
-    say("File not found - " + source + kNewLine + copied_message(0));
+    say("File not found - " + source + dos_line_end + copied_message(0));
     return 0;
   }
   say(copied_message(copy_files(sources, copy_target(fs_, target, sources.size()), ask)));
@@ -832,7 +832,7 @@ int Shell::copy_files(const std::vector<CopySource>& sources, const CopyTarget& 
       replace_file(fs_, destination, bytes);
       ++copied;
     } catch (const RunTimeError& error) {
-      say(platform::error_message(error.code()) + " - " + destination + kNewLine);
+      say(platform::error_message(error.code()) + " - " + destination + dos_line_end);
       if (to.joined) {
         joined_any = false;
         break;
@@ -869,7 +869,7 @@ int Shell::write_joined_copy(const std::string& target, const std::string& bytes
     replace_file(fs_, target, bytes);
     return 1;
   } catch (const RunTimeError& error) {
-    say(platform::error_message(error.code()) + " - " + target + kNewLine);
+    say(platform::error_message(error.code()) + " - " + target + dos_line_end);
     return 0;
   }
 }

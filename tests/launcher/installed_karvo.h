@@ -17,9 +17,9 @@ namespace fs = std::filesystem;
 
 // The setup program's four answers as a player types them: menu, ZZT,
 // archiver and sort directories.
-inline const std::string kSetupAnswers = "C:\\KARVO\rC:\\ZZT\rC:\\PKWARE\rC:\\DOS\r";
+inline const std::string setup_answers = "C:\\KARVO\rC:\\ZZT\rC:\\PKWARE\rC:\\DOS\r";
 // The question a new drive is asked before the setup runs.
-inline const std::string kUsualAnswersQuestion = "Set up with C:\\KARVO, C:\\ZZT, C:\\PKWARE, C:\\DOS? [Y/n]";
+inline const std::string usual_answers_question = "Set up with C:\\KARVO, C:\\ZZT, C:\\PKWARE, C:\\DOS? [Y/n]";
 
 class InstalledKarvo : public ::testing::Test {
  protected:

@@ -16,13 +16,13 @@ namespace {
 namespace fs = std::filesystem;
 
 using launcher_test::InstalledKarvo;
-using launcher_test::kUsualAnswersQuestion;
+using launcher_test::usual_answers_question;
 
 TEST_F(InstalledKarvo, FirstStartSetsUpTheDriveAndTheNextStartsTheMenu) {
   const fs::path drive = tmp_ / "dos";
   auto first = karvo({drive.string()}, "\r");
   ASSERT_EQ(first.exit_status, 0) << first.output << first.errors;
-  EXPECT_NE(first.output.find(kUsualAnswersQuestion + " \n"), std::string::npos) << first.output;
+  EXPECT_NE(first.output.find(usual_answers_question + " \n"), std::string::npos) << first.output;
   EXPECT_NE(first.output.find("Type karvo to start the menu."), std::string::npos) << first.output;
 
   // The drive's layout: each program the installed one, set up by the answers.
@@ -72,7 +72,7 @@ TEST_F(InstalledKarvo, InATerminalThePlayerAnswersTheSetupAndTheNextStartShowsTh
   };
   {
     auto terminal = in_terminal("'" + drive.string() + "'");
-    ASSERT_TRUE(terminal.wait_for(kUsualAnswersQuestion)) << terminal.last_capture();
+    ASSERT_TRUE(terminal.wait_for(usual_answers_question)) << terminal.last_capture();
     terminal.type("n");
     terminal.press("Enter");
     for (const auto& [question, answer] : std::vector<std::pair<std::string, std::string>>{
@@ -124,7 +124,7 @@ TEST_F(InstalledKarvo, ANewDriveIsOfferedTheUsualSetupAnswers) {
     fs::remove(remembered());
     auto first = karvo({drive.string()}, c.input);
     ASSERT_EQ(first.exit_status, 0) << first.output << first.errors;
-    EXPECT_NE(first.output.find(kUsualAnswersQuestion), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find(usual_answers_question), std::string::npos) << first.output;
     EXPECT_NE(first.output.find("Karvo is set up on " + fs::canonical(drive).string()), std::string::npos)
         << first.output;
     EXPECT_EQ(test_support::read_file(drive / "KARVO" / "KARVO.CFG"), c.config);

@@ -11,20 +11,20 @@
 
 namespace {
 
-constexpr const char* kVariables[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+constexpr const char* display_variables[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
 
 // The variables of one case, the others unset, for the life of the object.
 class Environment {
  public:
   explicit Environment(const std::map<std::string, std::string>& values) {
-    for (const char* name : kVariables) {
+    for (const char* name : display_variables) {
       if (const char* old = std::getenv(name)) saved_[name] = old;
       ::unsetenv(name);
     }
     for (const auto& [name, value] : values) ::setenv(name.c_str(), value.c_str(), 1);
   }
   ~Environment() {
-    for (const char* name : kVariables) ::unsetenv(name);
+    for (const char* name : display_variables) ::unsetenv(name);
     for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
   }
   Environment(const Environment&) = delete;

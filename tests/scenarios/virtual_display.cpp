@@ -17,7 +17,7 @@ namespace scenarios {
 
 namespace {
 
-constexpr const char* kXvfb = "/usr/bin/Xvfb";
+constexpr const char* xvfb_program = "/usr/bin/Xvfb";
 
 // Whether an X server could listen at display `n`: no socket file, and its
 // abstract twin free to take (taken and given back at once).
@@ -43,7 +43,7 @@ std::string gone_display() {
   throw std::runtime_error("no free X display number between 800 and 899");
 }
 
-bool VirtualDisplay::available() { return ::access(kXvfb, X_OK) == 0; }
+bool VirtualDisplay::available() { return ::access(xvfb_program, X_OK) == 0; }
 
 VirtualDisplay::VirtualDisplay() {
   // Xvfb writes the display number it took to the descriptor of -displayfd
@@ -62,7 +62,7 @@ VirtualDisplay::VirtualDisplay() {
     // -noreset: SDL opens the display once to see that it is there and
     // closes it again; a server left without clients would reset then and
     // refuse the window that SDL opens next, which no desktop does.
-    ::execl(kXvfb, kXvfb, "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+    ::execl(xvfb_program, xvfb_program, "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
             "-noreset", static_cast<char*>(nullptr));
     ::_exit(127);
   }
