@@ -218,6 +218,14 @@ struct ZipReader::State {
     if (!guarded(begin(), end(), work)) throw ZipError("the archive was cut short while it was read");
   }
   ZipMember member(std::size_t index) const;
+  // Where a member's data begins, its local header checked.
+  std::uint64_t data_start(const ZipMember& member) const;
+  // A member's data, stored or deflated, in pieces of read_piece bytes
+  // into `out`, each handed on; false when hand_on says stop.
+  bool copy_stored(std::uint64_t start, std::uint64_t size, char* out,
+                   const std::function<bool(std::size_t)>& hand_on) const;
+  bool inflate_deflated(std::uint64_t start, std::uint64_t compressed_size, char* out,
+                        const std::function<bool(std::size_t)>& hand_on) const;
   void read_directory();
 };
 
@@ -275,10 +283,11 @@ void find_end_record(const unsigned char* data, std::size_t size, EndRecord& out
 
 }  // namespace
 
-void ZipReader::State::read_directory() {
-  EndRecord end_record;
-  auto find = [&] { find_end_record(data, size, end_record); };
-  on_map(find);
+namespace {
+
+// The end record's claims, checked against the file and against each other
+// before anything is read by them.
+void check_end_record(const EndRecord& end_record) {
   if (!end_record.found) damaged("it has no end record (not a ZIP file, or cut short)");
   if (end_record.fault) damaged(end_record.fault);
   if (end_record.directory_start > end_record.directory_limit ||
@@ -287,65 +296,61 @@ void ZipReader::State::read_directory() {
   if (end_record.entries > end_record.directory_size / central_entry_size)
     damaged("the end record is damaged (more members than the central directory holds)");
   if (end_record.directory_size >= four_gigabytes) damaged("the central directory is too large");
+}
+
+// zziplib walks the directory in the map; each entry is checked against
+// the directory's bounds before it is read, and its fields before it
+// counts. Only the entries' places are kept (into `offsets`, one for each
+// entry the end record counts): the rest is read again from the map when
+// asked for. The fault found, or nullptr.
+const char* walk_directory(const unsigned char* data, const EndRecord& end_record,
+                           std::vector<std::uint32_t>& offsets) {
+  const unsigned char* const first = data + end_record.directory_start;
+  const unsigned char* const limit = first + static_cast<std::size_t>(end_record.directory_size);
+  const std::size_t count = offsets.size();
+  ZZIP_DISK disk;
+  // zziplib searches backwards from the end of what it is given: it is
+  // given the archive up to the end record, whose place is checked.
+  zzip_disk_init(&disk, const_cast<unsigned char*>(data), static_cast<zzip_size_t>(end_record.at + end_record_size));
+  auto* entry = zzip_disk_findfirst(&disk);
+  if (reinterpret_cast<const unsigned char*>(entry) != first)
+    return "the central directory is damaged (not where the end record says)";
+  for (std::size_t i = 0;; ++i) {
+    const auto* p = reinterpret_cast<const unsigned char*>(entry);
+    if (limit - p < static_cast<std::ptrdiff_t>(central_entry_size) || !signature(p, 1, 2))
+      return "the central directory is damaged";
+    const std::size_t entry_length = central_entry_size + u16(p + 28) + u16(p + 30) + u16(p + 32);
+    if (static_cast<std::size_t>(limit - p) < entry_length)
+      return "the central directory is damaged (an entry runs past its end)";
+    Entry e;
+    if (const char* fault = parse_entry(p, e)) return fault;
+    if (e.local_header >= end_record.directory_start)
+      return "the central directory is damaged (a member lies outside the data)";
+    offsets[i] = static_cast<std::uint32_t>(p - first);
+    if (i + 1 == count)
+      return p + entry_length != limit ? "the central directory is damaged (bytes after the last member)" : nullptr;
+    if (p + entry_length == limit) return "the central directory is damaged (fewer members than the end record says)";
+    entry = zzip_disk_findnext(&disk, entry);
+    if (reinterpret_cast<const unsigned char*>(entry) != p + entry_length) return "the central directory is damaged";
+  }
+}
+
+}  // namespace
+
+void ZipReader::State::read_directory() {
+  EndRecord end_record;
+  auto find = [&] { find_end_record(data, size, end_record); };
+  on_map(find);
+  check_end_record(end_record);
   directory_start = end_record.directory_start;
   const std::size_t count = static_cast<std::size_t>(end_record.entries);
-  const std::size_t length = static_cast<std::size_t>(end_record.directory_size);
   if (count == 0) {
-    if (length != 0) damaged("the central directory is damaged (bytes where no member is)");
+    if (end_record.directory_size != 0) damaged("the central directory is damaged (bytes where no member is)");
     return;
   }
-
-  // zziplib walks the directory in the map; each entry is checked against
-  // the directory's bounds before it is read, and its fields before it
-  // counts. Only the entries' places are kept: the rest is read again from
-  // the map when asked for.
   offsets.resize(count);
   const char* fault = nullptr;
-  auto walk = [&] {
-    const unsigned char* const first = data + directory_start;
-    const unsigned char* const limit = first + length;
-    ZZIP_DISK disk;
-    // zziplib searches backwards from the end of what it is given: it is
-    // given the archive up to the end record, whose place is checked.
-    zzip_disk_init(&disk, const_cast<unsigned char*>(data), static_cast<zzip_size_t>(end_record.at + end_record_size));
-    auto* entry = zzip_disk_findfirst(&disk);
-    if (reinterpret_cast<const unsigned char*>(entry) != first) {
-      fault = "the central directory is damaged (not where the end record says)";
-      return;
-    }
-    for (std::size_t i = 0;; ++i) {
-      const auto* p = reinterpret_cast<const unsigned char*>(entry);
-      if (limit - p < static_cast<std::ptrdiff_t>(central_entry_size) || !signature(p, 1, 2)) {
-        fault = "the central directory is damaged";
-        return;
-      }
-      const std::size_t entry_length = central_entry_size + u16(p + 28) + u16(p + 30) + u16(p + 32);
-      if (static_cast<std::size_t>(limit - p) < entry_length) {
-        fault = "the central directory is damaged (an entry runs past its end)";
-        return;
-      }
-      Entry e;
-      if ((fault = parse_entry(p, e))) return;
-      if (e.local_header >= directory_start) {
-        fault = "the central directory is damaged (a member lies outside the data)";
-        return;
-      }
-      offsets[i] = static_cast<std::uint32_t>(p - first);
-      if (i + 1 == count) {
-        if (p + entry_length != limit) fault = "the central directory is damaged (bytes after the last member)";
-        return;
-      }
-      if (p + entry_length == limit) {
-        fault = "the central directory is damaged (fewer members than the end record says)";
-        return;
-      }
-      entry = zzip_disk_findnext(&disk, entry);
-      if (reinterpret_cast<const unsigned char*>(entry) != p + entry_length) {
-        fault = "the central directory is damaged";
-        return;
-      }
-    }
-  };
+  auto walk = [&] { fault = walk_directory(data, end_record, offsets); };
   on_map(walk);
   if (fault) damaged(fault);
 }
@@ -461,73 +466,95 @@ bool ZipReader::is_duplicate(const ZipMember& member) const {
   return range.second - range.first > 1;
 }
 
-bool ZipReader::read_to(const ZipMember& asked,
-                        const std::function<bool(const char*, std::size_t)>& sink) const {
-  const State& s = *state_;
-  if (asked.index >= s.offsets.size()) throw ZipError("the member is not in this archive");
-  // What the directory says, not what the caller's copy may have become.
-  const ZipMember member = s.member(asked.index);
+namespace {
+
+constexpr std::size_t read_piece = 1 << 16;
+
+// A member this reader can hand out: neither a link nor encrypted, packed
+// by a method it knows, of a size it can hold.
+void check_can_be_read(const ZipMember& member) {
   if (member.is_link) throw ZipError("the member is a link");
   if (member.is_encrypted) throw ZipError("the member is encrypted");
   if (member.method != 0 && member.method != 8)
     throw ZipError("the member is packed by a method that cannot be unpacked (" + std::to_string(member.method) + ")");
   if (member.size >= four_gigabytes || member.compressed_size >= four_gigabytes)
     throw ZipError("the member is damaged (it claims 4 GB or more)");
+}
 
-  // The local header gives where the data begins; the directory gives the
-  // rest. The data lies before the central directory.
+}  // namespace
+
+// The local header gives where the data begins; the directory gives the
+// rest. The data lies before the central directory.
+std::uint64_t ZipReader::State::data_start(const ZipMember& member) const {
   unsigned char header[local_header_size];
-  if (member.local_header + local_header_size > s.directory_start)
+  if (member.local_header + local_header_size > directory_start)
     throw ZipError("the member is damaged (its header lies outside the data)");
-  auto copy_header = [&] { std::memcpy(header, s.data + member.local_header, local_header_size); };
-  s.on_map(copy_header);
+  auto copy_header = [&] { std::memcpy(header, data + member.local_header, local_header_size); };
+  on_map(copy_header);
   const std::uint64_t start = member.local_header + local_header_size + u16(header + 26) + u16(header + 28);
-  if (start > s.directory_start || member.compressed_size > s.directory_start - start)
+  if (start > directory_start || member.compressed_size > directory_start - start)
     throw ZipError("the member is damaged (its data runs past the end of the data)");
   if (member.method == 0 && member.compressed_size != member.size)
     throw ZipError("the member is damaged (wrong length)");
+  return start;
+}
 
-  constexpr std::size_t piece = 1 << 16;
-  std::unique_ptr<char[]> out(new char[piece]);
+bool ZipReader::State::copy_stored(std::uint64_t start, std::uint64_t size, char* out,
+                                   const std::function<bool(std::size_t)>& hand_on) const {
+  for (std::uint64_t at = start, stop = start + size; at < stop;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(read_piece, stop - at));
+    auto copy = [&] { std::memcpy(out, data + at, n); };
+    on_map(copy);
+    at += n;
+    if (!hand_on(n)) return false;
+  }
+  return true;
+}
+
+bool ZipReader::State::inflate_deflated(std::uint64_t start, std::uint64_t compressed_size, char* out,
+                                        const std::function<bool(std::size_t)>& hand_on) const {
+  z_stream stream{};
+  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) throw ZipError("out of memory");
+  std::unique_ptr<z_stream, decltype(&inflateEnd)> ends(&stream, &inflateEnd);
+  stream.next_in = const_cast<Bytef*>(data + start);
+  stream.avail_in = static_cast<uInt>(compressed_size);
+  int result = Z_OK;
+  while (result != Z_STREAM_END) {
+    stream.next_out = reinterpret_cast<Bytef*>(out);
+    stream.avail_out = read_piece;
+    auto step = [&] { result = inflate(&stream, Z_NO_FLUSH); };
+    on_map(step);
+    if (result != Z_OK && result != Z_STREAM_END) {
+      throw ZipError(result == Z_BUF_ERROR ? "the member is damaged (its data ends too early)"
+                                           : std::string("the member is damaged (") +
+                                                 (stream.msg ? stream.msg : "bad deflated data") + ")");
+    }
+    if (!hand_on(read_piece - stream.avail_out)) return false;
+  }
+  return true;
+}
+
+bool ZipReader::read_to(const ZipMember& asked,
+                        const std::function<bool(const char*, std::size_t)>& sink) const {
+  const State& s = *state_;
+  if (asked.index >= s.offsets.size()) throw ZipError("the member is not in this archive");
+  // What the directory says, not what the caller's copy may have become.
+  const ZipMember member = s.member(asked.index);
+  check_can_be_read(member);
+  const std::uint64_t start = s.data_start(member);
+
+  std::unique_ptr<char[]> out(new char[read_piece]);
   std::uint64_t produced = 0;
   std::uint32_t crc = 0;
-  auto hand_on = [&](std::size_t n) {
+  const std::function<bool(std::size_t)> hand_on = [&](std::size_t n) {
     produced += n;
     if (produced > member.size) throw ZipError("the member is damaged (wrong length)");
     crc = static_cast<std::uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(out.get()), static_cast<uInt>(n)));
     return n == 0 || sink(out.get(), n);
   };
-
-  if (member.method == 0) {
-    std::uint64_t at = start;
-    const std::uint64_t stop = start + member.size;
-    while (at < stop) {
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(piece, stop - at));
-      auto copy = [&] { std::memcpy(out.get(), s.data + at, n); };
-      s.on_map(copy);
-      at += n;
-      if (!hand_on(n)) return false;
-    }
-  } else {
-    z_stream stream{};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) throw ZipError("out of memory");
-    std::unique_ptr<z_stream, decltype(&inflateEnd)> ends(&stream, &inflateEnd);
-    stream.next_in = const_cast<Bytef*>(s.data + start);
-    stream.avail_in = static_cast<uInt>(member.compressed_size);
-    int result = Z_OK;
-    while (result != Z_STREAM_END) {
-      stream.next_out = reinterpret_cast<Bytef*>(out.get());
-      stream.avail_out = piece;
-      auto step = [&] { result = inflate(&stream, Z_NO_FLUSH); };
-      s.on_map(step);
-      if (result != Z_OK && result != Z_STREAM_END) {
-        throw ZipError(result == Z_BUF_ERROR ? "the member is damaged (its data ends too early)"
-                                             : std::string("the member is damaged (") +
-                                                   (stream.msg ? stream.msg : "bad deflated data") + ")");
-      }
-      if (!hand_on(piece - stream.avail_out)) return false;
-    }
-  }
+  const bool whole = member.method == 0 ? s.copy_stored(start, member.size, out.get(), hand_on)
+                                        : s.inflate_deflated(start, member.compressed_size, out.get(), hand_on);
+  if (!whole) return false;
   if (produced != member.size) throw ZipError("the member is damaged (wrong length)");
   if (crc != member.crc) throw ZipError("the member is damaged (wrong CRC)");
   return true;
