@@ -15,6 +15,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/unique_fd.h"
+
 namespace platform {
 
 // ---------------------------------------------------------------------------
@@ -386,25 +388,18 @@ ZipReader::~ZipReader() = default;
 
 ZipReader ZipReader::open(const std::filesystem::path& file) {
   auto state = std::make_unique<State>();
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw ZipError("it cannot be opened (" + std::generic_category().message(errno) + ")");
+  // The map keeps the file's pages; the descriptor is not needed after it.
+  const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) throw ZipError("it cannot be opened (" + std::generic_category().message(errno) + ")");
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw ZipError("it is not a file");
-  }
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) throw ZipError("it is not a file");
   if (st.st_size > 0) {
-    void* map = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    const int map_error = errno;
-    ::close(fd);
-    if (map == MAP_FAILED)
-      throw ZipError("it cannot be read (" + std::generic_category().message(map_error) + ")");
+    void* map = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd.get(), 0);
+    if (map == MAP_FAILED) throw ZipError("it cannot be read (" + std::generic_category().message(errno) + ")");
     state->map = map;
     state->data = static_cast<const unsigned char*>(map);
     state->size = static_cast<std::size_t>(st.st_size);
     install_bus_handler();
-  } else {
-    ::close(fd);
   }
   state->read_directory();
   return ZipReader(std::move(state));
