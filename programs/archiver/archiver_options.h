@@ -8,7 +8,8 @@
 
 namespace archiver {
 
-// A bad command line: what() is the message for the user.
+// A bad command line: what() is the message for the user, which the
+// programs' own report gives (pkzip_main, pkunzip_main).
 class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
