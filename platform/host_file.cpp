@@ -1,5 +1,6 @@
 #include "platform/host_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -170,6 +171,36 @@ long long HostFileReader::read(std::uint64_t offset, void* out, std::size_t leng
   return static_cast<long long>(done);
 }
 
+bool HostFileReader::read_all(std::string& out, std::uint64_t limit) {
+  std::uint64_t size = 0;
+  std::int64_t mtime = 0;
+  if (!size_and_time(size, mtime)) return false;
+  // Room for one byte more than the file is said to hold: a read that
+  // takes nothing there shows that it ends as said.
+  const std::uint64_t most = limit == UINT64_MAX ? limit : limit + 1;
+  out.resize(static_cast<std::size_t>(std::min(size, limit) + 1));
+  std::size_t done = 0;
+  for (;;) {
+    if (done == out.size()) {
+      if (done >= most) break;
+      out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(most, done * 2)));
+    }
+    const ssize_t n = pread_some(fd_.get(), out.data() + done, out.size() - done, done);
+    if (n < 0) {
+      error_ = errno;
+      return false;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  if (done > limit) {
+    error_ = EFBIG;
+    return false;
+  }
+  out.resize(done);
+  return true;
+}
+
 // ------------------------------------------------------- HostFileReplacement
 
 HostFileReplacement::~HostFileReplacement() { discard(); }
@@ -299,6 +330,53 @@ HostResult replace_file(const std::filesystem::path& target, std::string_view by
 
 HostResult create_file(const std::filesystem::path& target, std::string_view bytes) {
   return write_whole(target, bytes, false);
+}
+
+// ------------------------------------------------------ entries by their path
+
+bool HostFileStatus::is_same_entry(const HostFileStatus& other) const {
+  return type != Type::missing && other.type != Type::missing && device == other.device && inode == other.inode;
+}
+
+HostFileStatus host_file_status(const std::filesystem::path& path) {
+  HostFileStatus status;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return status;
+  status.type = S_ISREG(st.st_mode)   ? HostFileStatus::Type::file
+                : S_ISDIR(st.st_mode) ? HostFileStatus::Type::directory
+                                      : HostFileStatus::Type::other;
+  status.size = static_cast<std::uint64_t>(st.st_size);
+  status.modified = static_cast<std::int64_t>(st.st_mtime);
+  status.permissions = static_cast<std::uint32_t>(st.st_mode & 07777);
+  status.device = static_cast<std::uint64_t>(st.st_dev);
+  status.inode = static_cast<std::uint64_t>(st.st_ino);
+  return status;
+}
+
+std::error_code remove_host_file(const std::filesystem::path& file) {
+  if (::unlink(file.c_str()) == 0 || errno == ENOENT) return {};
+  return {errno, std::generic_category()};
+}
+
+std::vector<std::string> host_folder_names(const std::filesystem::path& folder, std::error_code& error) {
+  std::vector<std::string> names;
+  error.clear();
+  struct CloseDir {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+  };
+  std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
+  if (!dir) {
+    error.assign(errno, std::generic_category());
+    return names;
+  }
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+    errno = 0;
+  }
+  if (errno != 0) error.assign(errno, std::generic_category());
+  return names;
 }
 
 }  // namespace platform

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "platform/host_result.h"
 #include "platform/unique_fd.h"
@@ -34,6 +36,10 @@ class HostFileReader {
   // Reads up to `length` bytes at `offset`: fewer only at the end of the
   // file; -1 on a failure (see error()).
   long long read(std::uint64_t offset, void* out, std::size_t length);
+  // Every byte of the open file, into `out`: false when a read fails, or
+  // when the file holds more than `limit` bytes (EFBIG), so that a file
+  // that grows while it is read never takes more memory than allowed.
+  bool read_all(std::string& out, std::uint64_t limit = UINT64_MAX);
   int error() const { return error_; }
 
  private:
@@ -104,5 +110,30 @@ HostResult create_file(const std::filesystem::path& target, std::string_view byt
 
 // True when `name` is the new file of a replacement (.karvo-PID-N.new).
 bool is_replacement_file(std::string_view name);
+
+// What the host tells of an entry by its path (one stat: a link counts as
+// what it leads to). An entry that cannot be looked at (a link to nothing,
+// a folder on the way that may not be searched) is missing.
+struct HostFileStatus {
+  enum class Type { missing, file, directory, other };
+  Type type = Type::missing;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;      // seconds since 1970
+  std::uint32_t permissions = 0;  // the mode's 07777 bits
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+
+  bool is_file() const { return type == Type::file; }
+  // Whether both are one entry (two paths to it: a link, a second drive
+  // on the same folder); never for a missing one.
+  bool is_same_entry(const HostFileStatus& other) const;
+};
+HostFileStatus host_file_status(const std::filesystem::path& path);
+
+// Removes a file; one that is not there counts as removed.
+std::error_code remove_host_file(const std::filesystem::path& file);
+
+// The names in a host folder, "." and ".." left out, in the host's order.
+std::vector<std::string> host_folder_names(const std::filesystem::path& folder, std::error_code& error);
 
 }  // namespace platform

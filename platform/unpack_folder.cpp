@@ -5,37 +5,57 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace platform {
 
-UnpackFolder::~UnpackFolder() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 bool UnpackFolder::open(const std::filesystem::path& folder) {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  path_ = fd_ >= 0 ? folder : std::filesystem::path();
-  return fd_ >= 0;
+  fd_.reset(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  path_ = fd_ ? folder : std::filesystem::path();
+  return is_open();
 }
 
 UnpackFolder::Entry UnpackFolder::entry(const std::string& name) const {
   struct stat st {};
-  if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Entry::none;
-  if (S_ISLNK(st.st_mode) && ::fstatat(fd_, name.c_str(), &st, 0) != 0) return Entry::file;
+  if (::fstatat(fd_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Entry::none;
+  if (S_ISLNK(st.st_mode) && ::fstatat(fd_.get(), name.c_str(), &st, 0) != 0) return Entry::file;
   return S_ISDIR(st.st_mode) ? Entry::directory : Entry::file;
 }
 
-int UnpackFolder::create(const std::string& name) const {
-  return ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+UnpackFolder::NewFile UnpackFolder::create(const std::string& name) const {
+  NewFile file;
+  file.fd_.reset(::openat(fd_.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (!file.fd_) {
+    file.fail();
+    return file;
+  }
+  file.folder_ = fd_.get();
+  file.name_ = name;
+  return file;
 }
 
-bool UnpackFolder::write(int fd, const char* bytes, std::size_t length) {
+UnpackFolder::NewFile& UnpackFolder::NewFile::operator=(NewFile&& other) noexcept {
+  if (this == &other) return *this;
+  discard();
+  folder_ = std::exchange(other.folder_, -1);
+  fd_ = std::move(other.fd_);
+  name_ = std::move(other.name_);
+  other.name_.clear();
+  error_ = other.error_;
+  return *this;
+}
+
+bool UnpackFolder::NewFile::fail() {
+  error_.assign(errno ? errno : EIO, std::generic_category());
+  return false;
+}
+
+bool UnpackFolder::NewFile::write(const char* bytes, std::size_t length) {
   while (length > 0) {
-    const ssize_t n = ::write(fd, bytes, length);
+    const ssize_t n = ::write(fd_.get(), bytes, length);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return fail();
     }
     bytes += n;
     length -= static_cast<std::size_t>(n);
@@ -43,16 +63,30 @@ bool UnpackFolder::write(int fd, const char* bytes, std::size_t length) {
   return true;
 }
 
-bool UnpackFolder::finish(int fd, std::time_t modified) {
+bool UnpackFolder::NewFile::finish(std::time_t modified) {
   const struct timespec times[2] = {{0, UTIME_OMIT}, {modified, 0}};
-  ::futimens(fd, times);
-  return ::close(fd) == 0;
+  ::futimens(fd_.get(), times);
+  if (const HostResult closed = fd_.close(); !closed) {
+    errno = closed.error().value();
+    return fail();
+  }
+  return true;
 }
 
-bool UnpackFolder::rename(const std::string& from, const std::string& to) const {
-  return ::renameat(fd_, from.c_str(), fd_, to.c_str()) == 0;
+bool UnpackFolder::NewFile::commit(const std::string& target) {
+  if (fd_ || name_.empty()) {  // not finished, or given up
+    errno = EBADF;
+    return fail();
+  }
+  if (::renameat(folder_, name_.c_str(), folder_, target.c_str()) != 0) return fail();
+  name_.clear();  // it is the target now
+  return true;
 }
 
-void UnpackFolder::remove(const std::string& name) const { ::unlinkat(fd_, name.c_str(), 0); }
+void UnpackFolder::NewFile::discard() {
+  fd_.reset();
+  if (!name_.empty()) ::unlinkat(folder_, name_.c_str(), 0);
+  name_.clear();
+}
 
 }  // namespace platform

@@ -6,18 +6,21 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <utility>
+
+#include "platform/unique_fd.h"
 
 namespace platform {
 
 class UnpackFolder {
  public:
   UnpackFolder() = default;
-  ~UnpackFolder();
   UnpackFolder(const UnpackFolder&) = delete;
   UnpackFolder& operator=(const UnpackFolder&) = delete;
 
   bool open(const std::filesystem::path& folder);  // false: errno says why
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return static_cast<bool>(fd_); }
   const std::filesystem::path& path() const { return path_; }
 
   enum class Entry { none, file, directory };
@@ -25,20 +28,45 @@ class UnpackFolder {
   // it leads nowhere (replacing it replaces the link, not what it names).
   Entry entry(const std::string& name) const;
 
-  // Creates `name`, which must not exist yet, for writing; -1 (errno) on failure.
-  int create(const std::string& name) const;
-  // Writes all of `bytes`; false (errno) on failure.
-  static bool write(int fd, const char* bytes, std::size_t length);
-  // Stamps the file with `modified` (the contents matter more: a failure
-  // there is ignored) and closes it; false when the close reports that the
-  // bytes could not be written.
-  static bool finish(int fd, std::time_t modified);
-  // Gives `from` the name `to`, replacing what is there; false (errno).
-  bool rename(const std::string& from, const std::string& to) const;
-  void remove(const std::string& name) const;
+  // A file being made in the folder under a name of its own; it takes the
+  // name of the file it is for only once it is complete (commit), and is
+  // removed when it goes without that, so that a failure on the way leaves
+  // neither a half-written file nor the temporary one.
+  class NewFile {
+   public:
+    NewFile() = default;
+    ~NewFile() { discard(); }
+    NewFile(NewFile&& other) noexcept { *this = std::move(other); }
+    NewFile& operator=(NewFile&& other) noexcept;
+
+    bool is_open() const { return static_cast<bool>(fd_); }
+    // Writes all of `bytes`; false (error()) on failure.
+    bool write(const char* bytes, std::size_t length);
+    // Stamps the file with `modified` (the contents matter more: a failure
+    // there is ignored) and closes it; false (error()) when the close
+    // reports that the bytes could not be written.
+    bool finish(std::time_t modified);
+    // Then gives it the name `target`, replacing what is there; false
+    // (error()) when the rename fails.
+    bool commit(const std::string& target);
+    void discard();
+    // Why the last step failed; file_exists when create found the name taken.
+    std::error_code error() const { return error_; }
+
+   private:
+    friend class UnpackFolder;
+    bool fail();
+    int folder_ = -1;  // the folder's descriptor, which outlives the file
+    UniqueFd fd_;
+    std::string name_;
+    std::error_code error_;
+  };
+  // Creates `name`, which must not exist yet, for writing: a file that is
+  // not open (error() says why) on failure.
+  NewFile create(const std::string& name) const;
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
   std::filesystem::path path_;
 };
 

@@ -2,7 +2,6 @@
 
 #include <zip.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <optional>
 
@@ -83,9 +82,8 @@ zip_int64_t commit_replacement(ArchiveFile& file) {
 }
 
 zip_int64_t remove_archive(ArchiveFile& file) {
-  std::error_code ec;
   file.reader.close();
-  if (!std::filesystem::remove(file.path, ec) && ec) return fail(file, ZIP_ER_REMOVE, ec.value());
+  if (const auto error = platform::remove_host_file(file.path)) return fail(file, ZIP_ER_REMOVE, error.value());
   return 0;
 }
 

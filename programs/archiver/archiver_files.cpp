@@ -1,9 +1,7 @@
 #include "programs/archiver/archiver_files.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/file_system.h"
+#include "platform/host_file.h"
 #include "platform/run_time_error.h"
 #include "programs/archiver/dos_pattern.h"
 
@@ -23,21 +21,29 @@ std::vector<std::string> expand_names(const std::vector<FileName>& names_given, 
       throw ListFileError("List file not found: " + to_upper(given.text) + " (" +
                           platform::error_message(e.code()) + ")");
     }
-    std::ifstream in(host, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (!in && !in.eof()) throw ListFileError("Cannot read list file: " + to_upper(given.text));
-    for (auto& name : parse_list_file(content.str())) names.push_back(std::move(name));
+    platform::HostFileReader in;
+    std::string content;
+    if (!in.open(host) || !in.read_all(content)) throw ListFileError("Cannot read list file: " + to_upper(given.text));
+    for (auto& name : parse_list_file(content)) names.push_back(std::move(name));
   }
   return names;
 }
+
+namespace {
+
+// Takes the file at `host` (as `stored_name`) when it is one, not a directory.
+void take_file(std::vector<FoundFile>& found, std::string stored_name, std::filesystem::path host) {
+  auto status = platform::host_file_status(host);
+  if (status.is_file()) found.push_back({std::move(stored_name), std::move(host), status});
+}
+
+}  // namespace
 
 std::vector<FoundFile> find_files(const std::string& name, platform::FileSystem& fs) {
   std::vector<FoundFile> found;
   if (!has_wildcards(name)) {
     try {
-      auto host = fs.resolve_existing(name);
-      if (std::filesystem::is_regular_file(host)) found.push_back({to_upper(last_component(name)), host});
+      take_file(found, to_upper(last_component(name)), fs.resolve_existing(name));
     } catch (const platform::RunTimeError&) {
       // Missing: the caller warns about the name.
     }
@@ -57,8 +63,7 @@ std::vector<FoundFile> find_files(const std::string& name, platform::FileSystem&
   for (const auto& entry : listing.entries) {
     if (entry.is_directory || !matches_wildcard(entry.name, pattern, WildcardForm::glob_per_field)) continue;
     try {
-      auto host = fs.resolve_existing(directory + entry.name);
-      if (std::filesystem::is_regular_file(host)) found.push_back({to_upper(entry.name), host});
+      take_file(found, to_upper(entry.name), fs.resolve_existing(directory + entry.name));
     } catch (const platform::RunTimeError&) {
       // Gone since the listing: not taken.
     }

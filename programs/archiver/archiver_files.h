@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host_file.h"
 #include "programs/archiver/archiver_options.h"
 
 namespace platform {
@@ -15,7 +16,8 @@ class FileSystem;
 
 namespace archiver {
 
-// A list file that cannot be read; what() names it and says why.
+// A list file that cannot be read; what() names it and says why. Thrown
+// through the run to the program's own report (run_pkzip, run_pkunzip).
 class ListFileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -28,6 +30,7 @@ std::vector<std::string> expand_names(const std::vector<FileName>& names_given, 
 struct FoundFile {
   std::string stored_name;      // last component in capitals
   std::filesystem::path host;   // where it lies on the host
+  platform::HostFileStatus status;  // as it was found: size, time and rights
 };
 
 // The files (not directories) that a name or pattern takes; none when the

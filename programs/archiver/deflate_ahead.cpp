@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <system_error>
 #include <thread>
+
+#include "platform/host_file.h"
 
 namespace archiver {
 namespace {
@@ -19,12 +19,12 @@ namespace {
 constexpr std::uintmax_t largest_file = 8u << 20;
 constexpr std::uintmax_t all_files = 128u << 20;
 
-bool read_whole(const std::filesystem::path& file, std::uintmax_t size, std::string& out) {
-  std::unique_ptr<std::FILE, decltype(&std::fclose)> in(std::fopen(file.c_str(), "rb"), &std::fclose);
-  if (!in) return false;
-  out.resize(size);
-  if (size > 0 && std::fread(out.data(), 1, size, in.get()) != size) return false;
-  return std::fgetc(in.get()) == EOF;  // grown since: leave it to libzip
+// The file's bytes, when it still holds `size` of them (grown or shrunk
+// since it was found: leave it to libzip).
+bool read_whole(platform::HostFileReader& in, const FoundFile& file, std::uint64_t size, std::string& out) {
+  const bool read = in.open(file.host) && in.read_all(out, size);
+  in.close();
+  return read && out.size() == size;
 }
 
 // One zlib stream per thread, reset between files rather than set up anew.
@@ -61,14 +61,13 @@ class Deflater {
 
 }  // namespace
 
-std::vector<DeflatedFile> deflate_ahead(const std::vector<std::filesystem::path>& files, int level) {
+std::vector<DeflatedFile> deflate_ahead(const std::vector<FoundFile>& files, int level) {
   std::vector<DeflatedFile> out(files.size());
   std::vector<std::size_t> chosen;
   std::uintmax_t total = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(files[i], ec);
-    if (ec || size == 0 || size > largest_file || total + size > all_files) continue;
+    const auto size = files[i].status.size;
+    if (size == 0 || size > largest_file || total + size > all_files) continue;
     total += size;
     out[i].size = size;
     chosen.push_back(i);
@@ -76,20 +75,20 @@ std::vector<DeflatedFile> deflate_ahead(const std::vector<std::filesystem::path>
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     Deflater deflater(level);
+    platform::HostFileReader reader;
     std::string input;
     for (std::size_t k = next++; k < chosen.size(); k = next++) {
       DeflatedFile& file = out[chosen[k]];
-      if (!read_whole(files[chosen[k]], file.size, input) || !deflater.deflate_into(input, file.data)) {
+      const FoundFile& found = files[chosen[k]];
+      if (!read_whole(reader, found, file.size, input) || !deflater.deflate_into(input, file.data)) {
         file = DeflatedFile{};
         continue;
       }
       file.crc = static_cast<std::uint32_t>(
           crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(input.data()), static_cast<uInt>(input.size())));
       file.level = level == 0 ? Z_BEST_COMPRESSION : level;
-      std::error_code ec;
-      const auto status = std::filesystem::status(files[chosen[k]], ec);
       // The Unix mode word: a regular file (octal 100000) and its permissions.
-      if (!ec) file.mode = 0100000u | (static_cast<std::uint32_t>(status.permissions()) & 07777u);
+      file.mode = 0100000u | found.status.permissions;
       file.ready = true;
     }
   };

@@ -5,9 +5,10 @@
 // set-up, not the compression, is most of the packing time.
 #include <cstdint>
 #include <ctime>
-#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "programs/archiver/archiver_files.h"
 
 struct zip;
 struct zip_source;
@@ -24,8 +25,9 @@ struct DeflatedFile {
 };
 
 // Reads and deflates each file at `level` (1-9, 0 for zlib's usual level).
-// Files too large to hold in memory are left to libzip.
-std::vector<DeflatedFile> deflate_ahead(const std::vector<std::filesystem::path>& files, int level);
+// Files too large to hold in memory are left to libzip, and so is one whose
+// size is no longer the one it was found with.
+std::vector<DeflatedFile> deflate_ahead(const std::vector<FoundFile>& files, int level);
 
 // A libzip source that gives `file`'s data as already deflated, with its
 // size and CRC, so that libzip copies it unchanged. Takes the data over;

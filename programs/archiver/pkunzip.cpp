@@ -1,15 +1,11 @@
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
-#include <system_error>
 
 #include "platform/file_system.h"
+#include "platform/host_file.h"
 #include "platform/run_time_error.h"
 #include "platform/unpack_folder.h"
 #include "platform/zip_reader.h"
@@ -32,16 +28,19 @@ enum class Outcome { written, skipped, failed };
 // True when `file` holds exactly the member's bytes; false on any doubt
 // (a damaged member, a file that cannot be read).
 bool same_content(const ZipReader& archive, const ZipMember& member, const std::filesystem::path& file) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(file, ec);
-  if (ec || member.size != size) return false;
-  std::unique_ptr<std::FILE, decltype(&std::fclose)> on_disk(std::fopen(file.c_str(), "rb"), &std::fclose);
-  if (!on_disk) return false;
-  std::unique_ptr<char[]> file_bytes(new char[1 << 16]);
+  platform::HostFileReader on_disk;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+  if (!on_disk.open(file) || !on_disk.size_and_time(size, modified) || member.size != size) return false;
+  std::unique_ptr<char[]> file_bytes(new char[1 << 16]);  // as large as the pieces read_to hands on
+  std::uint64_t at = 0;
   try {
     return archive.read_to(member, [&](const char* bytes, std::size_t n) {
-      return std::fread(file_bytes.get(), 1, n, on_disk.get()) == n && std::memcmp(bytes, file_bytes.get(), n) == 0;
-    }) && std::fgetc(on_disk.get()) == EOF;
+      const bool same = on_disk.read(at, file_bytes.get(), n) == static_cast<long long>(n) &&
+                        std::memcmp(bytes, file_bytes.get(), n) == 0;
+      at += n;
+      return same;
+    }) && on_disk.read(at, file_bytes.get(), 1) == 0;
   } catch (const ZipError&) {
     return false;
   }
@@ -53,32 +52,25 @@ Outcome extract_member(const ZipReader& archive, const ZipMember& member, const 
   // The member goes to a new file first, and takes the target's place only
   // once its CRC and length have been checked: a damaged member or a full
   // disk never leaves a half-written file or destroys the one it replaces.
-  std::string temp;
-  int out = -1;
-  for (int attempt = 0; out < 0 && attempt < 100; ++attempt) {
-    temp = temporary_name(target);
-    out = folder.create(temp);
-    if (out < 0 && errno != EEXIST) break;
+  platform::UnpackFolder::NewFile out;
+  for (int attempt = 0; !out.is_open() && attempt < 100; ++attempt) {
+    out = folder.create(temporary_name(target));
+    if (!out.is_open() && out.error() != std::errc::file_exists) break;
   }
   auto fail = [&](const std::string& why) {
-    if (out >= 0) ::close(out);
-    folder.remove(temp);
+    out.discard();
     say(console, "PKUNZIP: (E) " + to_upper(member.name) + " not extracted: " + why);
     return Outcome::failed;
   };
-  if (out < 0) return fail("cannot create a file in the current directory");
+  if (!out.is_open()) return fail("cannot create a file in the current directory");
   try {
-    if (!archive.read_to(member, [&](const char* bytes, std::size_t n) {
-          return platform::UnpackFolder::write(out, bytes, n);
-        }))
+    if (!archive.read_to(member, [&](const char* bytes, std::size_t n) { return out.write(bytes, n); }))
       return fail("the disk is full or cannot be written");
   } catch (const ZipError& e) {
     return fail(e.what());
   }
-  const bool finished = platform::UnpackFolder::finish(out, member.modified());
-  out = -1;
-  if (!finished) return fail("the disk is full or cannot be written");
-  if (!folder.rename(temp, target)) return fail(std::generic_category().message(errno));
+  if (!out.finish(member.modified())) return fail("the disk is full or cannot be written");
+  if (!out.commit(target)) return fail(out.error().message());
   return Outcome::written;
 }
 
@@ -240,77 +232,95 @@ Decision decide_over_existing(const ZipReader& archive, const ZipMember& member,
   return Decision::refuse;
 }
 
-int extract(const UnzipCommand& command, platform::FileSystem& fs, Console& console) {
+// The archive the command names, opened; nothing, after saying why (and
+// with the run's exit status in `status`), when there is no usable one.
+std::optional<ZipReader> open_archive(const UnzipCommand& command, platform::FileSystem& fs, Console& console,
+                                      int& status) {
   const std::string shown_archive = to_upper(command.archive);
+  // One look-up of the archive's host path (each one checks every
+  // component of the path on the host).
+  std::filesystem::path host_archive;
   try {
-    // One look-up of the archive's host path (each one checks every
-    // component of the path on the host).
-    std::filesystem::path host_archive;
-    try {
-      host_archive = fs.resolve_existing(command.archive);
-    } catch (const platform::RunTimeError&) {
-    }
-    std::error_code ec;
-    const auto type = host_archive.empty() ? std::filesystem::file_type::not_found
-                                           : std::filesystem::status(host_archive, ec).type();
-    if (type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::none ||
-        type == std::filesystem::file_type::directory) {
-      say(console, "PKUNZIP: (E) ZIP file not found: " + shown_archive);
-      return exit_status::archive_missing;
-    }
-    std::optional<ZipReader> opened;
-    try {
-      opened.emplace(ZipReader::open(host_archive));
-    } catch (const ZipError& e) {
-      say(console, "PKUNZIP: (E) " + shown_archive + " is not a usable ZIP file: " + e.what() +
-                       ". Nothing was extracted.");
-      return exit_status::damaged_archive;
-    }
-    const ZipReader& archive = *opened;
-    say(console, "Searching ZIP: " + shown_archive);
+    host_archive = fs.resolve_existing(command.archive);
+  } catch (const platform::RunTimeError&) {
+  }
+  const auto type = host_archive.empty() ? platform::HostFileStatus::Type::missing
+                                         : platform::host_file_status(host_archive).type;
+  if (type == platform::HostFileStatus::Type::missing || type == platform::HostFileStatus::Type::directory) {
+    say(console, "PKUNZIP: (E) ZIP file not found: " + shown_archive);
+    status = exit_status::archive_missing;
+    return std::nullopt;
+  }
+  try {
+    return ZipReader::open(host_archive);
+  } catch (const ZipError& e) {
+    say(console, "PKUNZIP: (E) " + shown_archive + " is not a usable ZIP file: " + e.what() +
+                     ". Nothing was extracted.");
+    status = exit_status::damaged_archive;
+    return std::nullopt;
+  }
+}
+
+// What every member of a run is written with.
+struct Unpacking {
+  const ZipReader& archive;
+  const UnzipCommand& command;
+  platform::FileSystem& fs;
+  Console& console;
+  std::set<std::string> repeated;  // names more than one chosen member bears
+  CurrentDirectory current;
+  platform::UnpackFolder folder;   // the current directory's, opened with the first member
+};
+
+// Writes one chosen member, or says why not: the exit status that the run
+// takes on then (a warning, a file error), nothing when all went well.
+std::optional<int> unpack_member(Unpacking& run, const ZipMember& member) {
+  // Members no DOS file can be made of safely: a link would point
+  // anywhere, and of two members of one name nobody can tell which is
+  // meant, so neither is written.
+  if (member.is_link || run.repeated.count(to_upper(member.name))) {
+    say(run.console, "PKUNZIP: (W) Warning! " + member.name +
+                         (member.is_link ? " is a link" : " is in the archive more than once") + "; not extracted.");
+    return exit_status::warning;
+  }
+  const auto target = member_target(member, run.fs, run.current, run.console);
+  if (!target) return exit_status::warning;
+  // Every target lies in the current directory: its folder is opened once.
+  if (run.folder.path() != target->parent_path() && !run.folder.open(target->parent_path())) {
+    say(run.console, "PKUNZIP: (E) " + to_upper(member.name) +
+                         " not extracted: cannot create a file in the current directory");
+    return exit_status::file_error;
+  }
+  const Decision decision = decide_over_existing(run.archive, member, run.folder, *target, run.command, run.console);
+  if (decision == Decision::refuse) return exit_status::warning;
+  if (decision == Decision::skip) return std::nullopt;
+  if (extract_member(run.archive, member, run.folder, target->filename(), run.console) != Outcome::written)
+    return exit_status::file_error;
+  return std::nullopt;
+}
+
+int extract(const UnzipCommand& command, platform::FileSystem& fs, Console& console) {
+  try {
     int status = exit_status::ok;
-    const auto chosen = chosen_members(command, archive, fs, console, status);
+    const std::optional<ZipReader> archive = open_archive(command, fs, console, status);
+    if (!archive) return status;
+    say(console, "Searching ZIP: " + to_upper(command.archive));
+    const auto chosen = chosen_members(command, *archive, fs, console, status);
     if (!command.members.empty() && chosen.empty()) return exit_status::no_files_found;
-    const auto repeated = repeated_names(chosen);
-    const CurrentDirectory current = list_current_directory(fs);
-    platform::UnpackFolder folder;
+    Unpacking run{*archive, command, fs, console, repeated_names(chosen), list_current_directory(fs), {}};
     for (const auto& member : chosen) {
-      // Members no DOS file can be made of safely: a link would point
-      // anywhere, and of two members of one name nobody can tell which is
-      // meant, so neither is written.
-      if (member.is_link || repeated.count(to_upper(member.name))) {
-        say(console, "PKUNZIP: (W) Warning! " + member.name +
-                         (member.is_link ? " is a link" : " is in the archive more than once") +
-                         "; not extracted.");
-        status = exit_status::warning;
-        continue;
-      }
-      const auto target = member_target(member, fs, current, console);
-      if (!target) {
-        status = exit_status::warning;
-        continue;
-      }
-      // Every target lies in the current directory: its folder is opened once.
-      if (folder.path() != target->parent_path() && !folder.open(target->parent_path())) {
-        say(console, "PKUNZIP: (E) " + to_upper(member.name) + " not extracted: cannot create a file in the current directory");
-        status = exit_status::file_error;
-        continue;
-      }
-      const Decision decision = decide_over_existing(archive, member, folder, *target, command, console);
-      if (decision == Decision::refuse) status = exit_status::warning;
-      if (decision != Decision::write) continue;
-      if (extract_member(archive, member, folder, target->filename(), console) != Outcome::written) {
-        status = exit_status::file_error;
-      }
+      if (const auto changed = unpack_member(run, member)) status = *changed;
     }
     return status;
   } catch (const ListFileError& e) {
     say(console, std::string("PKUNZIP: (E) ") + e.what() + ". Nothing was extracted.");
     return exit_status::list_file_error;
   } catch (const platform::RunTimeError& e) {
-    say(console, "PKUNZIP: (E) " + platform::error_message(e.code()) + ": " + shown_archive);
+    say(console, "PKUNZIP: (E) " + platform::error_message(e.code()) + ": " + to_upper(command.archive));
     return exit_status::file_error;
   } catch (const std::exception& e) {
+    // The one place where what went wrong deep inside the run (out of
+    // memory, say) becomes the program's own report.
     say(console, std::string("PKUNZIP: (E) ") + e.what());
     return exit_status::file_error;
   }

@@ -1,17 +1,14 @@
 #include <zip.h>
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
-#include <memory>
-#include <optional>
-
 #include <cstdio>
+#include <optional>
 #include <set>
-#include <unordered_map>
 #include <system_error>
+#include <unordered_map>
 
 #include "platform/file_system.h"
+#include "platform/host_file.h"
 #include "platform/run_time_error.h"
 #include "programs/archiver/archiver.h"
 #include "programs/archiver/archiver_files.h"
@@ -44,12 +41,10 @@ bool excluded(const std::vector<std::string>& patterns, const std::string& name)
 // read, found out before: one unreadable file would otherwise fail the
 // whole archive. Nothing when its first bytes can be read.
 std::optional<std::string> unreadable(const std::filesystem::path& host) {
-  errno = 0;
-  std::unique_ptr<std::FILE, decltype(&std::fclose)> in(std::fopen(host.c_str(), "rb"), &std::fclose);
-  if (!in || (std::fgetc(in.get()) == EOF && std::ferror(in.get()))) {
-    return std::string(errno != 0 ? std::strerror(errno) : "read error");
-  }
-  return std::nullopt;
+  platform::HostFileReader in;
+  char first;
+  if (in.open(host) && in.read(0, &first, 1) >= 0) return std::nullopt;
+  return std::generic_category().message(in.error());
 }
 
 // "Deflating (62%)": the share saved, rounded down, as PKZIP shows it.
@@ -105,6 +100,7 @@ struct Selection {
 Selection files_to_add(const ZipCommand& command, platform::FileSystem& fs, Console& console,
                        const std::filesystem::path& archive_host, bool archive_exists) {
   const std::vector<std::string> exclusions = expand_names(command.exclusions, fs);
+  const auto archive = archive_exists ? platform::host_file_status(archive_host) : platform::HostFileStatus{};
   Selection selection;
   std::set<std::string> taken;  // stored names, so a file listed twice goes in once
   for (const auto& name : expand_names(command.files, fs)) {
@@ -120,8 +116,7 @@ Selection files_to_add(const ZipCommand& command, platform::FileSystem& fs, Cons
       continue;
     }
     for (auto& file : found) {
-      std::error_code ec;
-      if (archive_exists && std::filesystem::equivalent(file.host, archive_host, ec)) continue;
+      if (file.status.is_same_entry(archive)) continue;
       if (excluded(exclusions, file.stored_name) || !taken.insert(file.stored_name).second) continue;
       selection.files.push_back({std::move(file), {}, {}});
     }
@@ -130,9 +125,9 @@ Selection files_to_add(const ZipCommand& command, platform::FileSystem& fs, Cons
 }
 
 void deflate_files_ahead(std::vector<Added>& files, int level) {
-  std::vector<std::filesystem::path> hosts;
-  for (const auto& item : files) hosts.push_back(item.file.host);
-  std::vector<DeflatedFile> deflated = deflate_ahead(hosts, level);
+  std::vector<FoundFile> found;
+  for (const auto& item : files) found.push_back(item.file);
+  std::vector<DeflatedFile> deflated = deflate_ahead(found, level);
   for (std::size_t i = 0; i < files.size(); ++i) files[i].deflated = std::move(deflated[i]);
 }
 
@@ -195,7 +190,7 @@ bool put_members(ZipArchive& archive, std::vector<Added>& files, int level, Cons
     member_at.emplace(to_upper(member.name), static_cast<zip_int64_t>(member.index));
   for (auto& item : files) {
     const auto& name = item.file.stored_name;
-    const std::time_t mtime = modification_time(item.file.host);
+    const auto mtime = static_cast<std::time_t>(item.file.status.modified);
     item.method = method_known_ahead(item, level);
     OwnedSource source(item.deflated.ready ? deflated_source(archive.get(), std::move(item.deflated), mtime)
                                            : zip_source_file(archive.get(), item.file.host.c_str(), 0, 0));
@@ -237,10 +232,8 @@ void report_added(Console& console, std::vector<Added>& files, const std::filesy
 bool remove_moved(const std::vector<Added>& files, Console& console, const std::string& shown_archive) {
   bool all_removed = true;
   for (const auto& item : files) {
-    std::error_code ec;
-    std::filesystem::remove(item.file.host, ec);
-    if (ec) {
-      say(console, "PKZIP: (W) Could not delete " + item.file.stored_name + " (" + ec.message() +
+    if (const auto error = platform::remove_host_file(item.file.host)) {
+      say(console, "PKZIP: (W) Could not delete " + item.file.stored_name + " (" + error.message() +
                        "); it is stored in " + shown_archive + " and still on disk.");
       all_removed = false;
     }
@@ -327,12 +320,9 @@ bool write_remaining(ZipArchive& archive, const std::filesystem::path& archive_h
     if (archive.close(error)) return true;
   } else {
     archive.discard();
-    try {
-      write_empty_archive(archive_host);
-      return true;
-    } catch (const std::exception& e) {
-      error = e.what();
-    }
+    const auto failure = write_empty_archive(archive_host);
+    if (!failure) return true;
+    error = "cannot replace " + archive_host.string() + ": " + failure.message();
   }
   say(console, "PKZIP: (E) Could not write " + shown_archive + ": " + error + ". The archive was left as it was.");
   return false;
@@ -390,6 +380,8 @@ int run_pkzip(const ZipCommand& command, platform::FileSystem& fs, Console& cons
     say_nothing_changed(console, platform::error_message(e.code()) + ": " + shown_archive);
     return exit_status::file_error;
   } catch (const std::exception& e) {
+    // The one place where what went wrong deep inside the run (out of
+    // memory, say) becomes the program's own report.
     say_nothing_changed(console, e.what());
     return exit_status::file_error;
   }

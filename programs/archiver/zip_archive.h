@@ -1,11 +1,11 @@
 #pragma once
 // Small helpers over libzip and the host files the archiver writes: the
 // archive handle, the owner of a source, member names in CP437, the empty
-// archive that libzip will not write, and file times.
-#include <ctime>
+// archive that libzip will not write, and the archiver's temporary files.
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 struct zip;
@@ -53,25 +53,20 @@ using OwnedSource = std::unique_ptr<zip_source, FreeSource>;
 
 // Replaces `file` (the file a link names, when it is a link) by a valid ZIP
 // file without members (the 22-byte end record), through
-// platform::HostFileReplacement. Throws std::runtime_error.
-void write_empty_archive(const std::filesystem::path& file);
+// platform::HostFileReplacement; the host's error when it cannot.
+std::error_code write_empty_archive(const std::filesystem::path& file);
 
-// A name beside `file` that no DOS program sees (not an 8.3 name) and that
-// does not exist yet.
-std::filesystem::path temporary_beside(const std::filesystem::path& file);
-// The name of such a file for the file named `name`, unique in this run
-// (".NAME.STAMP-N.tmp"); whoever creates it makes sure it is new.
+// The name of a new file for the file named `name`, unique in this run
+// (".NAME.STAMP-N.tmp"), which no DOS program sees (it is no 8.3 name);
+// whoever creates it makes sure it is new.
 std::string temporary_name(const std::string& name);
 
-// Removes the new files of members being unpacked (temporary_beside) that
+// Removes the new files of members being unpacked (temporary_name) that
 // killed runs of the archiver left in `folder`. Only when no other run of
 // the archiver is at work in the folder, whose files would still be in the
 // making; from then on this run counts as at work there. (A new archive
 // left by a killed run is platform::HostFileReplacement's, which removes it
 // itself.)
 void remove_stale_temporaries(const std::filesystem::path& folder);
-
-std::time_t modification_time(const std::filesystem::path& file);
-void set_modification_time(const std::filesystem::path& file, std::time_t time);
 
 }  // namespace archiver

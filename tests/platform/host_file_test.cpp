@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
 
 #include "tests/support/test_support.h"
@@ -116,6 +118,92 @@ TEST(HostFileReplacement, ALinkedTargetIsReplacedWhereTheLinkPoints) {
   ASSERT_TRUE(out.commit());
   EXPECT_TRUE(fs::is_symlink(tmp / "WORLD.ZIP"));
   EXPECT_EQ(read_file(tmp / "elsewhere" / "WORLD.ZIP"), "new");
+}
+
+TEST(HostFileReader, ReadsAWholeFileUpToItsLimit) {
+  test_support::TempDir tmp;
+  const std::string content = pattern(200 * 1024 + 3, 3);
+  write_file(tmp / "A.ZZT", content);
+  write_file(tmp / "EMPTY", "");
+  struct Case {
+    const char* name;
+    std::uint64_t limit;
+    bool read;
+    std::size_t size;
+  };
+  const Case cases[] = {
+      {"A.ZZT", UINT64_MAX, true, content.size()},
+      {"A.ZZT", content.size(), true, content.size()},  // exactly as much as allowed
+      {"A.ZZT", content.size() - 1, false, 0},          // one byte more than allowed: EFBIG
+      {"EMPTY", 0, true, 0},
+  };
+  for (const auto& c : cases) {
+    platform::HostFileReader reader;
+    ASSERT_TRUE(reader.open(tmp / c.name));
+    std::string got = "old";
+    EXPECT_EQ(reader.read_all(got, c.limit), c.read) << c.name << " " << c.limit;
+    if (!c.read) {
+      EXPECT_EQ(reader.error(), EFBIG);
+      continue;
+    }
+    EXPECT_EQ(got.size(), c.size);
+    EXPECT_TRUE(got == content.substr(0, c.size)) << c.name;
+  }
+  // A file whose size the host does not tell ahead (procfs says 0) is read
+  // to its end all the same; a directory is refused.
+  platform::HostFileReader reader;
+  std::string status;
+  if (reader.open("/proc/self/status")) {
+    ASSERT_TRUE(reader.read_all(status));
+    EXPECT_NE(status.find("Name:"), std::string::npos);
+  }
+  ASSERT_TRUE(reader.open(tmp.path()));
+  EXPECT_FALSE(reader.read_all(status));
+  EXPECT_EQ(reader.error(), EISDIR);
+}
+
+TEST(HostEntries, StatusRemovalAndNamesByPath) {
+  test_support::TempDir tmp;
+  write_file(tmp / "A.ZZT", "12345");
+  ::chmod((tmp / "A.ZZT").c_str(), 0640);
+  fs::create_directory(tmp / "SUB");
+  fs::create_symlink(tmp / "A.ZZT", tmp / "LINK");
+  fs::create_symlink(tmp / "NOWHERE", tmp / "DANGLING");
+  using Type = platform::HostFileStatus::Type;
+  struct Case {
+    const char* name;
+    Type type;
+  };
+  const Case cases[] = {{"A.ZZT", Type::file},      {"SUB", Type::directory},    {"LINK", Type::file},
+                        {"DANGLING", Type::missing}, {"MISSING", Type::missing}, {"A.ZZT/X", Type::missing}};
+  for (const auto& c : cases) EXPECT_EQ(platform::host_file_status(tmp / c.name).type, c.type) << c.name;
+  const auto file = platform::host_file_status(tmp / "A.ZZT");
+  EXPECT_EQ(file.size, 5u);
+  EXPECT_EQ(file.permissions, 0640u);
+  EXPECT_EQ(file.modified, std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(
+                               std::chrono::time_point_cast<std::chrono::file_clock::duration>(
+                                   fs::last_write_time(tmp / "A.ZZT")))));
+  EXPECT_TRUE(file.is_same_entry(platform::host_file_status(tmp / "LINK")));
+  EXPECT_FALSE(file.is_same_entry(platform::host_file_status(tmp / "SUB")));
+  EXPECT_FALSE(platform::HostFileStatus{}.is_same_entry(platform::HostFileStatus{}));  // two missing ones
+
+  std::error_code error;
+  auto names = platform::host_folder_names(tmp.path(), error);
+  std::sort(names.begin(), names.end());
+  EXPECT_FALSE(error);
+  EXPECT_EQ(names, (std::vector<std::string>{"A.ZZT", "DANGLING", "LINK", "SUB"}));
+  EXPECT_TRUE(platform::host_folder_names(tmp / "MISSING", error).empty());
+  EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+
+  // Removing: a missing file counts as removed; a directory is refused
+  // and stays.
+  EXPECT_FALSE(platform::remove_host_file(tmp / "LINK"));
+  EXPECT_TRUE(fs::exists(tmp / "A.ZZT"));  // the link went, not what it names
+  EXPECT_FALSE(platform::remove_host_file(tmp / "A.ZZT"));
+  EXPECT_FALSE(fs::exists(tmp / "A.ZZT"));
+  EXPECT_FALSE(platform::remove_host_file(tmp / "A.ZZT"));
+  EXPECT_TRUE(platform::remove_host_file(tmp / "SUB"));
+  EXPECT_TRUE(fs::is_directory(tmp / "SUB"));
 }
 
 }  // namespace

@@ -250,6 +250,37 @@ TEST_F(ArchiverDrive, PacksAndMovesWhatItCanAndWarnsForEachFileItCannot) {
   EXPECT_FALSE(fs::exists(karvo("SAVES.ZIP")));
 }
 
+TEST_F(ArchiverDrive, AListFileThatCannotBeReadStopsTheRunBeforeAnythingChanges) {
+  // Read errors were once taken for the end of the list: a list file that
+  // is a directory, or one whose reading fails (procfs's P:\MEM), gave an
+  // empty list and "Nothing to do!".
+  fs_ = platform::FileSystem({{'C', root_.path()}, {'P', "/proc/self"}}, 'C');
+  fs_.change_directory("C:\\ZZT");
+  write_file(zzt("TOWN.ZZT"), world_content(1));
+  write_file(karvo("zztzip"), "TOWN.ZZT\r\n");
+  ASSERT_EQ(pkzip(" C:\\KARVO\\world @C:\\KARVO\\zztzip"), archiver::exit_status::ok) << output_;
+  const std::string archive = read_file(karvo("WORLD.ZIP"));
+  fs::create_directories(root_ / "KARVO" / "LISTDIR");
+  struct Case {
+    const char* list;
+    const char* why;
+  };
+  std::vector<Case> cases = {{"C:\\KARVO\\NOLIST", "List file not found: C:\\KARVO\\NOLIST (File not found)"},
+                             {"C:\\KARVO\\LISTDIR", "Cannot read list file: C:\\KARVO\\LISTDIR"}};
+  if (fs::exists("/proc/self/mem")) cases.push_back({"P:\\MEM", "Cannot read list file: P:\\MEM"});
+  for (const auto& c : cases) {
+    EXPECT_EQ(pkzip(std::string(" C:\\KARVO\\world @") + c.list + " -m"), archiver::exit_status::list_file_error);
+    EXPECT_EQ(output_, std::string("PKZIP: (E) ") + c.why + ". Nothing was changed.\r\n");
+    EXPECT_EQ(pkzip(std::string(" C:\\KARVO\\world TOWN.ZZT -x@") + c.list), archiver::exit_status::list_file_error);
+    EXPECT_EQ(output_, std::string("PKZIP: (E) ") + c.why + ". Nothing was changed.\r\n");
+    EXPECT_EQ(pkunzip(std::string(" C:\\KARVO\\world @") + c.list), archiver::exit_status::list_file_error);
+    EXPECT_EQ(output_, std::string("Searching ZIP: C:\\KARVO\\WORLD.ZIP\r\nPKUNZIP: (E) ") + c.why +
+                           ". Nothing was extracted.\r\n");
+  }
+  EXPECT_EQ(read_file(zzt("TOWN.ZZT")), world_content(1));
+  EXPECT_EQ(read_file(karvo("WORLD.ZIP")), archive);
+}
+
 TEST_F(ArchiverDrive, ExclusionsReplacementAndNothingToDo) {
   write_file(zzt("TOWN.ZZT"), world_content(1));
   write_file(zzt("SG0001.SAV"), world_content(2));
@@ -767,7 +798,7 @@ TEST_F(ArchiverDrive, TheNextRunRemovesWhatKilledRunsLeft) {
   }
   ASSERT_NE(new_archive, "");
   const std::vector<std::string> left_in_karvo = {".TOWN.ZZT.12345-0.tmp",
-                                                  archiver::temporary_beside(karvo("TOWN.ZZT")).filename().string()};
+                                                  archiver::temporary_name("TOWN.ZZT")};
   // Names of no writer of Karvo's, however close to one.
   const std::vector<std::string> kept_in_karvo = {"WORLD.ZIP.a1B2c3", "SAVES.ZIP.a1B2c3", "WORLD.ZIP.a1B2",
                                                   ".TOWN.ZZT.tmp", ".karvo-12x-0.new"};

@@ -1,0 +1,77 @@
+// New files in the folder members are unpacked into: a new file takes its
+// target's name only when it is committed, and nothing of it is left when
+// it is not.
+#include "platform/unpack_folder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::read_file;
+using test_support::write_file;
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(UnpackFolder, ANewFileReplacesItsTargetOnlyWhenCommitted) {
+  test_support::TempDir tmp;
+  write_file(tmp / "TOWN.ZZT", "old");
+  platform::UnpackFolder folder;
+  ASSERT_TRUE(folder.open(tmp.path()));
+
+  // A name that is taken is refused (so the caller picks another) and the
+  // file there stays.
+  write_file(tmp / ".taken", "someone's");
+  auto refused = folder.create(".taken");
+  EXPECT_FALSE(refused.is_open());
+  EXPECT_EQ(refused.error(), std::errc::file_exists);
+  refused.discard();
+  EXPECT_EQ(read_file(tmp / ".taken"), "someone's");
+  fs::remove(tmp / ".taken");
+
+  // Given up (moved from, then dropped): nothing is left.
+  {
+    auto file = folder.create(".new1");
+    ASSERT_TRUE(file.is_open());
+    ASSERT_TRUE(file.write("half", 4));
+    platform::UnpackFolder::NewFile moved = std::move(file);
+    EXPECT_TRUE(moved.is_open());
+  }
+  EXPECT_EQ(names_in(tmp.path()), std::vector<std::string>{"TOWN.ZZT"});
+
+  // Committed: the target has the new bytes and the given time.
+  auto file = folder.create(".new2");
+  ASSERT_TRUE(file.write("new bytes", 9));
+  ASSERT_TRUE(file.finish(1000000000));
+  EXPECT_EQ(read_file(tmp / "TOWN.ZZT"), "old");  // untouched until the commit
+  ASSERT_TRUE(file.commit("TOWN.ZZT"));
+  file.discard();  // nothing to remove any more
+  EXPECT_EQ(read_file(tmp / "TOWN.ZZT"), "new bytes");
+  EXPECT_EQ(names_in(tmp.path()), std::vector<std::string>{"TOWN.ZZT"});
+  struct stat st;
+  ASSERT_EQ(::stat((tmp / "TOWN.ZZT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 1000000000);
+
+  // A commit that fails (over a directory that is not empty) leaves the
+  // new file to be removed with the owner.
+  fs::create_directories(tmp / "DIR" / "IN");
+  {
+    auto over_directory = folder.create(".new3");
+    ASSERT_TRUE(over_directory.finish(0));
+    EXPECT_FALSE(over_directory.commit("DIR"));
+    EXPECT_TRUE(over_directory.error());
+  }
+  EXPECT_EQ(names_in(tmp.path()), (std::vector<std::string>{"DIR", "TOWN.ZZT"}));
+}
+
+}  // namespace
