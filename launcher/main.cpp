@@ -1,4 +1,10 @@
 // karvo: Karvo on the player's own drive, started by its name.
+//
+// Unlike the DOS programs, karvo is a host program: it takes host paths
+// (the drive's folder, the files to add or show), keeps its settings in the
+// host's configuration folder and reads dosbox's configuration, so it
+// reaches the host directly where a DOS program goes through platform's
+// DOS drives. It starts the drive's own programs through platform.
 #include <cstdlib>
 #include <iostream>
 #include <string>
