@@ -60,14 +60,14 @@ struct Built {
   std::size_t end_record = 0;
 };
 
-struct Spec {
+struct PlannedMember {
   std::string name;
   std::string data;
   bool deflated = true;
   std::uint32_t unix_mode = 0100644;  // in the external attributes, made on Unix
 };
 
-Built build_zip(const std::vector<Spec>& members) {
+Built build_zip(const std::vector<PlannedMember>& members) {
   Built b;
   std::string directory;
   for (const auto& m : members) {
@@ -159,24 +159,24 @@ std::string error_of_read(const ZipReader& reader, const ZipMember& member) {
 }
 
 TEST(ZipReader, ReadsStoredAndDeflatedMembersAndFindsNamesCaseBlind) {
-  const std::vector<Spec> specs = {
+  const std::vector<PlannedMember> planned = {
       {"TOWN.ZZT", board(1), true},
       {"NOISE.SAV", noise(2, 150000), false},  // stored, more than one piece
       {"big.zzt", board(3, 9000), true},       // deflated, more than one piece out
   };
-  const Built b = build_zip(specs);
+  const Built b = build_zip(planned);
   test_support::TempDir dir;
   write_file(dir / "A.ZIP", b.bytes);
   const ZipReader reader = ZipReader::open(dir / "A.ZIP");
-  ASSERT_EQ(reader.members().size(), specs.size());
-  for (std::size_t i = 0; i < specs.size(); ++i) {
+  ASSERT_EQ(reader.members().size(), planned.size());
+  for (std::size_t i = 0; i < planned.size(); ++i) {
     const ZipMember& m = reader.members()[i];
     EXPECT_EQ(m.index, i);
-    EXPECT_EQ(m.name, specs[i].name);
-    EXPECT_EQ(m.size, specs[i].data.size());
-    EXPECT_EQ(m.method, specs[i].deflated ? 8 : 0);
+    EXPECT_EQ(m.name, planned[i].name);
+    EXPECT_EQ(m.size, planned[i].data.size());
+    EXPECT_EQ(m.method, planned[i].deflated ? 8 : 0);
     EXPECT_FALSE(m.is_link);
-    EXPECT_EQ(reader.read(m), specs[i].data) << m.name;
+    EXPECT_EQ(reader.read(m), planned[i].data) << m.name;
     EXPECT_FALSE(reader.is_duplicate(m));
   }
   const auto found = reader.find("Big.ZZT");
@@ -404,9 +404,9 @@ TEST(ZipReader, OtherBusErrorsStillEndTheProgram) {
 // times: no crash, and whatever the reader hands out as a member is that
 // member's bytes. Bounded in time for the sanitizer build.
 TEST(ZipReader, FuzzedArchivesNeverGiveWrongBytes) {
-  const std::vector<Spec> specs = {
+  const std::vector<PlannedMember> planned = {
       {"TOWN.ZZT", board(1), true}, {"ROOM.SAV", noise(3, 900), false}, {"CAVE.ZZT", board(2, 120), true}};
-  const Built b = build_zip(specs);
+  const Built b = build_zip(planned);
   const std::size_t directory = b.central[0];
   std::mt19937 random(12345);
   test_support::TempDir dir;
@@ -437,8 +437,8 @@ TEST(ZipReader, FuzzedArchivesNeverGiveWrongBytes) {
       for (const auto& m : reader.members()) {
         try {
           const std::string got = reader.read(m, 1 << 20);
-          ASSERT_LT(m.index, specs.size());
-          ASSERT_EQ(got, specs[m.index].data) << "run " << runs << " member " << m.index;
+          ASSERT_LT(m.index, planned.size());
+          ASSERT_EQ(got, planned[m.index].data) << "run " << runs << " member " << m.index;
           ++read_whole;
         } catch (const ZipError&) {
         }
