@@ -26,11 +26,15 @@
 #include "common/batch_files.h"
 #include "platform/files.h"
 #include "programs/game/world_format.h"
+#include "bench/paired_runs.h"
 #include "tests/support/test_support.h"
 
 extern char** environ;
 
 namespace fs = std::filesystem;
+using bench_runs::median;
+using bench_runs::Paired;
+using bench_runs::timed_run;
 
 namespace {
 
@@ -115,22 +119,6 @@ constexpr int repetitions = 11;  // timed runs of each program, after one untime
 // differences they are to show: many more of them.
 constexpr int short_repetitions = 101;
 constexpr int launch_repetitions = 31;
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  if (n == 0) return 0;
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double timed_run(const fs::path& program, const std::vector<std::string>& args,
-                 const test_support::RunOptions& options) {
-  auto start = std::chrono::steady_clock::now();
-  auto result = test_support::run(program, args, options);
-  auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (result.exit_status != 0) std::fprintf(stderr, "%s failed: %s%s\n", program.c_str(), result.output.c_str(), result.errors.c_str());
-  return elapsed;
-}
 
 enum class Packer { pkzip, zip, zip_then_sync };
 
@@ -282,31 +270,13 @@ Collection& collection(int members) {
   return *c;
 }
 
-struct Paired {
-  double ours = 0, theirs = 0;
-};
 std::map<int, Paired> unpack_one_ms, add_one_ms;  // by member count
 
-// Runs ours and theirs in turn, the first place alternating; returns the
-// medians in milliseconds.
+// Runs ours and theirs in turn (bench_runs::paired_runs) and shows the
+// medians and their ratio.
 template <typename Ours, typename Theirs>
-Paired paired_runs(benchmark::State& state, Ours ours, Theirs theirs) {
-  ours();  // warm-up: page cache, program images
-  theirs();
-  std::vector<double> a, b;
-  bool ours_first = true;
-  for (auto _ : state) {
-    if (ours_first) {
-      a.push_back(ours());
-      b.push_back(theirs());
-    } else {
-      b.push_back(theirs());
-      a.push_back(ours());
-    }
-    state.SetIterationTime(a.back());
-    ours_first = !ours_first;
-  }
-  Paired p{median(a) * 1000, median(b) * 1000};
+Paired paired_runs_shown(benchmark::State& state, Ours ours, Theirs theirs) {
+  const Paired p = bench_runs::paired_runs(state, ours, theirs);
   state.counters["ours_ms"] = p.ours;
   state.counters["theirs_ms"] = p.theirs;
   state.counters["ratio"] = p.theirs > 0 ? p.ours / p.theirs : 0;
@@ -326,7 +296,7 @@ void unpack_one(benchmark::State& state) {
     return timed_run("/usr/bin/unzip", {"-q", "-o", c.archive().string(), c.wanted}, c.options());
   };
   fs::copy_file(c.kept(), c.archive(), fs::copy_options::overwrite_existing);
-  unpack_one_ms[c.members] = paired_runs(state, ours, theirs);
+  unpack_one_ms[c.members] = paired_runs_shown(state, ours, theirs);
 }
 
 // pkzip world NEW.ZZT -m -ex against zip -9 -m world.zip NEW.ZZT followed by
@@ -345,7 +315,7 @@ void add_one(benchmark::State& state) {
     if (!platform::make_durable(c.archive())) std::fprintf(stderr, "could not flush %s\n", c.archive().c_str());
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
-  add_one_ms[c.members] = paired_runs(state, ours, theirs);
+  add_one_ms[c.members] = paired_runs_shown(state, ours, theirs);
 }
 
 // ------------------------------------------------------------ a launch

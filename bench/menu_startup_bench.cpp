@@ -37,11 +37,13 @@
 #include <thread>
 #include <vector>
 
+#include "bench/paired_runs.h"
 #include "tests/support/test_support.h"
 
 extern char** environ;
 
 namespace fs = std::filesystem;
+using bench_runs::median;
 
 namespace {
 
@@ -319,13 +321,6 @@ BENCHMARK_CAPTURE(start_up, large, std::string("large"), &large_drive)
     ->UseManualTime()
     ->Iterations(iterations)
     ->Unit(benchmark::kMillisecond);
-
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 }  // namespace
 

@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "programs/game/world_format.h"
+#include "bench/paired_runs.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
+using bench_runs::median;
+using bench_runs::timed_run;
 
 namespace {
 
@@ -75,23 +78,6 @@ struct Collection {
   }
 };
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double timed_run(const fs::path& program, const std::vector<std::string>& args,
-                 const test_support::RunOptions& o) {
-  const auto start = std::chrono::steady_clock::now();
-  const auto result = test_support::run(program, args, o);
-  const double elapsed =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (result.exit_status != 0 || result.output.empty())
-    std::fprintf(stderr, "%s failed: %s\n", program.c_str(), result.errors.c_str());
-  return elapsed;
-}
-
 double show_ms = 0, unzip_ms = 0;
 
 // karvo show W2000 --color=always against unzip -p world.zip W2000.ZZT,
@@ -107,23 +93,9 @@ void show_one(benchmark::State& state) {
   auto theirs = [&] {
     return timed_run("/usr/bin/unzip", {"-p", c.archive().string(), c.wanted + ".ZZT"}, options);
   };
-  ours();  // warm-up: page cache, program images
-  theirs();
-  std::vector<double> a, b;
-  bool ours_first = true;
-  for (auto _ : state) {
-    if (ours_first) {
-      a.push_back(ours());
-      b.push_back(theirs());
-    } else {
-      b.push_back(theirs());
-      a.push_back(ours());
-    }
-    state.SetIterationTime(a.back());
-    ours_first = !ours_first;
-  }
-  show_ms = median(a) * 1000;
-  unzip_ms = median(b) * 1000;
+  const auto medians = bench_runs::paired_runs(state, ours, theirs);
+  show_ms = medians.ours;
+  unzip_ms = medians.theirs;
   state.counters["show_ms"] = show_ms;
   state.counters["unzip_ms"] = unzip_ms;
 }

@@ -11,14 +11,8 @@ namespace scenarios {
 namespace {
 
 TEST(DosSort, TheDosSortProgramSortsTheWorldListThroughTheEmulator) {
-  if (!fs::exists("/usr/bin/dosbox")) GTEST_SKIP() << "dosbox is not installed";
-  const fs::path sort = test_support::bin_dir() / "DOSSORT.COM";
-  if (!fs::exists(sort)) GTEST_SKIP() << "nasm is not installed, so the DOS sort program was not assembled";
   Drive drive;
-  // SORT.COM is found before SORT.EXE; the stand-in goes so that only the
-  // DOS program can answer to "sort".
-  fs::remove(drive.path("DOS") / "SORT.EXE");
-  fs::copy_file(sort, drive.path("DOS") / "SORT.COM");
+  if (const auto why = use_the_dos_sort(drive); !why.empty()) GTEST_SKIP() << why;
 
   // The new worlds go after WELCOME; only a sort puts WELCOME last.
   auto result = drive.run_karvo("  Q");  // "New ZZT games found!", "New saved games found!", quit

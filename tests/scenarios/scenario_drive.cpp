@@ -51,6 +51,16 @@ test_support::RunResult Drive::run_karvo(const std::string& keys,
   return run(root() / "COMMAND.COM", {"/C", "karvo"}, keys, menu(), environment).result;
 }
 
+std::string use_the_dos_sort(const Drive& drive) {
+  if (!fs::exists("/usr/bin/dosbox")) return "dosbox is not installed";
+  const fs::path sort = test_support::bin_dir() / "DOSSORT.COM";
+  if (!fs::exists(sort)) return "nasm is not installed, so the DOS sort program was not assembled";
+  // SORT.COM is found before SORT.EXE.
+  fs::remove(drive.path("DOS") / "SORT.EXE");
+  fs::copy_file(sort, drive.path("DOS") / "SORT.COM");
+  return "";
+}
+
 std::string read_entry(const fs::path& folder, const std::string& name) {
   const auto file = find_entry(folder, name);
   return file.empty() ? std::string() : test_support::read_file(file);

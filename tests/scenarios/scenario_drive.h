@@ -64,6 +64,12 @@ test_support::Tmux start_in_terminal(const Drive& drive, int width = 80, int hei
 using test_support::find_entry;
 // The bytes of that file ("" when missing: callers check existence first).
 std::string read_entry(const fs::path& folder, const std::string& name);
+
+// Puts the DOS sort program (assembled from tests/scenarios/dos_sort) into
+// the drive's C:\DOS as SORT.COM, in place of the stand-in SORT.EXE, so
+// that only the DOS program can answer to "sort". Empty, or why it cannot
+// be done here (no dosbox, or no nasm to assemble it): the test then skips.
+std::string use_the_dos_sort(const Drive& drive);
 // The entry names of `folder`, in capitals.
 std::set<std::string> entries(const fs::path& folder);
 

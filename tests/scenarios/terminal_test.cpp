@@ -138,12 +138,8 @@ TEST(TerminalWithoutDisplay, ADosGameIsRefusedClearlyAndTheMenuComesBack) {
 // same; the world list comes back sorted.
 TEST(TerminalWithoutDisplay, TheDosSortRunsWithoutAWindow) {
   if (!test_support::Tmux::available()) GTEST_SKIP() << "tmux is not installed";
-  if (!fs::exists("/usr/bin/dosbox")) GTEST_SKIP() << "dosbox is not installed";
-  const fs::path sort = test_support::bin_dir() / "DOSSORT.COM";
-  if (!fs::exists(sort)) GTEST_SKIP() << "nasm is not installed, so the DOS sort program was not assembled";
   Drive drive;
-  fs::remove(drive.path("DOS") / "SORT.EXE");
-  fs::copy_file(sort, drive.path("DOS") / "SORT.COM");
+  if (const auto why = use_the_dos_sort(drive); !why.empty()) GTEST_SKIP() << why;
   auto terminal = start_in_terminal(drive, 80, 25, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
   for (const char* text : {"New ZZT games found!", "New saved games found!"}) {
     ASSERT_TRUE(terminal.wait_for(text)) << terminal.last_capture();
