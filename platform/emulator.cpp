@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/headless_mode.h"
 #include "platform/run_time_error.h"
 #include "platform/terminal_mode.h"
 #include "platform/terminal_size.h"

@@ -60,21 +60,6 @@ std::string dos_form(const std::vector<std::string>& names) {
 
 }  // namespace
 
-char to_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string to_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = to_upper(c);
-  return out;
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (to_upper(a[i]) != to_upper(b[i])) return false;
-  return true;
-}
-
 std::string DosPath::to_string() const {
   std::string out(1, drive);
   out += ":";
@@ -218,7 +203,7 @@ fs::path FileSystem::existing_entry(const DosPath& p, std::string_view shown) co
 fs::path FileSystem::resolve_for_create(std::string_view dos_path) const {
   DosPath p = parse(dos_path);
   const fs::path& root = drives_.at(p.drive);
-  ParentFolder folder = parent_folder(root, std::move(p), short_names_, dos_path);
+  ParentFolder folder = parent_folder(root, std::move(p.components), short_names_, dos_path);
   if (auto existing = find_entry(folder.host, folder.name, short_names_)) {
     refuse_if_outside(root, folder.host / *existing);
     return folder.host / *existing;
@@ -249,7 +234,7 @@ void FileSystem::rename(std::string_view from, std::string_view to) {
   DosPath target = parse(to);
   const std::string both = std::string(from) + " -> " + std::string(to);
   if (target.drive != source_path.drive) throw RunTimeError(error_code::rename_across_disks, both);
-  ParentFolder folder = parent_folder(drives_.at(target.drive), std::move(target), short_names_, to);
+  ParentFolder folder = parent_folder(drives_.at(target.drive), std::move(target.components), short_names_, to);
   if (find_entry(folder.host, folder.name, short_names_))
     throw RunTimeError(error_code::file_already_exists, std::string(to));
   if (!is_valid_dos_name(folder.name)) throw RunTimeError(error_code::bad_file_name, std::string(to));

@@ -47,16 +47,6 @@ struct DirectoryListing {
   std::vector<std::string> skipped;      // host names another entry's DOS name hides
 };
 
-// DOS's upper case of a name or a text: a-z become A-Z, every other byte
-// stays (the file system's rule for names, and the programs' rule for texts).
-std::string to_upper(std::string_view text);
-char to_upper(char c);
-// Equality of two names or texts under that upper case.
-bool equals_ignoring_case(std::string_view a, std::string_view b);
-
-// Short names handed out, per host folder: folder -> host name -> DOS name.
-using ShortNameCache = std::map<std::string, std::map<std::string, std::string>>;
-
 class FileSystem {
  public:
   // Drives from KARVO_DRIVE_<LETTER> (C: is "/" when none is set), the

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/durable.h"
 #include "platform/fd_io.h"
 #include "platform/file_opening.h"
 #include "platform/file_system.h"
@@ -248,16 +249,6 @@ void ReplacingTextOutput::write(std::string_view bytes) {
   if (const HostResult written = impl_->replacement.write(bytes.data(), bytes.size()); !written)
     throw RunTimeError(write_error_code(written.error().value()), impl_->dos_path);
 }
-namespace {
-// fsync of a host file or folder; one whose file system cannot sync counts
-// as done.
-HostResult sync_host(const std::filesystem::path& path, int flags) {
-  const UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC));
-  if (!fd || (::fsync(fd.get()) != 0 && errno != EINVAL)) return HostResult::from_errno();
-  return {};
-}
-}  // namespace
-
 void ReplacingTextOutput::write_line(std::string_view text) {
   write(text);
   write("\r\n");
@@ -291,15 +282,6 @@ bool work_in_folder(const std::filesystem::path& folder) {
   // (a kill ends it too).
   fd.release();
   return alone;
-}
-
-HostResult make_durable(const std::filesystem::path& host_file) {
-  if (HostResult synced = sync_host(host_file, O_RDONLY); !synced) return synced;
-  return make_folder_durable(host_file.parent_path());
-}
-
-HostResult make_folder_durable(const std::filesystem::path& folder) {
-  return sync_host(folder, O_RDONLY | O_DIRECTORY);
 }
 
 // ----------------------------------------------------------- whole files

@@ -143,12 +143,4 @@ class StreamFile {
 // locked.
 bool work_in_folder(const std::filesystem::path& folder);
 
-// Puts a finished host file and its directory entry on disk (fsync of the
-// file and of its folder), so that a power cut right afterwards cannot lose
-// it.
-HostResult make_durable(const std::filesystem::path& host_file);
-// The same for the entries of a folder alone: a file created or renamed
-// there, whose bytes are on disk already.
-HostResult make_folder_durable(const std::filesystem::path& folder);
-
 }  // namespace platform

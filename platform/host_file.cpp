@@ -14,7 +14,7 @@
 #include <mutex>
 #include <set>
 
-#include "platform/files.h"
+#include "platform/durable.h"
 
 namespace platform {
 

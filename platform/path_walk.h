@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/dos_names.h"
-#include "platform/file_system.h"
 
 namespace platform {
 
@@ -58,15 +57,15 @@ Walk walk(const std::filesystem::path& root, const std::vector<std::string>& com
 Walk walk_to_folder(const std::filesystem::path& root, const std::vector<std::string>& components,
                     ShortNameCache& cache, std::string_view shown);
 
-// The existing host folder that holds the entry a path names, and the
-// entry's name as given. `shown` is the path for errors: 64 for the root
-// (it names no entry), 76 when the folder does not exist.
+// The existing host folder that holds the entry a path's `components`
+// name, and the entry's name as given. `shown` is the path for errors: 64
+// for the root (it names no entry), 76 when the folder does not exist.
 struct ParentFolder {
   std::filesystem::path host;
   std::string name;
 };
-ParentFolder parent_folder(const std::filesystem::path& root, DosPath path, ShortNameCache& cache,
-                           std::string_view shown);
+ParentFolder parent_folder(const std::filesystem::path& root, std::vector<std::string> components,
+                           ShortNameCache& cache, std::string_view shown);
 
 // A drive's folder as the walk compares it: links resolved, no trailing
 // slash.

@@ -13,9 +13,10 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/console.h"
 #include "platform/fd_io.h"
+#include "platform/headless_mode.h"
 #include "platform/host_file.h"
+#include "platform/screen_log.h"
 #include "platform/unique_fd.h"
 
 namespace platform::screen_state {
