@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "platform/cp437.h"
+#include "platform/fd_io.h"
 #include "platform/host_result.h"
 #include "platform/path_walk.h"
 #include "platform/run_time_error.h"
@@ -24,18 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// Writes all of `text` to `fd`.
-HostResult write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return HostResult::from_errno();
-    if (n == 0) return HostResult::failure(EIO);  // no progress: never wait on it
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
 
 // Renames without ever replacing an entry that appeared in the meantime.
 void rename_without_replacing(const fs::path& source, const fs::path& destination, const std::string& target_shown,
@@ -378,7 +367,7 @@ void FileSystem::write_state(const fs::path& file) const {
   const std::string shown = "DOS state " + file.string();
   UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!fd) throw RunTimeError(error_code_from_errno(errno), shown);
-  HostResult written = write_all(fd.get(), text);
+  HostResult written = fd_io::write_all(fd.get(), text);
   if (HostResult closed = fd.close(); written && !closed) written = closed;
   if (written) return;
   // Half a state would send the parent to a directory the child never

@@ -48,11 +48,9 @@ class OutputBuffer {
   }
   void flush_quietly() {
     if (!fd_ || buffer_.empty()) return;
-    errno = 0;
-    // A write that takes no byte sets no errno: the disk has no room.
-    int err = fd_io::write_all(fd_.get(), buffer_) ? 0 : (errno ? errno : ENOSPC);
+    const HostResult written = fd_io::write_all(fd_.get(), buffer_);
     buffer_.clear();
-    if (err && !pending_errno_) pending_errno_ = err;
+    if (!written && !pending_errno_) pending_errno_ = written.error().value();
   }
   void flush() {
     flush_quietly();
@@ -363,9 +361,8 @@ int StreamFile::descriptor() const { return impl_ ? impl_->fd.get() : -1; }
 
 void StreamFile::write(std::string_view bytes) {
   if (!impl_ || impl_->write_failure) return;
-  errno = 0;
-  // A write that takes no byte sets no errno: the disk has no room.
-  if (!fd_io::write_all(impl_->fd.get(), bytes)) impl_->write_failure = errno ? errno : ENOSPC;
+  if (const HostResult written = fd_io::write_all(impl_->fd.get(), bytes); !written)
+    impl_->write_failure = written.error().value();
 }
 
 void StreamFile::close() {

@@ -39,10 +39,8 @@ ChildStream given_input(const std::string& bytes) {
   ChildStream input{HandedFile::make("karvo-input", ""), {}};
   const std::string path = input.file.path().string();
   UniqueFd writing(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-  if (!writing || !fd_io::write_all(writing.get(), bytes)) {
-    const int failure = errno;
-    throw RunTimeError(error_code_from_errno(failure), path);
-  }
+  const HostResult written = writing ? fd_io::write_all(writing.get(), bytes) : HostResult::from_errno();
+  if (!written) throw RunTimeError(error_code_from_errno(written.error().value()), path);
   writing.reset();
   input.fd.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!input.fd) {

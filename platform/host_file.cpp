@@ -171,10 +171,10 @@ long long HostFileReader::read(std::uint64_t offset, void* out, std::size_t leng
   return static_cast<long long>(done);
 }
 
-bool HostFileReader::read_all(std::string& out, std::uint64_t limit) {
+HostResult HostFileReader::read_all(std::string& out, std::uint64_t limit) {
   std::uint64_t size = 0;
   std::int64_t mtime = 0;
-  if (!size_and_time(size, mtime)) return false;
+  if (!size_and_time(size, mtime)) return HostResult::failure(error_);
   // Room for one byte more than the file is said to hold: a read that
   // takes nothing there shows that it ends as said.
   const std::uint64_t most = limit == UINT64_MAX ? limit : limit + 1;
@@ -186,19 +186,13 @@ bool HostFileReader::read_all(std::string& out, std::uint64_t limit) {
       out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(most, done * 2)));
     }
     const ssize_t n = pread_some(fd_.get(), out.data() + done, out.size() - done, done);
-    if (n < 0) {
-      error_ = errno;
-      return false;
-    }
+    if (n < 0) return fail(errno);
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
-  if (done > limit) {
-    error_ = EFBIG;
-    return false;
-  }
+  if (done > limit) return fail(EFBIG);
   out.resize(done);
-  return true;
+  return {};
 }
 
 // ------------------------------------------------------- HostFileReplacement

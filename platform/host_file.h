@@ -4,7 +4,8 @@
 // kept in memory and writes leave in large pieces, so that small reads,
 // seeks and writes cost no system call each. Failures are HostResults;
 // error() keeps the errno of the last one too, as libzip's source protocol
-// takes it (the archiver's), and for read(), which returns a count.
+// takes it (the archiver's), and for read() and size_and_time(), which
+// that protocol alone keeps.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -36,10 +37,10 @@ class HostFileReader {
   // Reads up to `length` bytes at `offset`: fewer only at the end of the
   // file; -1 on a failure (see error()).
   long long read(std::uint64_t offset, void* out, std::size_t length);
-  // Every byte of the open file, into `out`: false when a read fails, or
-  // when the file holds more than `limit` bytes (EFBIG), so that a file
+  // Every byte of the open file, into `out`: a failure when a read fails,
+  // or when the file holds more than `limit` bytes (EFBIG), so that a file
   // that grows while it is read never takes more memory than allowed.
-  bool read_all(std::string& out, std::uint64_t limit = UINT64_MAX);
+  HostResult read_all(std::string& out, std::uint64_t limit = UINT64_MAX);
   int error() const { return error_; }
 
  private:

@@ -24,12 +24,12 @@ std::string screen_log_entry(const Screen& screen) {
 void append_screen_log(const std::string& file, const Screen& screen) {
   static bool warned = false;
   const UniqueFd fd(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
-  const bool ok = fd && fd_io::write_all(fd.get(), screen_log_entry(screen));
-  const int error = errno;
-  if (ok || warned) return;
+  const HostResult written = fd ? fd_io::write_all(fd.get(), screen_log_entry(screen)) : HostResult::from_errno();
+  if (written || warned) return;
   warned = true;
-  fd_io::write_all(2, "Cannot write the screen log " + file + ": " + std::strerror(error) +
-                          ". Check KARVO_SCREEN_LOG names a file that can be written.\n");
+  // Standard error refusing too leaves nothing more to do.
+  (void)fd_io::write_all(2, "Cannot write the screen log " + file + ": " + std::strerror(written.error().value()) +
+                                ". Check KARVO_SCREEN_LOG names a file that can be written.\n");
 }
 
 }  // namespace platform

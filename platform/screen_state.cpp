@@ -41,7 +41,7 @@ std::string variable(const char* name) {
 void warn(bool& warned, const std::string& message) {
   if (warned) return;
   warned = true;
-  fd_io::write_all(2, message + "\n");
+  (void)fd_io::write_all(2, message + "\n");  // standard error refusing leaves nothing to do
 }
 
 // What an open stream is: the device and inode of the file or pipe behind
