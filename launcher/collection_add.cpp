@@ -274,8 +274,8 @@ int add_to_collection(SetUpDrive& drive, const std::vector<std::string>& files, 
   try {
     read_taken_names(drive, names);
   } catch (const platform::RunTimeError& error) {
-    errors << "karvo: cannot list the ZZT directory " << drive.zzt_directory << ": "
-           << platform::error_message(error.code()) << "; nothing was added.\n";
+    report(errors, "cannot list the ZZT directory " + drive.zzt_directory + ": " +
+                       platform::error_message(error.code()) + "; nothing was added.");
     return 1;
   }
   bool all_added = true, any_added = false;
@@ -285,9 +285,9 @@ int add_to_collection(SetUpDrive& drive, const std::vector<std::string>& files, 
       added = add_file(drive, argument, names);
     } catch (const Refusal& refusal) {
       // A ZIP file comes in whole or not at all.
-      errors << "karvo: " << refusal.what()
-             << (extension_of(fs::path(argument).filename().string()) == "ZIP" ? "; nothing of it was added.\n"
-                                                                               : "; not added.\n");
+      report(errors, refusal.what() + std::string(extension_of(fs::path(argument).filename().string()) == "ZIP"
+                                                      ? "; nothing of it was added."
+                                                      : "; not added."));
       all_added = false;
       continue;
     }

@@ -80,11 +80,11 @@ int show_world(const ShowOptions& options, const std::optional<std::filesystem::
               << std::flush;
     return 0;
   } catch (const Refusal& refusal) {
-    std::cerr << "karvo: " << refusal.what() << "\n";
+    report(std::cerr, refusal.what());
   } catch (const world_format::FormatError& error) {
-    std::cerr << "karvo: " << source << ": " << error.what() << "\n";
+    report(std::cerr, source + ": " + error.what());
   } catch (const std::exception& error) {
-    std::cerr << "karvo: " << source << ": it cannot be shown (" << error.what() << ")\n";
+    report(std::cerr, source + ": it cannot be shown (" + error.what() + ")");
   }
   return 1;
 }
