@@ -282,6 +282,14 @@ bool work_in_folder(const std::filesystem::path& folder) {
   return alone;
 }
 
+void sweep_stale_replacements(const FileSystem& fs, std::string_view dos_directory) {
+  try {
+    remove_stale_replacements(fs.resolve_existing(dos_directory));
+  } catch (const RunTimeError&) {
+    // Nothing to sweep where the directory cannot be reached.
+  }
+}
+
 // ----------------------------------------------------------- whole files
 
 std::string read_whole_file(FileSystem& fs, std::string_view dos_path) {

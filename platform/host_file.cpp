@@ -89,9 +89,10 @@ pid_t replacement_maker(std::string_view name) {
 // (EPERM) counts as alive.
 bool process_is_gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
-// Removes the new files of replacements in `folder` whose makers are gone:
-// a process killed before its rename leaves one, which nothing would ever
-// finish. Looked for once per folder and process.
+}  // namespace
+
+bool is_replacement_file(std::string_view name) { return replacement_maker(name) > 0; }
+
 void remove_stale_replacements(const std::filesystem::path& folder) {
   static std::mutex mutex;
   static std::set<std::filesystem::path> looked_at;
@@ -105,10 +106,6 @@ void remove_stale_replacements(const std::filesystem::path& folder) {
     if (maker > 0 && maker != ::getpid() && process_is_gone(maker)) ::unlink(it->path().c_str());
   }
 }
-
-}  // namespace
-
-bool is_replacement_file(std::string_view name) { return replacement_maker(name) > 0; }
 
 // ------------------------------------------------------------ HostFileReader
 

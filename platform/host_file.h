@@ -112,6 +112,12 @@ HostResult create_file(const std::filesystem::path& target, std::string_view byt
 // True when `name` is the new file of a replacement (.karvo-PID-N.new).
 bool is_replacement_file(std::string_view name);
 
+// Removes the new files of replacements in `folder` whose makers are gone:
+// a process killed before its rename leaves one, which nothing would ever
+// finish. Looked for once per folder and process: by the first replacement
+// there, or before, by a program's start (sweep_stale_replacements).
+void remove_stale_replacements(const std::filesystem::path& folder);
+
 // What the host tells of an entry by its path (one stat: a link counts as
 // what it leads to). An entry that cannot be looked at (a link to nothing,
 // a folder on the way that may not be searched) is missing.
