@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 
 #include "platform/cp437.h"
 #include "platform/fd_io.h"
+#include "platform/host_file.h"
 #include "platform/host_result.h"
 #include "platform/path_walk.h"
 #include "platform/run_time_error.h"
@@ -379,9 +379,12 @@ void FileSystem::write_state(const fs::path& file) const {
 }
 
 void FileSystem::read_state(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
+  std::string text;
+  (void)read_host_file(file, text);  // a state that cannot be read names no directory
+  for (std::string_view rest = text; !rest.empty();) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    const std::string line(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
     if (line.rfind("current=", 0) == 0 && line.size() > 8) {
       char d = to_upper(line[8]);
       if (drives_.count(d)) current_drive_ = d;

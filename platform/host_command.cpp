@@ -5,12 +5,11 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "platform/child_process.h"
 #include "platform/fd_io.h"
+#include "platform/host_file.h"
 #include "platform/run_time_error.h"
 #include "platform/unique_fd.h"
 
@@ -76,8 +75,7 @@ int run_host_command(const HostCommand& command) {
                                             command.program.string(), nullptr});
   const int status = child.wait();
   if (output) {
-    std::ifstream caught(output->file.path(), std::ios::binary);
-    command.captured_output->assign(std::istreambuf_iterator<char>(caught), std::istreambuf_iterator<char>());
+    (void)read_host_file(output->file.path(), *command.captured_output);  // none caught: empty
   }
   return status;
 }

@@ -171,6 +171,7 @@ long long HostFileReader::read(std::uint64_t offset, void* out, std::size_t leng
 HostResult HostFileReader::read_all(std::string& out, std::uint64_t limit) {
   std::uint64_t size = 0;
   std::int64_t mtime = 0;
+  out.clear();
   if (!size_and_time(size, mtime)) return HostResult::failure(error_);
   // Room for one byte more than the file is said to hold: a read that
   // takes nothing there shows that it ends as said.
@@ -183,13 +184,26 @@ HostResult HostFileReader::read_all(std::string& out, std::uint64_t limit) {
       out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(most, done * 2)));
     }
     const ssize_t n = pread_some(fd_.get(), out.data() + done, out.size() - done, done);
-    if (n < 0) return fail(errno);
+    if (n < 0) {
+      out.clear();
+      return fail(errno);
+    }
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
-  if (done > limit) return fail(EFBIG);
+  if (done > limit) {
+    out.clear();
+    return fail(EFBIG);
+  }
   out.resize(done);
   return {};
+}
+
+HostResult read_host_file(const std::filesystem::path& file, std::string& out, std::uint64_t limit) {
+  out.clear();
+  HostFileReader reader;
+  if (const HostResult opened = reader.open(file); !opened) return opened;
+  return reader.read_all(out, limit);
 }
 
 // ------------------------------------------------------- HostFileReplacement

@@ -37,9 +37,10 @@ class HostFileReader {
   // Reads up to `length` bytes at `offset`: fewer only at the end of the
   // file; -1 on a failure (see error()).
   long long read(std::uint64_t offset, void* out, std::size_t length);
-  // Every byte of the open file, into `out`: a failure when a read fails,
-  // or when the file holds more than `limit` bytes (EFBIG), so that a file
-  // that grows while it is read never takes more memory than allowed.
+  // Every byte of the open file, into `out`: a failure (and `out` empty)
+  // when a read fails, or when the file holds more than `limit` bytes
+  // (EFBIG), so that a file that grows while it is read never takes more
+  // memory than allowed.
   HostResult read_all(std::string& out, std::uint64_t limit = UINT64_MAX);
   int error() const { return error_; }
 
@@ -51,6 +52,10 @@ class HostFileReader {
   std::uint64_t block_start_ = 0;
   std::size_t block_length_ = 0; // bytes of the file from block_start_ held in block_
 };
+
+// Every byte of the host file `file` into `out`, as HostFileReader's
+// read_all: the one way platform reads a whole host file.
+HostResult read_host_file(const std::filesystem::path& file, std::string& out, std::uint64_t limit = UINT64_MAX);
 
 // The one way a file is replaced whole: a new file beside `target` (beside
 // the file a link points to, when target is a link: the link stays and the
