@@ -5,6 +5,7 @@
 // screen, the list, the archive's bytes and the files of the menu directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "tests/utilities/utility_drive.h"
@@ -169,6 +170,25 @@ TEST(Removers, ADeleteThatFailsRemovesNothing) {
     drive.expect_unchanged(archive);
     EXPECT_FALSE(drive.exists(remover.member));
     EXPECT_FALSE(drive.exists(remover.left_as));
+  }
+}
+
+// The member an archive holds alone: the delete leaves no member, and the
+// removal finishes.
+TEST(Removers, TheOnlyMemberOfAnArchiveIsTakenOut) {
+  for (const auto& remover : removers) {
+    SCOPED_TRACE(remover.name);
+    Drive drive(remover);
+    drive.make_archive(remover.archive, {{remover.member, member_bytes}});
+    auto run = drive.remove();
+    EXPECT_EQ(run.result.exit_status, 0) << run.result.errors;
+    EXPECT_EQ(drive.read(remover.list), remover.list_after);
+    if (drive.exists(remover.archive)) {
+      const auto members = drive.members(remover.archive);
+      EXPECT_EQ(std::count(members.begin(), members.end(), remover.member), 0);
+    }
+    EXPECT_EQ(drive.read(remover.left_as), member_bytes);
+    EXPECT_TRUE(run.shows(remover.closing));
   }
 }
 

@@ -55,6 +55,8 @@ void delete_member(platform::Console& console, platform::FileSystem& fs, const s
                    const std::string& member, const std::string& remove, bool unpacked_here) {
   auto& screen = console.screen();
   platform::run_shell_command(console, fs, remove);
+  // An archive left without members may be gone: it holds the member no more.
+  if (!fs.exists(archive)) return;
   const ArchivedMembers left = members_named(fs, archive, member);
   if (!left.why_unreadable.empty()) {
     // Whatever became of the archive, the copy here may be the only one.
