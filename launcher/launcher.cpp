@@ -223,6 +223,7 @@ int launch(const LauncherOptions& options, const Installation& installation, con
     std::cout << "Karvo is set up on " << drive.string() << ". Type karvo to start the menu.\n";
     return 0;
   }
+  finish_cut_short_add(drive, std::cout);
   start_on_drive(options.action, shell, drive);
 }
 

@@ -99,7 +99,9 @@ TEST_F(Collection, AddCopiesEachWorldAndSavedGameUnderAFreeNameAndTheNextStartIn
   const std::string players_town = world("TOWN");
   write_file(zzt() / "TOWN.ZZT", players_town);  // the player's own, not yet indexed
   const std::string town = world("Town Hall"), welcome = world("Another welcome"), castle = world("Castle");
-  const std::string saved = saved_game("WELCOME"), city = world("CITY"), caves = world("Caves"),
+  // Not the bytes of the drive's own saved game of WELCOME, which would be refused as in the collection already.
+  const std::string saved = world_format::make_saved_game(world_format::make_world({"WELCOME", {"Title", "Inn"}, false})),
+                    city = world("CITY"), caves = world("Caves"),
                     mine = saved_game("CITY");
   write_file(downloads() / "town.zzt", town);
   write_file(downloads() / "welcome.zzt", welcome);
@@ -124,17 +126,21 @@ TEST_F(Collection, AddCopiesEachWorldAndSavedGameUnderAFreeNameAndTheNextStartIn
             "Added " + from + "pack.zip: city.zzt as C:\\ZZT\\CITY.ZZT.\n"
             "Added " + from + "pack.zip: worlds/caves.zzt as C:\\ZZT\\CAVES.ZZT.\n"
             "Added " + from + "pack.zip: MINE.SAV as C:\\ZZT\\MINE.SAV.\n"
+            "Copied " + from + "pack.zip: CITY.HI as C:\\ZZT\\CITY.HI, the high scores of CITY.\n"
+            "Left out of " + from + "pack.zip (neither worlds nor saved games): README.TXT.\n"
             "The next start of karvo indexes them and packs them away.\n");
   const std::map<std::string, std::string> expected = {
       {"ZZT.EXE", read_file(zzt() / "ZZT.EXE")}, {"TOWN.ZZT", players_town}, {"TOWN2.ZZT", town},
       {"WELCOME2.ZZT", welcome}, {"castle weavia 21.zzt", castle}, {"SAVED2.SAV", saved}, {"NUL2.ZZT", device},
-      {"CITY.ZZT", city}, {"CAVES.ZZT", caves}, {"MINE.SAV", mine}};
+      {"CITY.ZZT", city}, {"CAVES.ZZT", caves}, {"MINE.SAV", mine}, {"CITY.HI", "scores"}};
   EXPECT_EQ(snapshot(zzt()), expected);  // nothing else, no temporary left
 
   // The next start finds them (a key for each "Push a key..."), then Q.
   auto menu = karvo({}, std::string(12, ' ') + "Q");
   ASSERT_EQ(menu.exit_status, 0) << menu.output << menu.errors;
-  EXPECT_EQ(snapshot(zzt()), (std::map<std::string, std::string>{{"ZZT.EXE", expected.at("ZZT.EXE")}}));
+  // High scores stay where the game looks for them.
+  EXPECT_EQ(snapshot(zzt()),
+            (std::map<std::string, std::string>{{"ZZT.EXE", expected.at("ZZT.EXE")}, {"CITY.HI", "scores"}}));
 
   auto listed = karvo({"list"});
   ASSERT_EQ(listed.exit_status, 0) << listed.output << listed.errors;
