@@ -349,15 +349,48 @@ Planned plan_under_dos_name(const Candidate& candidate, TakenNames& names) {
   return Planned{candidate, file, file, *name, why};
 }
 
+// Whether two worlds or saved games have the same bytes outside the header
+// name.
+bool same_apart_from_name(std::string_view a, std::string_view b) {
+  constexpr std::size_t name_end = name_length_offset + 1 + world_format::name_field_size;
+  if (a.size() != b.size() || a.size() < name_end) return false;
+  return a.substr(0, name_length_offset) == b.substr(0, name_length_offset) && a.substr(name_end) == b.substr(name_end);
+}
+
+// The header names the menu's indexing repaired, by the name each world
+// got (the repair log modnames: pairs of lines, the stored name and the
+// new one), in capitals.
+std::map<std::string, std::set<std::string>> repaired_names(SetUpDrive& drive) {
+  std::map<std::string, std::set<std::string>> repaired;
+  try {
+    if (!drive.dos.exists(drive.config.menu_directory_slash + common::menu_file::modnames)) return repaired;
+    platform::TextInput in(drive.dos, drive.config.menu_directory_slash + common::menu_file::modnames);
+    while (!in.at_end()) {
+      const std::string stored = common::read_line(in);
+      if (in.at_end()) break;
+      repaired[platform::to_upper(common::read_line(in))].insert(platform::to_upper(stored));
+    }
+  } catch (const platform::RunTimeError&) {
+  }
+  return repaired;
+}
+
 // Where bytes already are in the collection: the worlds of world.zip, the
 // saved games of saves.zip and the worlds and saved games of the ZZT
 // directory, by their size, each with the name the player knows it by.
-// Bytes of the same size are compared whole, only when a file of that size
-// comes.
+// Bytes of the same size are compared whole, only when a file of that
+// size comes. A world the menu has indexed may carry another header name
+// than the file it came from (the repair gives it its menu name): it
+// holds the file's bytes too when the rest is the same and the repair log
+// names the file's header name as the one it had.
 class CollectionBytes {
  public:
-  explicit CollectionBytes(SetUpDrive& drive) {
+  explicit CollectionBytes(SetUpDrive& drive) : repaired_(repaired_names(drive)) {
     add_archive(drive, common::menu_file::world_archive, [](const std::string& stem) { return stem; });
+    for (auto& [size, entry] : entries_) {
+      const auto found = repaired_.find(entry.name);
+      if (found != repaired_.end()) entry.old_names = found->second;
+    }
     std::map<std::string, std::string> savegame_of;  // id -> savegame name
     try {
       platform::TextInput in(drive.dos, common::menu_file::saves);
@@ -377,12 +410,12 @@ class CollectionBytes {
     for (const auto& [dos, host] : names.host_by_dos) {
       if (!kind_of(dos)) continue;
       const platform::HostFileStatus status = platform::host_file_status(folder / host);
-      if (status.is_file()) entries_.emplace(status.size, Entry{stem_of(dos), folder / host, nullptr, {}, {}});
+      if (status.is_file()) entries_.emplace(status.size, Entry{stem_of(dos), folder / host, nullptr, {}, {}, {}});
     }
   }
 
   void add_bytes(const std::string& bytes, const std::string& name) {
-    entries_.emplace(bytes.size(), Entry{name, {}, nullptr, {}, bytes});
+    entries_.emplace(bytes.size(), Entry{name, {}, nullptr, {}, bytes, {}});
   }
 
   // The name of what holds `bytes` already, or nothing.
@@ -401,10 +434,15 @@ class CollectionBytes {
     std::shared_ptr<platform::ZipReader> archive;     // an archive's member, or
     platform::ZipMember member;
     std::string bytes;                                // bytes of this run
+    std::set<std::string> old_names;                  // the header names the repair gave it its name for
 
     bool holds(const std::string& wanted) const {
       try {
-        if (archive) return archive->read(member, largest_world) == wanted;
+        if (archive) {
+          const std::string packed = archive->read(member, largest_world);
+          return packed == wanted || (same_apart_from_name(packed, wanted) &&
+                                      old_names.count(platform::to_upper(header_name(wanted))));
+        }
         if (!file.empty()) {
           const platform::PlainFileRead read = platform::read_plain_file(file, largest_world);
           return read && read.bytes == wanted;
@@ -427,7 +465,7 @@ class CollectionBytes {
       for (const platform::ZipMember& member : archive->members()) {
         if (member.is_directory || member.is_link) continue;
         const std::string stored = platform::to_upper(member.name);
-        entries_.emplace(member.size, Entry{name_of(stem_of(stored)), {}, archive, member, {}});
+        entries_.emplace(member.size, Entry{name_of(stem_of(stored)), {}, archive, member, {}, {}});
       }
     } catch (const platform::RunTimeError&) {
     } catch (const platform::ZipError&) {
@@ -435,6 +473,7 @@ class CollectionBytes {
     }
   }
 
+  std::map<std::string, std::set<std::string>> repaired_;
   std::multimap<std::uint64_t, Entry> entries_;
 };
 
