@@ -477,16 +477,23 @@ class CollectionBytes {
   std::multimap<std::uint64_t, Entry> entries_;
 };
 
-// The high scores of a world in the ZIP file: the world whose header name
-// or file name the .HI file is named after.
-const Planned* world_of_high_scores(const Candidate& high_scores, const std::vector<Planned>& planned) {
+// A world of a ZIP file and the name it has in the collection: the name it
+// comes in under, or the name of the world that holds its bytes already.
+struct NamedWorld {
+  const Candidate* world;
+  std::string name;
+};
+
+// The name of the world whose high scores `high_scores` holds: the world
+// whose header name (as the game names the file) or file name it is named
+// after. Nothing when no world of the ZIP file is.
+std::optional<std::string> world_of_high_scores(const Candidate& high_scores, const std::vector<NamedWorld>& worlds) {
   const std::string stem = stem_of(high_scores.file_name);
-  for (const Planned& world : planned) {
-    if (world.candidate.kind != Kind::world) continue;
-    if (platform::to_upper(header_name(world.candidate.bytes)) == stem || stem_of(world.candidate.file_name) == stem)
-      return &world;
+  for (const NamedWorld& named : worlds) {
+    if (platform::to_upper(header_name(named.world->bytes)) == stem || stem_of(named.world->file_name) == stem)
+      return named.name;
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 struct Outcome {
@@ -503,33 +510,44 @@ Outcome add_file(SetUpDrive& drive, const std::string& argument, TakenNames& nam
   std::vector<Planned> planned;
   TakenNames planning = names;  // taken over only when the files are in
   std::vector<Candidate> high_scores;
-  for (Candidate& candidate : brought.files) {
+  std::vector<std::pair<std::size_t, std::string>> already_held;  // file, the name of what holds it
+  for (std::size_t i = 0; i < brought.files.size(); ++i) {
+    Candidate& candidate = brought.files[i];
     if (candidate.kind == Kind::high_scores) {
       high_scores.push_back(std::move(candidate));
       continue;
     }
     if (const auto holder = collection.holder_of(candidate.bytes)) {
       outcome.already.push_back(candidate.origin + " is already in your collection as " + *holder + ".");
+      if (candidate.kind == Kind::world) already_held.emplace_back(i, *holder);
       continue;
     }
     auto plan = plan_under_long_name(candidate, planning);
     planned.push_back(plan ? std::move(*plan) : plan_under_dos_name(candidate, planning));
   }
+  // The worlds by their final names, for their high scores.
+  std::vector<NamedWorld> worlds;
+  for (const Planned& world : planned) {
+    if (world.candidate.kind == Kind::world) worlds.push_back({&world.candidate, world.menu_name});
+  }
+  for (const auto& [i, holder] : already_held) worlds.push_back({&brought.files[i], holder});
+  std::vector<Planned> scores;
   for (Candidate& candidate : high_scores) {
-    const Planned* world = world_of_high_scores(candidate, planned);
+    const auto world = world_of_high_scores(candidate, worlds);
     if (!world) {
       left_out.push_back(candidate.origin.substr(candidate.origin.find(": ") + 2));
       continue;
     }
-    const std::string file = world->menu_name + ".HI";
+    const std::string file = *world + ".HI";
     if (planning.has_file(file)) {
       outcome.not_copied.push_back(candidate.origin + " was not copied: " + file +
                                    " is in the ZZT directory already, and it is kept");
       continue;
     }
     planning.add_host_file(file);
-    planned.push_back(Planned{std::move(candidate), file, file, world->menu_name, ""});
+    scores.push_back(Planned{std::move(candidate), file, file, *world, ""});
   }
+  for (Planned& file : scores) planned.push_back(std::move(file));
   for (const std::string& name : brought.left_out) left_out.push_back(name);
   if (planned.empty()) return outcome;
 
@@ -604,7 +622,7 @@ int add_to_collection(SetUpDrive& drive, const std::vector<std::string>& files, 
     for (const Planned& done : outcome.added) say_added(drive, done, out);
     for (const std::string& line : outcome.not_copied) out << line << ".\n";
     if (!left_out.empty()) {
-      out << "Left out of " << platform::shown_host_name(argument) << " (neither worlds nor saved games): ";
+      out << "Left out of " << platform::shown_host_name(argument) << " (no worlds, saved games or their high scores): ";
       for (std::size_t i = 0; i < left_out.size(); ++i) out << (i ? ", " : "") << left_out[i];
       out << ".\n";
     }
@@ -614,7 +632,7 @@ int add_to_collection(SetUpDrive& drive, const std::vector<std::string>& files, 
       all_added = false;
     } else {
       for (const std::string& line : outcome.already) out << line << "\n";
-      any_added = true;
+      for (const Planned& done : outcome.added) any_added = any_added || done.candidate.kind != Kind::high_scores;
     }
   }
   if (any_added) out << "The next start of karvo indexes them and packs them away.\n";

@@ -130,7 +130,7 @@ TEST_F(Collection, AddCopiesEachWorldAndSavedGameUnderAFreeNameAndTheNextStartIn
             "Added " + from + "pack.zip: worlds/caves.zzt as C:\\ZZT\\CAVES.ZZT.\n"
             "Added " + from + "pack.zip: MINE.SAV as C:\\ZZT\\MINE.SAV.\n"
             "Copied " + from + "pack.zip: CITY.HI as C:\\ZZT\\CITY.HI, the high scores of CITY.\n"
-            "Left out of " + from + "pack.zip (neither worlds nor saved games): README.TXT.\n"
+            "Left out of " + from + "pack.zip (no worlds, saved games or their high scores): README.TXT.\n"
             "The next start of karvo indexes them and packs them away.\n");
   const std::map<std::string, std::string> expected = {
       {"ZZT.EXE", read_file(zzt() / "ZZT.EXE")}, {"TOWN.ZZT", players_town}, {"TOWN2.ZZT", town},
@@ -373,7 +373,7 @@ TEST_F(Collection, AddSaysTheMenusNameRefusesWhatIsThereAndBringsHighScoresAlong
             "has a world TOWNOF~1 already).\n"
             "Added " + from + "pack.zip: TOWN.ZZT as C:\\ZZT\\TOWN2.ZZT (TOWN.ZZT is in the ZZT directory already).\n"
             "Copied " + from + "pack.zip: TOWN.HI as C:\\ZZT\\TOWN2.HI, the high scores of TOWN2.\n"
-            "Left out of " + from + "pack.zip (neither worlds nor saved games): OTHER.HI, README.TXT, FILE_ID.DIZ.\n"
+            "Left out of " + from + "pack.zip (no worlds, saved games or their high scores): OTHER.HI, README.TXT, FILE_ID.DIZ.\n"
             "The next start of karvo indexes them and packs them away.\n");
   EXPECT_EQ(read_file(zzt() / "TOWN2.HI"), "scores");
 
