@@ -131,11 +131,11 @@ bool is_high_scores(const std::string& file_name) { return extension_of(file_nam
 // scores of its worlds: a .HI file named after a world's header name (as
 // the game names it) or after the world's file.
 Brought packed_files(const std::string& argument, const std::string& shown) {
-  const std::string bytes = read_named_file(argument, shown, largest_zip, "Karvo takes in one ZIP file");
+  std::string bytes = read_named_file(argument, shown, largest_zip, "Karvo takes in one ZIP file");
   ZipMembers members;
   try {
     members = read_zip_members(
-        bytes, [](const std::string& member) { return kind_of(member).has_value() || is_high_scores(member); },
+        std::move(bytes), [](const std::string& member) { return kind_of(member).has_value() || is_high_scores(member); },
         largest_world);
   } catch (const Refusal& why) {
     throw Refusal(shown + ": " + why.what());

@@ -21,6 +21,8 @@ constexpr std::string_view prefix = ".karvo-add-";
 constexpr std::string_view staged_suffix = ".part";
 constexpr std::string_view record_suffix = ".record";
 constexpr std::string_view record_heading = "karvo add record 1\n";
+// Far more than the names of the files of any ZIP file of worlds.
+constexpr std::uint64_t largest_record = 16 << 20;
 
 std::string staged_name(std::size_t n) {
   return std::string(prefix) + std::to_string(::getpid()) + "-" + std::to_string(n) + std::string(staged_suffix);
@@ -153,7 +155,7 @@ void finish_cut_short_commits(const fs::path& folder, std::ostream& out) {
   std::set<std::string> kept;  // the prefixes of the staged files of records that could not be finished
   for (const std::string& name : names) {
     if (!is_left_over(name, record_suffix)) continue;
-    const platform::PlainFileRead read = platform::read_plain_file(folder / name, 1 << 20);
+    const platform::PlainFileRead read = platform::read_plain_file(folder / name, largest_record);
     std::vector<std::string> finished;
     bool all_finished = static_cast<bool>(read);
     for (const Pair& pair : read ? parse_record(read.bytes) : std::vector<Pair>{}) {
