@@ -21,7 +21,7 @@
 #include "platform/run_time_error.h"
 #include "platform/shown_name.h"
 #include "platform/zip_reader.h"
-#include "programs/game/world_format.h"
+#include "zzt/world_format.h"
 
 namespace launcher {
 

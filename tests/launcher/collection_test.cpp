@@ -14,10 +14,10 @@
 
 #include <sys/stat.h>
 
-#include "programs/game/world_format.h"
 #include "tests/scenarios/kill_points.h"
 #include "tests/launcher/installed_karvo.h"
 #include "tests/support/test_support.h"
+#include "zzt/world_format.h"
 
 namespace {
 
