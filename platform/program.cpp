@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/console.h"
+#include "platform/directory_hold.h"
 #include "platform/file_system.h"
 #include "platform/run_time_error.h"
 #include "platform/screen_state.h"
@@ -30,6 +31,7 @@ void start_program(int argc, char** argv) {
   // archive. Naming the same zone file lets it be read once per program.
   if (!std::getenv("TZ")) ::setenv("TZ", ":/etc/localtime", 0);
   screen_state::program_started();
+  take_inherited_hold();
   std::string& tail = tail_storage();
   if (const char* handed = std::getenv("KARVO_COMMAND_TAIL")) {
     tail = handed;
