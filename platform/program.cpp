@@ -15,6 +15,16 @@
 #include "platform/run_time_error.h"
 #include "platform/screen_state.h"
 
+// The mark by which karvo knows a program file on a drive as one of its
+// own, which it may replace with a newer one (scripts/make-drive): every
+// program of the suite runs through run_program, so every one carries it.
+// A program file of the player's (the real game, a port of it) lacks it
+// and is never replaced.
+extern "C" {
+extern const char karvo_program_mark[];
+[[gnu::used]] const char karvo_program_mark[] = "KARVO-PROGRAM-MARK: laid onto a drive by karvo, replaced by its updates";
+}
+
 namespace platform {
 
 namespace {
@@ -85,6 +95,8 @@ int finish_program(int status) {
 }  // namespace
 
 int run_program(int argc, char** argv, const std::function<int()>& body) {
+  // Keeps the mark in every program, however the linker trims.
+  asm volatile("" : : "r"(karvo_program_mark) : "memory");
   int status = 0;
   try {
     start_program(argc, argv);
