@@ -16,12 +16,14 @@ namespace {
 namespace fs = std::filesystem;
 
 using launcher_test::InstalledKarvo;
+using launcher_test::new_drive_question;
 using launcher_test::usual_answers_question;
 
 TEST_F(InstalledKarvo, FirstStartSetsUpTheDriveAndTheNextStartsTheMenu) {
   const fs::path drive = tmp_ / "dos";
-  auto first = karvo({drive.string()}, "\r");
+  auto first = karvo({drive.string()}, "\r\r");
   ASSERT_EQ(first.exit_status, 0) << first.output << first.errors;
+  EXPECT_NE(first.output.find(new_drive_question + " \n"), std::string::npos) << first.output;
   EXPECT_NE(first.output.find(usual_answers_question + " \n"), std::string::npos) << first.output;
   EXPECT_NE(first.output.find("Type karvo to start the menu."), std::string::npos) << first.output;
 
@@ -72,6 +74,9 @@ TEST_F(InstalledKarvo, InATerminalThePlayerAnswersTheSetupAndTheNextStartShowsTh
   };
   {
     auto terminal = in_terminal("'" + drive.string() + "'");
+    // (The question's line is wrapped in the terminal.)
+    ASSERT_TRUE(terminal.wait_for("on it? [Y/n]")) << terminal.last_capture();
+    terminal.press("Enter");
     ASSERT_TRUE(terminal.wait_for(usual_answers_question)) << terminal.last_capture();
     terminal.type("n");
     terminal.press("Enter");
@@ -112,9 +117,9 @@ TEST_F(InstalledKarvo, ANewDriveIsOfferedTheUsualSetupAnswers) {
   };
   const std::string usual = "C:\\ZZT\r\nC:\\KARVO\r\nC:\\PKWARE\r\nC:\\DOS\r\n";
   const Case cases[] = {
-      {"ENTER four times", "\r\r\r\r", usual},
-      {"yes", "yes\n", usual},
-      {"no, then the player's own answers", "n\rC:\\KARVO\rC:\\ZZT\rC:\\PKWARE\rNONE\r",
+      {"ENTER four times", "\r\r\r\r\r", usual},
+      {"yes", "yes\nyes\n", usual},
+      {"no, then the player's own answers", "\rn\rC:\\KARVO\rC:\\ZZT\rC:\\PKWARE\rNONE\r",
        "C:\\ZZT\r\nC:\\KARVO\r\nC:\\PKWARE\r\nNONE\r\n"},
   };
   int n = 0;
