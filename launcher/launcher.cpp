@@ -205,7 +205,7 @@ void agree_to_new_drive(const fs::path& folder) {
   std::error_code ec;
   const bool there = fs::exists(folder, ec);
   std::cout << folder.string() << (there ? " is an empty folder" : " is not there yet")
-            << ". Make it a new drive with Karvo on it? [Y/n] " << std::flush;
+            << ".\nMake it a new drive with Karvo on it? [Y/n] " << std::flush;
   if (!yes(answer_to_question()))
     throw Refusal("nothing was made" + std::string(there ? " in " : " at ") + folder.string() + ". " +
                   std::string(name_a_drive));
