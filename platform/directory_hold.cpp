@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_names.h"
 #include "platform/file_system.h"
 #include "platform/run_time_error.h"
 #include "platform/unique_fd.h"

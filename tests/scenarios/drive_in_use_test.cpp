@@ -2,7 +2,7 @@
 // directory in one window, or a game launched from it is being played,
 // every program started in another window refuses at once and changes
 // nothing; the window's own batch cycle (menu, game, menu) never refuses
-// itself; and a holder that is killed leaves nothing held.
+// itself; and a window that is killed leaves nothing held.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -178,8 +178,8 @@ INSTANTIATE_TEST_SUITE_P(Starts, CycleInOneWindow,
 
 // A window closed (its processes killed at once, as a closed terminal or a
 // power cut ends them) holds nothing: in the menu, and in the game, when
-// the menu program has already ended and only the holder it left keeps
-// the drive for the window.
+// the menu program has already ended and only the shell it left its lock
+// with keeps the drive for the window.
 struct KilledWhere {
   const char* name;
   const char* keys;
