@@ -9,6 +9,7 @@
 
 #include "common/menu_files.h"
 #include "launcher/collection_add.h"
+#include "platform/shown_name.h"
 #include "launcher/collection_list.h"
 #include "launcher/dosbox_mount.h"
 #include "launcher/drive_hold.h"
@@ -82,14 +83,14 @@ std::optional<fs::path> usable_remembered_drive(const Player& player) {
   if (!remembered) return std::nullopt;
   // Only a full folder name means the same folder wherever karvo starts.
   if (!remembered->is_absolute())
-    throw Refusal("the settings file " + player.config_file.string() + " names the drive \"" + remembered->string() +
+    throw Refusal("the settings file " + platform::shown_host_name(player.config_file) + " names the drive \"" + platform::shown_host_name(*remembered) +
                   "\", which is no full folder name (one beginning with /), so it is not used and nothing was "
                   "changed.\nName the drive with its full folder name once, and karvo remembers that: karvo "
                   "/path/to/your/dos");
   std::error_code ec;
   if (fs::is_directory(*remembered, ec)) return remembered;
-  throw Refusal("the remembered drive " + remembered->string() + " is not there any more (it was remembered in " +
-                player.config_file.string() + ").\n" + std::string(name_a_drive));
+  throw Refusal("the remembered drive " + platform::shown_host_name(*remembered) + " is not there any more (it was remembered in " +
+                platform::shown_host_name(player.config_file) + ").\n" + std::string(name_a_drive));
 }
 
 // The drive to use, and whether the player has already said yes to
@@ -104,7 +105,7 @@ ChosenDrive choose_drive(const LauncherOptions& options, const Player& player) {
   if (options.drive) return {fs::absolute(*options.drive)};
   if (auto drive = usable_remembered_drive(player)) return {*drive};
   if (auto dosbox = find_dosbox_drive(player.home)) {
-    std::cout << "Your dosbox configuration " << dosbox->conf_file.string() << " mounts " << dosbox->folder.string()
+    std::cout << "Your dosbox configuration " << platform::shown_host_name(dosbox->conf_file) << " mounts " << platform::shown_host_name(dosbox->folder)
               << " as drive C:.\nLay Karvo onto that folder and set it up there? [Y/n] " << std::flush;
     if (yes(answer_to_question())) return {dosbox->folder, true};
     throw Refusal("no drive chosen. " + std::string(name_a_drive));
@@ -119,10 +120,10 @@ ChosenDrive choose_drive(const LauncherOptions& options, const Player& player) {
 void check_can_lay_out(const fs::path& chosen, const Installation& installation) {
   std::error_code ec;
   if (fs::exists(chosen, ec) && !fs::is_directory(chosen, ec))
-    throw Refusal(chosen.string() + " is a file, not a folder. " + std::string(name_a_drive));
+    throw Refusal(platform::shown_host_name(chosen) + " is a file, not a folder. " + std::string(name_a_drive));
   if (!fs::exists(installation.programs / "make-drive") || !fs::is_directory(installation.kit))
-    throw Refusal("the programs that go onto a drive are missing (looked in " + installation.programs.string() +
-                  " and " + installation.kit.string() + "): install Karvo again (cmake --install, or its package).");
+    throw Refusal("the programs that go onto a drive are missing (looked in " + platform::shown_host_name(installation.programs) +
+                  " and " + platform::shown_host_name(installation.kit) + "): install Karvo again (cmake --install, or its package).");
 }
 
 // Brings the drive's programs up to the installed ones, keeping every file
@@ -139,7 +140,7 @@ void lay_out(const fs::path& drive, const Installation& installation, std::strin
   int status = platform::run_host_command(command);
   if (status != 0) {
     std::cerr << messages;
-    throw Refusal("laying Karvo onto " + drive.string() +
+    throw Refusal("laying Karvo onto " + platform::shown_host_name(drive) +
                   " failed (see the messages above); nothing of yours there was removed.");
   }
 }
@@ -156,9 +157,9 @@ DriveShell drive_shell(const fs::path& drive) {
   auto shell = entry_in_any_case(drive, "COMMAND.COM");
   auto menu = entry_in_any_case(drive, "KARVO");
   if (!shell || !menu)
-    throw Refusal(drive.string() + " has no COMMAND.COM or KARVO directory after laying Karvo onto it.");
+    throw Refusal(platform::shown_host_name(drive) + " has no COMMAND.COM or KARVO directory after laying Karvo onto it.");
   if (platform::executable_kind(*shell) != platform::ExecutableKind::host)
-    throw Refusal(shell->string() + " is a DOS command shell, which karvo cannot start in this terminal: " +
+    throw Refusal(platform::shown_host_name(*shell) + " is a DOS command shell, which karvo cannot start in this terminal: " +
                   "move it aside and start karvo again to have Karvo's own put there.");
   return {*shell, *menu};
 }
@@ -185,8 +186,8 @@ void run_setup_program(const DriveShell& shell, const fs::path& drive) {
   }
   platform::run_host_command(setup);
   if (!is_set_up(drive))
-    throw Refusal("the setup did not finish, so Karvo is not set up on " + drive.string() + " yet. Start karvo " +
-                  drive.string() + " again and answer C:\\KARVO to its first question.");
+    throw Refusal("the setup did not finish, so Karvo is not set up on " + platform::shown_host_name(drive) + " yet. Start karvo " +
+                  platform::shown_host_name(drive) + " again and answer C:\\KARVO to its first question.");
   if (usual) std::cout << "Set up with C:\\KARVO, C:\\ZZT, C:\\PKWARE and C:\\DOS.\n";
 }
 
@@ -204,10 +205,10 @@ bool is_new_or_empty(const fs::path& folder) {
 void agree_to_new_drive(const fs::path& folder) {
   std::error_code ec;
   const bool there = fs::exists(folder, ec);
-  std::cout << folder.string() << (there ? " is an empty folder" : " is not there yet")
+  std::cout << platform::shown_host_name(folder) << (there ? " is an empty folder" : " is not there yet")
             << ".\nMake it a new drive with Karvo on it? [Y/n] " << std::flush;
   if (!yes(answer_to_question()))
-    throw Refusal("nothing was made" + std::string(there ? " in " : " at ") + folder.string() + ". " +
+    throw Refusal("nothing was made" + std::string(there ? " in " : " at ") + platform::shown_host_name(folder) + ". " +
                   std::string(name_a_drive));
 }
 
@@ -223,18 +224,18 @@ bool remember_chosen_drive(const LauncherOptions& options, const Player& player,
   try {
     remember_drive(player.config_file, drive);
   } catch (const Refusal& failure) {
-    refuse("Karvo is set up on " + drive.string() + ", but it could not be remembered: " + failure.what() +
-           ". Name it each time: karvo " + drive.string());
+    refuse("Karvo is set up on " + platform::shown_host_name(drive) + ", but it could not be remembered: " + failure.what() +
+           ". Name it each time: karvo " + platform::shown_host_name(drive));
     return false;
   }
-  if (before && *before != drive) replaced = before->string();
+  if (before && *before != drive) replaced = platform::shown_host_name(*before);
   return true;
 }
 
 // The DOS prompt or the menu, in place of this program.
 [[noreturn]] void start_on_drive(Action action, const DriveShell& shell, const fs::path& drive) {
   if (action == Action::shell) {
-    std::cout << "The DOS prompt of " << drive.string() << ".\n"
+    std::cout << "The DOS prompt of " << platform::shown_host_name(drive) << ".\n"
               << "QUINTEL, BRANDOVE, TORMELD and KARVO run here; EXIT leaves.\n" << std::flush;
     // A prompt that only waits holds nothing: the programs run there take
     // the drive for themselves.
@@ -253,7 +254,7 @@ int launch(const LauncherOptions& options, const Installation& installation, con
   // Nothing changes on the drive before it is held: a drive in use in
   // another window stays as it is, byte for byte.
   if (!hold_drive(chosen.folder)) return platform::broken_off_status;
-  if (first_time) std::cout << "Laying Karvo onto " << chosen.folder.string() << " ...\n" << std::flush;
+  if (first_time) std::cout << "Laying Karvo onto " << platform::shown_host_name(chosen.folder) << " ...\n" << std::flush;
   std::string laid_out;
   lay_out(chosen.folder, installation, laid_out);
   const fs::path drive = fs::canonical(chosen.folder);  // make-drive has made it; the settings keep one plain name
@@ -265,11 +266,13 @@ int launch(const LauncherOptions& options, const Installation& installation, con
   if (first_time) std::cout << laid_out;
   const std::string until_now = replaced.empty() ? "" : " (it started on " + replaced + " until now)";
   if (first_time && options.action == Action::menu) {
-    std::cout << "Karvo is set up on " << drive.string() << ". Type karvo to start the menu"
+    std::cout << "Karvo is set up on " << platform::shown_host_name(drive) << ". Type karvo to start the menu"
               << (replaced.empty() ? "." : " there" + until_now + ".") << "\n";
     return 0;
   }
-  if (!replaced.empty()) std::cout << "karvo starts on " << drive.string() << " now" << until_now << ".\n";
+  if (!replaced.empty())
+    std::cout << "karvo starts on " << platform::shown_host_name(drive) << " now" << until_now << ".\n";
+  finish_cut_short_add(drive, std::cout);
   start_on_drive(options.action, shell, drive);
 }
 
@@ -326,7 +329,7 @@ int run_launcher(const LauncherOptions& options, const Installation& installatio
   } catch (const platform::RunTimeError& error) {
     return refuse("cannot start " + error.detail() + ": " + platform::error_message(error.code()));
   } catch (const fs::filesystem_error& error) {
-    return refuse(error.what());
+    return refuse(platform::shown_host_name(error.what()));
   }
 }
 
