@@ -108,6 +108,12 @@ HostResult replace_file(const std::filesystem::path& target, std::string_view by
 // then.
 HostResult create_file(const std::filesystem::path& target, std::string_view bytes);
 
+// A name for a new file in `folder` that takes another's place once it is
+// complete, made by other means than HostFileReplacement (a member being
+// unpacked): the replacement's own (".karvo-PID-N.new"), and the same
+// removal of the files of dead makers in the folder first.
+std::string new_replacement_name(const std::filesystem::path& folder);
+
 // True when `name` is the new file of a replacement (.karvo-PID-N.new).
 bool is_replacement_file(std::string_view name);
 
