@@ -2,6 +2,7 @@
 
 #include <libdeflate.h>
 
+#include <cerrno>
 #include <new>
 
 #include "platform/host_file.h"
@@ -205,8 +206,10 @@ HostResult append_in_place(const std::filesystem::path& file, const ZipReader& o
   tail += end_record(old.member_count() + added.size(), old_directory.size() + entries.size(), at, comment_of(old));
 
   const std::string overwritten = old.raw_bytes(layout.directory_start, layout.file_size - layout.directory_start);
-  if (HostResult kept = write_undo_record(file, layout.file_size, layout.directory_start, overwritten); !kept)
+  if (HostResult kept = write_undo_record(file, layout.file_size, layout.directory_start, overwritten); !kept) {
+    if (kept.error().value() == EEXIST) throw ZipError("another program is adding to it; try again once it is done");
     return kept;
+  }
   HostResult written = overwrite_at(file, layout.directory_start, tail, layout.directory_start + tail.size());
   if (!written) {
     // Put back now; when even that fails, the record stays for the next run.
