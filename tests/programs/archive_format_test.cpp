@@ -51,13 +51,17 @@ Contents members_of(const platform::ZipReader& reader) {
   return found;
 }
 
-// Leaves an append as a killed PKZIP leaves it for the next run: the bytes
-// from `offset` on as they were before kept in an undo record, by a maker
-// that is gone (a child that writes it and ends), whatever the archive
-// holds from there.
-void leave_interrupted_append(const fs::path& archive, const std::string& before, std::uint64_t offset) {
+// Leaves an append from `before` to `after` as a killed PKZIP leaves it for
+// the next run: the bytes from `offset` on as they were before kept in an
+// undo record, by a maker that is gone (a child that writes it and ends),
+// whatever the archive holds from there.
+void leave_interrupted_append(const fs::path& archive, const std::string& before, const std::string& after,
+                              std::uint64_t offset) {
   const pid_t maker = ::fork();
-  if (maker == 0) ::_exit(platform::write_undo_record(archive, before.size(), offset, before.substr(offset)) ? 0 : 1);
+  if (maker == 0)
+    ::_exit(platform::write_undo_record(archive, before.size(), offset, before.substr(offset), after.substr(offset))
+                ? 0
+                : 1);
   int status = -1;
   ASSERT_EQ(::waitpid(maker, &status, 0), maker);
   ASSERT_EQ(status, 0);
@@ -171,13 +175,15 @@ TEST_F(ArchiveFormat, EveryPathWritesAnArchiveThatEveryReaderReadsWhole) {
   run({"CITY.ZZT", "-d"});
   expect_every_reader_reads(held, "deleted");
 
-  // An append cut short after its new end was written whole: the next run
-  // puts the archive back and adds its own file to the old one.
+  // An append cut short halfway through its new end: the next run puts the
+  // archive back and adds its own file to the old one.
   const std::string before = read_file(archive());
   const std::uint64_t directory = platform::ZipReader::open(archive()).layout().directory_start;
   write_file(zzt("LOST.ZZT"), board(7, 90));
   run({"LOST.ZZT"});
-  leave_interrupted_append(archive(), before, directory);
+  const std::string after = read_file(archive());
+  write_file(archive(), after.substr(0, directory + (after.size() - directory) / 2));
+  leave_interrupted_append(archive(), before, after, directory);
   put("LAKE.ZZT", board(8, 120));
   run({"LAKE.ZZT", "-ex"});
   EXPECT_FALSE(fs::exists(platform::undo_record_path(archive())));
@@ -187,7 +193,7 @@ TEST_F(ArchiveFormat, EveryPathWritesAnArchiveThatEveryReaderReadsWhole) {
 // Random member sets added, replaced and deleted through PKZIP, each
 // archive read back whole; each append also cut at a random byte of its new
 // end under an undo record, which the next reader must turn back into the
-// archive before it; and each archive cut short or with a stretch lost
+// archive before it (or, written whole, leave as it is); and each archive cut short or with a stretch lost
 // gives no member bytes that are not the member's.
 TEST_F(ArchiveFormat, RandomMemberSetsAndCutsNeverGiveWrongBytes) {
   platform::FileSystem fs({{'C', root_.path()}}, 'C');
@@ -248,9 +254,10 @@ TEST_F(ArchiveFormat, RandomMemberSetsAndCutsNeverGiveWrongBytes) {
       std::string cut = after.substr(0, written);
       if (written < before.size()) cut += before.substr(written);
       write_file(archive(), cut);
-      leave_interrupted_append(archive(), before, start);
-      EXPECT_EQ(members_of(platform::ZipReader::open(archive())), held);
-      EXPECT_EQ(read_file(archive()), before);
+      leave_interrupted_append(archive(), before, after, start);
+      EXPECT_EQ(members_of(platform::ZipReader::open(archive())), cut == after ? next : held);
+      EXPECT_EQ(read_file(archive()), cut == after ? after : before);
+      EXPECT_FALSE(fs::exists(platform::undo_record_path(archive())));
       write_file(archive(), after);
     }
     held = next;
