@@ -2,7 +2,6 @@
 
 #include <libdeflate.h>
 
-#include <cerrno>
 #include <new>
 
 #include "platform/host_file.h"
@@ -206,21 +205,19 @@ HostResult append_in_place(const std::filesystem::path& file, const ZipReader& o
   tail += end_record(old.member_count() + added.size(), old_directory.size() + entries.size(), at, comment_of(old));
 
   const std::string overwritten = old.raw_bytes(layout.directory_start, layout.file_size - layout.directory_start);
-  if (HostResult kept = write_undo_record(file, layout.file_size, layout.directory_start, overwritten, tail);
-      !kept) {
-    if (kept.error().value() == EEXIST) throw ZipError("another program is adding to it; try again once it is done");
-    return kept;
-  }
+  UndoRecord record;
+  if (HostResult begun = record.begin(file); !begun) return begun;
+  if (host_file_status(file).size != layout.file_size)
+    throw ZipError("another program changed it while it was read; run this again");
+  if (HostResult kept = record.keep(layout.file_size, layout.directory_start, overwritten, tail); !kept) return kept;
   HostResult written = overwrite_at(file, layout.directory_start, tail, layout.directory_start + tail.size());
   if (!written) {
     // Put back now; when even that fails, the record stays for the next run.
-    if (overwrite_at(file, layout.directory_start, overwritten, layout.file_size))
-      (void)remove_undo_record(file, true);
+    if (overwrite_at(file, layout.directory_start, overwritten, layout.file_size)) record.clear();
     return written;
   }
-  // The archive is on disk: should the removal be lost, the record finds
-  // the new end whole and goes without undoing anything.
-  return remove_undo_record(file, false);
+  record.clear();
+  return {};
 }
 
 }  // namespace platform

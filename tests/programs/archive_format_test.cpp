@@ -52,16 +52,18 @@ Contents members_of(const platform::ZipReader& reader) {
 }
 
 // Leaves an append from `before` to `after` as a killed PKZIP leaves it for
-// the next run: the bytes from `offset` on as they were before kept in an
-// undo record, by a maker that is gone (a child that writes it and ends),
+// the next run: the bytes from `offset` on as they were before kept in the
+// undo record by a maker that is gone (a child that writes it and ends),
 // whatever the archive holds from there.
 void leave_interrupted_append(const fs::path& archive, const std::string& before, const std::string& after,
                               std::uint64_t offset) {
   const pid_t maker = ::fork();
-  if (maker == 0)
-    ::_exit(platform::write_undo_record(archive, before.size(), offset, before.substr(offset), after.substr(offset))
+  if (maker == 0) {
+    platform::UndoRecord record;
+    ::_exit(record.begin(archive) && record.keep(before.size(), offset, before.substr(offset), after.substr(offset))
                 ? 0
                 : 1);
+  }
   int status = -1;
   ASSERT_EQ(::waitpid(maker, &status, 0), maker);
   ASSERT_EQ(status, 0);
@@ -186,7 +188,7 @@ TEST_F(ArchiveFormat, EveryPathWritesAnArchiveThatEveryReaderReadsWhole) {
   leave_interrupted_append(archive(), before, after, directory);
   put("LAKE.ZZT", board(8, 120));
   run({"LAKE.ZZT", "-ex"});
-  EXPECT_FALSE(fs::exists(platform::undo_record_path(archive())));
+  EXPECT_EQ(fs::file_size(platform::undo_record_path(archive())), 0u);
   expect_every_reader_reads(held, "appended after an undone append");
 }
 
@@ -257,7 +259,7 @@ TEST_F(ArchiveFormat, RandomMemberSetsAndCutsNeverGiveWrongBytes) {
       leave_interrupted_append(archive(), before, after, start);
       EXPECT_EQ(members_of(platform::ZipReader::open(archive())), cut == after ? next : held);
       EXPECT_EQ(read_file(archive()), cut == after ? after : before);
-      EXPECT_FALSE(fs::exists(platform::undo_record_path(archive())));
+      EXPECT_EQ(fs::file_size(platform::undo_record_path(archive())), 0u);
       write_file(archive(), after);
     }
     held = next;

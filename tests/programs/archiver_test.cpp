@@ -204,7 +204,9 @@ TEST_F(ArchiverDrive, UpdatesAnArchiveOfManyBlocksMemberForMember) {
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(root_ / "KARVO")) left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"WORLD.ZIP", "zztzip"}));
+  // Beside the archive, its undo record (empty) stays once an addition made it.
+  EXPECT_EQ(left, (std::vector<std::string>{".WORLD.ZIP.karvo-undo", "WORLD.ZIP", "zztzip"}));
+  EXPECT_EQ(fs::file_size(karvo(".WORLD.ZIP.karvo-undo")), 0u);
   fs::create_directories(root_ / "OUT");
   ASSERT_EQ(tool("/usr/bin/unzip", {"-q", karvo("WORLD.ZIP").string()}, root_ / "OUT").exit_status, 0);
   for (const auto& [name, content] : files) EXPECT_EQ(read_file(root_ / "OUT" / name), content) << name;
@@ -711,8 +713,8 @@ TEST_F(ArchiverDrive, FuzzedArchivesNeverLeaveAWrongFile) {
   for (const auto& entry : fs::recursive_directory_iterator(root_.path()))
     left.push_back(fs::relative(entry.path(), root_.path()).string());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"KARVO", "KARVO/ONE.ZZT", "KARVO/THREE.ZZT", "KARVO/TWO.SAV",
-                                            "KARVO/WORLD.ZIP", "ZZT"}));
+  EXPECT_EQ(left, (std::vector<std::string>{"KARVO", "KARVO/.WORLD.ZIP.karvo-undo", "KARVO/ONE.ZZT",
+                                            "KARVO/THREE.ZZT", "KARVO/TWO.SAV", "KARVO/WORLD.ZIP", "ZZT"}));
   std::printf("%d fuzzed archives, %d files written\n", runs, written);
 }
 

@@ -48,8 +48,11 @@ TEST(ArchiverKill, AnAppendKilledAtAnyWriteOrFlushLeavesTheOldArchiveOrTheNew) {
   const std::vector<std::string> arguments = {"C:\\KARVO\\world", "NEW.ZZT", "NEW.SAV", "-m", "-ex"};
   // The same start every time, the files' times too, so that the new
   // archive is the same bytes every time.
+  const fs::path record = root / "KARVO" / ".WORLD.ZIP.karvo-undo";
+  bool first_addition = true;  // the undo record is made by this one, or was made before
   auto start_state = [&] {
     for (const auto& entry : fs::directory_iterator(root / "KARVO")) fs::remove(entry.path());
+    if (!first_addition) write_file(record, "");
     write_file(archive, old_archive);
     for (const auto& [name, bytes] : added) {
       write_file(root / "ZZT" / name, bytes);
@@ -61,8 +64,11 @@ TEST(ArchiverKill, AnAppendKilledAtAnyWriteOrFlushLeavesTheOldArchiveOrTheNew) {
   const std::string new_archive = read_file(archive);
   ASSERT_NE(new_archive, old_archive);
 
+  for (const bool first : {true, false}) {
+  SCOPED_TRACE(first ? "the first addition to the archive" : "a later addition");
+  first_addition = first;
   scenarios::kill_at_every_call(
-      {"write", "pwrite64", "fsync", "ftruncate", "renameat2", "unlink"},
+      {"write", "pwrite64", "fsync", "ftruncate", "flock", "unlink"},
       [&](const std::string& call, int nth) {
         start_state();
         return scenarios::run_killed_at_call(call, nth, pkzip, arguments, options);
@@ -80,10 +86,10 @@ TEST(ArchiverKill, AnAppendKilledAtAnyWriteOrFlushLeavesTheOldArchiveOrTheNew) {
         if (is_old) {
           for (const auto& [name, bytes] : added) EXPECT_EQ(read_file(root / "ZZT" / name), bytes) << name;
         }
-        // The undo record is gone with the archive put back or finished (a
-        // new file not yet renamed is the next writer's to remove).
-        EXPECT_FALSE(fs::exists(root / "KARVO" / ".WORLD.ZIP.karvo-undo"));
+        // The undo record is emptied with the archive put back or finished.
+        EXPECT_TRUE(!fs::exists(record) || fs::file_size(record) == 0);
       });
+  }
 }
 
 }  // namespace
