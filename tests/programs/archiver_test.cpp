@@ -442,6 +442,15 @@ TEST_F(ArchiverDrive, UnpacksWhatInfoZipWritesInEachForm) {
     EXPECT_EQ(pkunzip(" C:\\KARVO\\c"), 0) << c.what << ": " << output_;
     for (const auto& [name, content] : files) EXPECT_EQ(read_file(zzt(name)), content) << c.what << " " << name;
   }
+  // Written to a pipe: the sizes and CRCs follow each member's data (data
+  // descriptors), its local header holding none.
+  fs::remove(karvo("C.ZIP"));
+  test_support::RunOptions in_karvo;
+  in_karvo.working_directory = root_ / "KARVO";
+  ASSERT_EQ(test_support::run("/bin/sh", {"-c", "zip -q - TOWN.ZZT NOISE.SAV | cat > C.ZIP"}, in_karvo).exit_status, 0);
+  for (const auto& [name, content] : files) fs::remove(zzt(name));
+  EXPECT_EQ(pkunzip(" C:\\KARVO\\c"), 0) << output_;
+  for (const auto& [name, content] : files) EXPECT_EQ(read_file(zzt(name)), content) << "streamed " << name;
 }
 
 TEST_F(ArchiverDrive, RefusesEachKindOfDamagedMember) {
