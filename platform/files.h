@@ -134,15 +134,6 @@ class StreamFile {
   std::unique_ptr<Impl> impl_;
 };
 
-// Registers this process, until it ends, as one of the programs of a kind
-// at work in the host folder `folder` (a shared lock on the folder). True
-// when no other process was registered there: temporary files that
-// programs of the kind left in the folder are then stale (their makers were
-// killed) and can be removed. False when another one is at work there,
-// when this process registered there already, or when the folder cannot be
-// locked.
-bool work_in_folder(const std::filesystem::path& folder);
-
 // Removes what replacements (ReplacingTextOutput and the host files'
 // replacement) of killed makers left in the DOS directory `dos_directory`,
 // a folder the program is about to work in: every program of the suite
