@@ -154,12 +154,12 @@ void HostFileReader::close() {
   block_length_ = 0;
 }
 
-bool HostFileReader::size_and_time(std::uint64_t& size, std::int64_t& mtime) {
+HostResult HostFileReader::size_and_time(std::uint64_t& size, std::int64_t& mtime) {
   struct stat st;
-  if (::fstat(fd_.get(), &st) != 0) return static_cast<bool>(fail(errno));
+  if (::fstat(fd_.get(), &st) != 0) return fail(errno);
   size = static_cast<std::uint64_t>(st.st_size);
   mtime = static_cast<std::int64_t>(st.st_mtime);
-  return true;
+  return {};
 }
 
 long long HostFileReader::read(std::uint64_t offset, void* out, std::size_t length) {
@@ -196,7 +196,7 @@ HostResult HostFileReader::read_all(std::string& out, std::uint64_t limit) {
   std::uint64_t size = 0;
   std::int64_t mtime = 0;
   out.clear();
-  if (!size_and_time(size, mtime)) return HostResult::failure(error_);
+  if (const HostResult looked = size_and_time(size, mtime); !looked) return looked;
   // Room for one byte more than the file is said to hold: a read that
   // takes nothing there shows that it ends as said.
   const std::uint64_t most = limit == UINT64_MAX ? limit : limit + 1;
@@ -234,10 +234,7 @@ HostResult read_host_file(const std::filesystem::path& file, std::string& out, s
 
 HostFileReplacement::~HostFileReplacement() { discard(); }
 
-HostResult HostFileReplacement::fail(int error) {
-  error_ = error ? error : EIO;
-  return HostResult::failure(error_);
-}
+HostResult HostFileReplacement::fail(int error) { return HostResult::failure(error); }
 
 HostResult HostFileReplacement::begin(const std::filesystem::path& target) {
   discard();
@@ -300,10 +297,7 @@ HostResult HostFileReplacement::write(const void* bytes, std::size_t length) {
   return {};
 }
 
-bool HostFileReplacement::seek(std::uint64_t position) {
-  position_ = position;
-  return true;
-}
+void HostFileReplacement::seek(std::uint64_t position) { position_ = position; }
 
 std::uint64_t HostFileReplacement::size() const {
   return std::max(written_end_, held_.empty() ? 0 : held_start_ + held_.size());

@@ -29,9 +29,8 @@ class HostFileReader {
   HostResult open(const std::filesystem::path& file);
   void close();
   bool is_open() const { return static_cast<bool>(fd_); }
-  // Size and modification time (seconds since 1970) of the open file;
-  // false with error() on a failure.
-  bool size_and_time(std::uint64_t& size, std::int64_t& mtime);
+  // Size and modification time (seconds since 1970) of the open file.
+  HostResult size_and_time(std::uint64_t& size, std::int64_t& mtime);
   // Reads up to `length` bytes at `offset`: fewer only at the end of the
   // file; -1 on a failure (see error()).
   long long read(std::uint64_t offset, void* out, std::size_t length);
@@ -79,7 +78,7 @@ class HostFileReplacement {
   bool is_open() const { return static_cast<bool>(fd_); }
   // Writes at the current position, which then moves past the bytes.
   HostResult write(const void* bytes, std::size_t length);
-  bool seek(std::uint64_t position);  // never fails: true
+  void seek(std::uint64_t position);  // the next write's position; never fails
   std::uint64_t tell() const { return position_; }
   std::uint64_t size() const;  // the end of what was written so far
   // Writes what is held, flushes the file to disk, renames it over target
@@ -90,14 +89,12 @@ class HostFileReplacement {
   // EEXIST.
   HostResult commit_as_new();
   void discard();
-  int error() const { return error_; }
 
  private:
   HostResult flush();
   HostResult finish(bool replace);
   HostResult fail(int error);
   UniqueFd fd_;
-  int error_ = 0;
   std::filesystem::path target_;
   std::filesystem::path temporary_;
   std::string held_;               // bytes of the file from held_start_, not yet written

@@ -77,11 +77,11 @@ TEST(HostFileReplacement, ReplacesOnlyOnCommitWithTheOldRights) {
     ASSERT_TRUE(out.write(data.data(), data.size()));
     ASSERT_TRUE(out.write(header.data(), header.size()));  // a second header, still held
     const std::uint64_t end = out.tell();
-    ASSERT_TRUE(out.seek(0));
+    out.seek(0);
     ASSERT_TRUE(out.write(patched.data(), patched.size()));  // long written out
-    ASSERT_TRUE(out.seek(end - header.size()));
+    out.seek(end - header.size());
     ASSERT_TRUE(out.write(patched.data(), 10));  // inside what is held
-    ASSERT_TRUE(out.seek(end));
+    out.seek(end);
     ASSERT_TRUE(out.write("END", 3));
     EXPECT_EQ(out.size(), end + 3);
     EXPECT_EQ(read_file(target), "old archive");  // untouched until the commit
