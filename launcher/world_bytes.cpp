@@ -12,7 +12,7 @@
 #include "platform/host_file.h"
 #include "platform/run_time_error.h"
 #include "platform/zip_reader.h"
-#include "programs/game/world_format.h"
+#include "zzt/world_format.h"
 
 namespace launcher {
 
