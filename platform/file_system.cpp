@@ -58,6 +58,16 @@ std::string dos_form(const std::vector<std::string>& names) {
   return out;
 }
 
+// The walk to the entry a path names: 53 when only its last component is
+// missing, 76 when a folder on the way is.
+Walk existing_walk(const fs::path& root, const DosPath& p, ShortNameCache& cache, std::string_view shown) {
+  Walk w = walk(root, p.components, cache);
+  if (w.complete) return w;
+  bool only_last_missing = w.stopped_in_directory && w.names.size() + 1 == p.components.size();
+  throw RunTimeError(only_last_missing ? error_code::file_not_found : error_code::path_not_found,
+                     std::string(shown));
+}
+
 }  // namespace
 
 char to_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -113,7 +123,7 @@ FileSystem FileSystem::from_environment() {
       if (dir[0] != '\\' && dir[0] != '/') dir = "\\" + dir;
       DosPath p = f.parse(std::string(1, letter) + ":" + dir);
       Walk w = walk(root, p.components, f.short_names_);
-      if (w.complete && host_is_directory(w.host)) f.current_dirs_[letter] = std::move(w.dos_names);
+      if (w.complete && S_ISDIR(w.facts.st_mode)) f.current_dirs_[letter] = std::move(w.dos_names);
     } catch (const RunTimeError&) {
     }
   }
@@ -204,15 +214,7 @@ fs::path FileSystem::resolve_existing(std::string_view dos_path) const {
 }
 
 fs::path FileSystem::existing_entry(const DosPath& p, std::string_view shown) const {
-  Walk w = walk(drives_.at(p.drive), p.components, short_names_);
-  if (w.complete) {
-    if (p.components.empty() && !host_is_directory(w.host))
-      throw RunTimeError(error_code::path_not_found, std::string(shown));
-    return w.host;
-  }
-  bool only_last_missing = w.stopped_in_directory && w.names.size() + 1 == p.components.size();
-  throw RunTimeError(only_last_missing ? error_code::file_not_found : error_code::path_not_found,
-                     std::string(shown));
+  return existing_walk(drives_.at(p.drive), p, short_names_, shown).host;
 }
 
 fs::path FileSystem::resolve_for_create(std::string_view dos_path) const {
@@ -229,7 +231,9 @@ fs::path FileSystem::resolve_for_create(std::string_view dos_path) const {
 
 bool FileSystem::exists(std::string_view dos_path) const {
   try {
-    return host_exists(resolve_existing(dos_path));
+    const DosPath p = parse(dos_path);
+    existing_walk(drives_.at(p.drive), p, short_names_, dos_path);
+    return true;
   } catch (const RunTimeError&) {
     return false;
   }
@@ -237,7 +241,8 @@ bool FileSystem::exists(std::string_view dos_path) const {
 
 bool FileSystem::is_directory(std::string_view dos_path) const {
   try {
-    return host_is_directory(resolve_existing(dos_path));
+    const DosPath p = parse(dos_path);
+    return S_ISDIR(existing_walk(drives_.at(p.drive), p, short_names_, dos_path).facts.st_mode);
   } catch (const RunTimeError&) {
     return false;
   }
@@ -257,8 +262,10 @@ void FileSystem::rename(std::string_view from, std::string_view to) {
 }
 
 void FileSystem::remove(std::string_view dos_path) {
-  fs::path host = resolve_existing(dos_path);
-  if (host_is_directory(host)) throw RunTimeError(error_code::path_file_access_error, std::string(dos_path));
+  const DosPath p = parse(dos_path);
+  const Walk w = existing_walk(drives_.at(p.drive), p, short_names_, dos_path);
+  const fs::path& host = w.host;
+  if (S_ISDIR(w.facts.st_mode)) throw RunTimeError(error_code::path_file_access_error, std::string(dos_path));
   if (::unlink(host.c_str()) != 0) throw RunTimeError(error_code_from_errno(errno), std::string(dos_path));
 }
 
@@ -284,10 +291,11 @@ void FileSystem::keep_dos_name(std::string_view dos_path) {
 }
 
 std::uint64_t FileSystem::check_readable(std::string_view dos_path) const {
-  const fs::path host = resolve_existing(dos_path);
-  struct stat st;
-  if (::stat(host.c_str(), &st) != 0) throw RunTimeError(error_code_from_errno(errno), std::string(dos_path));
-  if (!S_ISREG(st.st_mode))
+  const DosPath p = parse(dos_path);
+  const Walk w = existing_walk(drives_.at(p.drive), p, short_names_, dos_path);
+  const fs::path& host = w.host;
+  if (w.facts_error) throw RunTimeError(error_code_from_errno(w.facts_error), std::string(dos_path));
+  if (!S_ISREG(w.facts.st_mode))
     throw RunTimeError(error_code::path_file_access_error, std::string(dos_path) + " is no plain file");
   // Not blocking: the entry may have become a FIFO since the look above.
   const UniqueFd fd(::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -322,9 +330,10 @@ DirectoryListing FileSystem::list_directory(std::string_view dos_path) const {
 }
 
 EntryFacts FileSystem::entry_facts(std::string_view dos_path) const {
-  struct stat st;
-  if (::stat(resolve_existing(dos_path).c_str(), &st) != 0)
-    throw RunTimeError(error_code_from_errno(errno), std::string(dos_path));
+  const DosPath p = parse(dos_path);
+  const Walk w = existing_walk(drives_.at(p.drive), p, short_names_, dos_path);
+  if (w.facts_error) throw RunTimeError(error_code_from_errno(w.facts_error), std::string(dos_path));
+  const struct stat& st = w.facts;
   return {static_cast<std::uint64_t>(st.st_size), st.st_mtime};
 }
 
@@ -420,7 +429,7 @@ void FileSystem::read_state(const fs::path& file) {
     try {
       DosPath p = parse(std::string(1, d) + ":" + line.substr(2));
       Walk w = walk(it->second, p.components, short_names_);
-      if (w.complete && host_is_directory(w.host)) current_dirs_[d] = std::move(w.dos_names);
+      if (w.complete && S_ISDIR(w.facts.st_mode)) current_dirs_[d] = std::move(w.dos_names);
     } catch (const RunTimeError&) {
     }
   }

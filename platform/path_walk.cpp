@@ -79,20 +79,43 @@ FolderNames folder_names(const fs::path& dir, const std::vector<std::string>& en
   return names;
 }
 
-std::optional<std::string> find_entry(const fs::path& dir, std::string_view name, ShortNameCache& cache) {
+namespace {
+
+// `folder` + "/" + `name`, for a folder that may be the host root.
+std::string joined(const std::string& folder, std::string_view name) {
+  std::string path = folder;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+// find_entry for a folder given as a string; `entry` gets the lstat of
+// the entry found. Costs one lstat when the entry's name is in capitals,
+// as every name this stand-in creates is.
+std::optional<std::string> find_entry_in(const std::string& dir, std::string_view name, ShortNameCache& cache,
+                                         struct stat& entry) {
   if (!is_valid_dos_name(name)) return std::nullopt;
   std::string caps = to_upper(name);
-  if (host_exists(dir / caps)) return caps;  // the capitals form wins anyway
+  if (::lstat(joined(dir, caps).c_str(), &entry) == 0) return caps;  // the capitals form wins anyway
+  if (errno == ENOTDIR) return std::nullopt;  // `dir` is no folder: nothing to read
   auto entries = host_entries(dir);
   if (!entries) {
     if (errno == EACCES || errno == EPERM)
-      throw RunTimeError(error_code::permission_denied, dir.string());
+      throw RunTimeError(error_code::permission_denied, dir);
     return std::nullopt;
   }
   FolderNames names = folder_names(dir, *entries, cache);
   auto found = names.host_by_dos.find(caps);
   if (found == names.host_by_dos.end()) return std::nullopt;
+  if (::lstat(joined(dir, found->second).c_str(), &entry) != 0) return std::nullopt;  // gone meanwhile
   return found->second;
+}
+
+}  // namespace
+
+std::optional<std::string> find_entry(const fs::path& dir, std::string_view name, ShortNameCache& cache) {
+  struct stat entry;
+  return find_entry_in(dir.string(), name, cache, entry);
 }
 
 void refuse_if_outside(const fs::path& root, const fs::path& entry) {
@@ -102,22 +125,48 @@ void refuse_if_outside(const fs::path& root, const fs::path& entry) {
     throw RunTimeError(error_code::permission_denied, entry.string() + " leads outside its drive");
 }
 
+// One lstat per component: the entry found tells whether the next
+// component's folder is one (links alone take more looks), and the drive
+// folder itself is looked at only when a name is not found in it. The
+// host path is built as a string, and made a path once at the end.
 Walk walk(const fs::path& root, const std::vector<std::string>& components, ShortNameCache& cache) {
   Walk w;
   w.host = root;
-  if (!host_is_directory(root)) return w;
+  if (components.empty()) {
+    struct stat st;
+    if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return w;
+    w.complete = true;
+    w.facts = st;
+    return w;
+  }
+  std::string host = root.string();
+  bool in_folder = true;  // `host` is a folder; the drive's, unless a look below says otherwise
   for (const auto& component : components) {
-    if (!host_is_directory(w.host)) return w;
-    auto found = find_entry(w.host, component, cache);
-    if (!found) {
-      w.stopped_in_directory = true;
+    if (!in_folder) {
+      w.host = host;
       return w;
     }
-    w.host /= *found;
+    struct stat entry;
+    auto found = find_entry_in(host, component, cache, entry);
+    if (!found) {
+      w.stopped_in_directory = w.names.empty() ? host_is_directory(root) : true;
+      w.host = host;
+      return w;
+    }
+    host = joined(host, *found);
     w.names.push_back(*found);
     w.dos_names.push_back(to_upper(component));
-    refuse_if_outside(root, w.host);
+    if (S_ISLNK(entry.st_mode)) {
+      refuse_if_outside(root, host);
+      if (::stat(host.c_str(), &entry) != 0) {  // dangling, or a loop: it leads nowhere (yet)
+        entry = {};
+        w.facts_error = errno;
+      }
+    }
+    w.facts = entry;
+    in_folder = S_ISDIR(entry.st_mode);
   }
+  w.host = host;
   w.complete = true;
   return w;
 }
@@ -125,7 +174,7 @@ Walk walk(const fs::path& root, const std::vector<std::string>& components, Shor
 Walk walk_to_folder(const fs::path& root, const std::vector<std::string>& components, ShortNameCache& cache,
                     std::string_view shown) {
   Walk w = walk(root, components, cache);
-  if (!w.complete || !host_is_directory(w.host)) throw RunTimeError(error_code::path_not_found, std::string(shown));
+  if (!w.complete || !S_ISDIR(w.facts.st_mode)) throw RunTimeError(error_code::path_not_found, std::string(shown));
   return w;
 }
 

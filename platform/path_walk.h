@@ -2,6 +2,8 @@
 // The walk from a DOS path into the host folders of its drive: DOS names
 // matched to host entries folder by folder, and the rule that a path never
 // leaves its drive's folder. Internal to platform/: the file system's own.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -37,6 +39,8 @@ struct Walk {
   std::vector<std::string> dos_names;  // their DOS names
   bool complete = false;               // every component matched
   bool stopped_in_directory = false;   // the unmatched component's folder exists
+  struct stat facts {};                // when complete: the entry's, links followed (zero when that fails)
+  int facts_error = 0;                 // errno of following the link when that failed (dangling, a loop)
 };
 
 // DOS has no links, and a drive is the folder it is mapped onto: every DOS
