@@ -3,6 +3,7 @@
 // source: start-up, menu screen, title editing, exit and errors, launch,
 // clean-up, world detection, saved-game detection, archive and sort commands.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,7 @@ struct MenuProgram {
   common::Config config{};
   bool debug = false;
   std::vector<std::string> exclusions{};  // entries 1..E of `exclude` (index 0 = entry 1)
+  std::set<std::string> excluded_names{};  // the exclusions in capitals, for is_excluded
   long saved_game_counter = 0;          // from `lastsg`
   // Set by detect_new_worlds as it shows "Reading ZZT directory...": from
   // then on a run-time error goes through error_report first.

@@ -55,12 +55,15 @@ struct Walk {
 void refuse_if_outside(const std::filesystem::path& root, const std::filesystem::path& entry);
 
 // The walk of `components` from the drive folder `root`, as far as they
-// match; refuse_if_outside for every entry on the way.
-Walk walk(const std::filesystem::path& root, const std::vector<std::string>& components, ShortNameCache& cache);
+// match; refuse_if_outside for every entry on the way. With `folders`, it
+// starts at the folder of the last component when a walk found it before
+// (see FolderCache), and keeps the folders it finds.
+Walk walk(const std::filesystem::path& root, const std::vector<std::string>& components, ShortNameCache& cache,
+          FolderCache* folders = nullptr);
 
 // The walk to an existing directory: 76 when it does not exist.
 Walk walk_to_folder(const std::filesystem::path& root, const std::vector<std::string>& components,
-                    ShortNameCache& cache, std::string_view shown);
+                    ShortNameCache& cache, std::string_view shown, FolderCache* folders = nullptr);
 
 // The existing host folder that holds the entry a path names, and the
 // entry's name as given. `shown` is the path for errors: 64 for the root
@@ -70,7 +73,7 @@ struct ParentFolder {
   std::string name;
 };
 ParentFolder parent_folder(const std::filesystem::path& root, DosPath path, ShortNameCache& cache,
-                           std::string_view shown);
+                           std::string_view shown, FolderCache* folders = nullptr);
 
 // A drive's folder as the walk compares it: links resolved, no trailing
 // slash.
