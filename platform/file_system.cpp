@@ -276,7 +276,7 @@ void FileSystem::rename(std::string_view from, std::string_view to) {
 void FileSystem::remove(std::string_view dos_path) {
   const DosPath p = parse(dos_path);
   const Walk w = existing_walk(drives_.at(p.drive), p, short_names_, folders_, dos_path);
-  const fs::path& host = w.host;
+  const std::string& host = w.host;
   if (S_ISDIR(w.facts.st_mode)) throw RunTimeError(error_code::path_file_access_error, std::string(dos_path));
   if (::unlink(host.c_str()) != 0) throw RunTimeError(error_code_from_errno(errno), std::string(dos_path));
 }
@@ -305,7 +305,7 @@ void FileSystem::keep_dos_name(std::string_view dos_path) {
 std::uint64_t FileSystem::check_readable(std::string_view dos_path) const {
   const DosPath p = parse(dos_path);
   const Walk w = existing_walk(drives_.at(p.drive), p, short_names_, folders_, dos_path);
-  const fs::path& host = w.host;
+  const std::string& host = w.host;
   if (w.facts_error) throw RunTimeError(error_code_from_errno(w.facts_error), std::string(dos_path));
   if (!S_ISREG(w.facts.st_mode))
     throw RunTimeError(error_code::path_file_access_error, std::string(dos_path) + " is no plain file");
@@ -336,7 +336,7 @@ DirectoryListing FileSystem::list_directory(std::string_view dos_path) const {
   FolderNames names = folder_names(w.host, *entries, short_names_);
   DirectoryListing listing;
   for (const auto& [name, host] : names.host_by_dos)
-    listing.entries.push_back({name, host_is_directory(w.host / host)});
+    listing.entries.push_back({name, host_is_directory(fs::path(w.host) / host)});
   listing.skipped = std::move(names.shadowed);
   return listing;
 }

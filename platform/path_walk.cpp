@@ -91,13 +91,14 @@ std::string joined(const std::string& folder, std::string_view name) {
 }
 
 // find_entry for a folder given as a string; `entry` gets the lstat of
-// the entry found. Costs one lstat when the entry's name is in capitals,
-// as every name this stand-in creates is.
+// the entry found, `path` its host path. Costs one lstat when the entry's
+// name is in capitals, as every name this stand-in creates is.
 std::optional<std::string> find_entry_in(const std::string& dir, std::string_view name, ShortNameCache& cache,
-                                         struct stat& entry) {
+                                         struct stat& entry, std::string& path) {
   if (!is_valid_dos_name(name)) return std::nullopt;
   std::string caps = to_upper(name);
-  if (::lstat(joined(dir, caps).c_str(), &entry) == 0) return caps;  // the capitals form wins anyway
+  path = joined(dir, caps);
+  if (::lstat(path.c_str(), &entry) == 0) return caps;  // the capitals form wins anyway
   if (errno == ENOTDIR) return std::nullopt;  // `dir` is no folder: nothing to read
   auto entries = host_entries(dir);
   if (!entries) {
@@ -108,7 +109,8 @@ std::optional<std::string> find_entry_in(const std::string& dir, std::string_vie
   FolderNames names = folder_names(dir, *entries, cache);
   auto found = names.host_by_dos.find(caps);
   if (found == names.host_by_dos.end()) return std::nullopt;
-  if (::lstat(joined(dir, found->second).c_str(), &entry) != 0) return std::nullopt;  // gone meanwhile
+  path = joined(dir, found->second);
+  if (::lstat(path.c_str(), &entry) != 0) return std::nullopt;  // gone meanwhile
   return found->second;
 }
 
@@ -116,7 +118,8 @@ std::optional<std::string> find_entry_in(const std::string& dir, std::string_vie
 
 std::optional<std::string> find_entry(const fs::path& dir, std::string_view name, ShortNameCache& cache) {
   struct stat entry;
-  return find_entry_in(dir.string(), name, cache, entry);
+  std::string path;
+  return find_entry_in(dir.string(), name, cache, entry, path);
 }
 
 void refuse_if_outside(const fs::path& root, const fs::path& entry) {
@@ -154,9 +157,10 @@ FolderCache& current(FolderCache& folders) {
 bool step(Walk& w, std::string& host, const fs::path& root, const std::string& component, ShortNameCache& cache,
           bool& linked) {
   struct stat entry;
-  auto found = find_entry_in(host, component, cache, entry);
+  std::string path;
+  auto found = find_entry_in(host, component, cache, entry, path);
   if (!found) return false;
-  host = joined(host, *found);
+  host = std::move(path);
   w.names.push_back(*found);
   w.dos_names.push_back(to_upper(component));
   linked = S_ISLNK(entry.st_mode);
@@ -181,7 +185,7 @@ bool step(Walk& w, std::string& host, const fs::path& root, const std::string& c
 Walk walk(const fs::path& root, const std::vector<std::string>& components, ShortNameCache& cache,
           FolderCache* folders) {
   Walk w;
-  w.host = root;
+  w.host = root.native();
   if (components.empty()) {
     struct stat st;
     if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return w;

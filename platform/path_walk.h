@@ -34,7 +34,7 @@ std::optional<std::string> find_entry(const std::filesystem::path& dir, std::str
 
 // How far a DOS path leads into the host folders.
 struct Walk {
-  std::filesystem::path host;          // host path of the matched part
+  std::string host;                    // host path of the matched part (a string: most walks need no path)
   std::vector<std::string> names;      // host names of the matched components
   std::vector<std::string> dos_names;  // their DOS names
   bool complete = false;               // every component matched
