@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -11,7 +10,8 @@
 #include "common/menu_files.h"
 #include "common/readers.h"
 #include "common/saves_index.h"
-#include "launcher/zip_members.h"
+#include "common/zip_members.h"
+#include "launcher/world_bytes.h"
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
 #include "platform/files.h"
@@ -26,14 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The game's files begin with a header (world_format) whose first word is
-// the world type, -1.
-using world_format::header_size;
 using world_format::name_length_offset;
 constexpr std::size_t longest_saved_world_name = 8;  // the menu stops at a saved game naming a longer one
-// Far above the largest world the game can hold (101 boards): a bigger
-// file is no world, and is not read into memory.
-constexpr std::uintmax_t largest_download = 16u << 20;
 
 enum class Kind { world, saved_game };
 
@@ -58,13 +52,19 @@ std::optional<Kind> kind_of(const std::string& file_name) {
   return std::nullopt;
 }
 
-// Why the bytes are no world or saved game Karvo can take, or empty.
+// Why the bytes are no world or saved game Karvo can take, or empty: they
+// are read as `karvo show` reads them, whole.
 std::string fault_of(const Candidate& candidate) {
   const std::string& bytes = candidate.bytes;
   const char* what = candidate.kind == Kind::world ? "a ZZT world" : "a ZZT saved game";
-  if (bytes.size() < header_size || static_cast<unsigned char>(bytes[0]) != 0xFF ||
-      static_cast<unsigned char>(bytes[1]) != 0xFF)
-    return candidate.origin + " is not " + what + " (it does not begin with a ZZT header)";
+  try {
+    world_format::read_world(bytes);
+  } catch (const world_format::FormatError& error) {
+    if (!error.is_damaged_world())
+      return candidate.origin + " is not " + what + " (it does not begin with a ZZT header)";
+    return candidate.origin + " is " + (candidate.kind == Kind::world ? "a damaged ZZT world" : "a damaged ZZT saved game") +
+           " (" + error.damage() + ")";
+  }
   const std::size_t length = static_cast<unsigned char>(bytes[name_length_offset]);
   if (candidate.kind == Kind::saved_game && length > longest_saved_world_name)
     return candidate.origin + " names a world of " + std::to_string(length) +
@@ -73,32 +73,18 @@ std::string fault_of(const Candidate& candidate) {
   return "";
 }
 
-// The file's bytes; a Refusal when it cannot be read or is too large.
-std::string read_whole_file(const fs::path& file, const std::string& shown) {
-  std::error_code ec;
-  if (fs::is_directory(file, ec)) throw Refusal(shown + " is a folder, not a file: name the files in it");
-  const auto size = fs::file_size(file, ec);
-  if (!ec && size > largest_download)
-    throw Refusal(shown + " is larger than any ZZT world (" + std::to_string(size) + " bytes)");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw Refusal(shown + " cannot be read (" + std::strerror(errno) + ")");
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) throw Refusal(shown + " cannot be read (" + std::strerror(errno) + ")");
-  return bytes;
-}
-
 // The worlds and saved games of the ZIP file `argument`.
 std::vector<Candidate> packed_candidates(const std::string& argument) {
-  std::vector<ZipMember> members;
+  std::vector<common::ZipMember> members;
   try {
-    members = read_zip_members(argument, [](const std::string& member) { return kind_of(member).has_value(); },
-                               largest_download);
-  } catch (const Refusal& why) {
+    members = common::read_zip_members(
+        argument, [](const std::string& member) { return kind_of(member).has_value(); }, world_format::max_world_size);
+  } catch (const common::ZipMemberError& why) {
     throw Refusal(argument + ": " + why.what());
   }
   if (members.empty()) throw Refusal(argument + " holds no world (.ZZT) and no saved game (.SAV)");
   std::vector<Candidate> found;
-  for (ZipMember& member : members)
+  for (common::ZipMember& member : members)
     found.push_back({argument + ": " + member.name, platform::cp437_to_utf8(member.file_name),
                      *kind_of(member.file_name), std::move(member.bytes)});
   return found;
@@ -114,7 +100,7 @@ std::vector<Candidate> candidates_of(const std::string& argument) {
   if (extension_of(name) == "ZIP") {
     found = packed_candidates(argument);
   } else if (auto kind = kind_of(name)) {
-    found.push_back({argument, name, *kind, read_whole_file(file, argument)});
+    found.push_back({argument, name, *kind, read_world_file(file, argument)});
   } else {
     throw Refusal(argument + " is not a world (.ZZT), a saved game (.SAV) or a ZIP file (.ZIP)");
   }

@@ -1,7 +1,7 @@
 #include "launcher/show_command.h"
 
 #include <cstdlib>
-#include <iostream>
+#include <filesystem>
 #include <string>
 
 #include "launcher/board_text.h"
@@ -21,20 +21,6 @@ struct ShownWorld {
   std::string name;   // the menu name, or the file's name
   std::string title;  // CP437, from desc
 };
-
-ShownWorld shown_world(const std::string& world,
-                       const std::optional<std::filesystem::path>& drive) {
-  if (names_a_file(world)) {
-    WorldBytes bytes = read_world_file(world);
-    return {std::move(bytes), std::filesystem::path(world).filename().string(), ""};
-  }
-  if (!drive)
-    throw Refusal("no drive is remembered to look for the world " + world +
-                      " in: start karvo DRIVE once, " + "or name a world file (karvo show ./" +
-                      world + ".ZZT)");
-  DriveWorld found = find_drive_world(*drive, world);
-  return {std::move(found.world), std::move(found.name), std::move(found.title)};
-}
 
 // The board a world is shown at: the one asked for, else the title screen,
 // or for a saved game the board where the player stands.
@@ -63,30 +49,32 @@ std::string header_line(const ShownWorld& shown, int number, const world_format:
          ")\n";
 }
 
-}  // namespace
-
-int show_world(const ShowOptions& options, const std::optional<std::filesystem::path>& drive) {
-  std::string source = options.world;
+// Draws the board the options ask for; a Refusal naming the world's file
+// when it is damaged or has no such board.
+void show(const ShowOptions& options, const ShownWorld& shown, std::ostream& out) {
   try {
-    const ShownWorld shown = shown_world(options.world, drive);
-    source = shown.world.source;
     const int number = board_to_show(options, shown);
     const world_format::Board board = world_format::read_board(shown.world.bytes, number);
     // Board 0 is the title screen wherever it is shown: it has no player.
-    const auto player =
-        number == 0 ? world_format::PlayerTile::title_screen : world_format::PlayerTile::drawn;
-    std::cout << header_line(shown, number, board)
-              << board_text(world_format::draw_board(board, player), use_colour(options.colour))
-              << std::flush;
-    return 0;
-  } catch (const Refusal& refusal) {
-    std::cerr << "karvo: " << refusal.what() << "\n";
+    const auto player = number == 0 ? world_format::PlayerTile::title_screen : world_format::PlayerTile::drawn;
+    out << header_line(shown, number, board)
+        << board_text(world_format::draw_board(board, player), use_colour(options.colour)) << std::flush;
   } catch (const world_format::FormatError& error) {
-    std::cerr << "karvo: " << source << ": " << error.what() << "\n";
-  } catch (const std::exception& error) {
-    std::cerr << "karvo: " << source << ": it cannot be shown (" << error.what() << ")\n";
+    throw Refusal(shown.world.source + ": " + error.what());
   }
-  return 1;
+}
+
+}  // namespace
+
+void show_world_file(const ShowOptions& options, std::ostream& out) {
+  WorldBytes world{read_world_file(options.world, options.world), options.world};
+  const std::string name = std::filesystem::path(options.world).filename().string();
+  show(options, {std::move(world), name, ""}, out);
+}
+
+void show_drive_world(const ShowOptions& options, SetUpDrive& drive, std::ostream& out) {
+  DriveWorld found = find_drive_world(drive, options.world);
+  show(options, {std::move(found.world), std::move(found.name), std::move(found.title)}, out);
 }
 
 }  // namespace launcher

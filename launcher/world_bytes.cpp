@@ -1,17 +1,15 @@
 #include "launcher/world_bytes.h"
 
-#include <optional>
+#include <cerrno>
 #include <system_error>
 
-#include "common/config.h"
 #include "common/menu_files.h"
+#include "common/stored_world.h"
 #include "common/title_records.h"
 #include "platform/dos_names.h"
-#include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/host_file.h"
 #include "platform/run_time_error.h"
-#include "platform/zip_reader.h"
 #include "zzt/world_format.h"
 
 namespace launcher {
@@ -21,79 +19,12 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char world_extension[] = ".ZZT";
-constexpr char archive_extension[] = ".zip";
-constexpr char kit_folder[] =
-    "\\KARVO";  // where the launcher finds karvo.cfg, as it starts the menu
-
-std::string system_message(int error) { return std::system_category().message(error); }
-
-// The drive's files as its DOS programs see them: C: is the drive.
-struct DriveFiles {
-  platform::FileSystem fs;
-  common::Config config;
-};
-
-DriveFiles drive_files(const fs::path& drive) {
-  std::error_code ec;
-  if (!fs::is_directory(drive, ec))
-    throw Refusal("the remembered drive " + drive.string() +
-                      " is not there any more: name it again with karvo DRIVE");
-  DriveFiles files{platform::FileSystem({{'C', drive}}, 'C'), {}};
-  try {
-    files.fs.change_directory(kit_folder);
-    files.config = common::read_config(files.fs);
-  } catch (const platform::RunTimeError&) {
-    throw Refusal(drive.string() +
-                      " is not set up as a Karvo drive (it has no readable KARVO\\" +
-                      platform::to_upper(common::menu_file::karvo_cfg) + "): start karvo " +
-                      drive.string() + " to set it up");
-  }
-  return files;
-}
-
-// The host file of a DOS path, if there is a file there.
-std::optional<fs::path> existing_file(const platform::FileSystem& fs, const std::string& dos_path) {
-  try {
-    if (!fs.exists(dos_path) || fs.is_directory(dos_path)) return std::nullopt;
-    return fs.resolve_existing(dos_path);
-  } catch (const platform::RunTimeError&) {
-    return std::nullopt;  // a drive or directory karvo.cfg names that is not there
-  }
-}
-
-// The member `member` of the archive, or nothing when the archive lacks it.
-std::optional<WorldBytes> packed_world(const fs::path& archive, const std::string& member) {
-  try {
-    const platform::ZipReader reader = platform::ZipReader::open(archive);
-    const std::vector<platform::ZipMember> found = reader.find(member);
-    if (found.empty()) return std::nullopt;
-    WorldBytes world{{}, member + " in " + archive.string()};
-    if (found.size() > 1)
-      throw Refusal(
-          world.source +
-          ": the archive holds that name more than once, so which is the world cannot "
-          "be told");
-    if (found.front().is_directory || found.front().is_link)
-      throw Refusal(world.source + ": it is a " + (found.front().is_link ? "link" : "folder") +
-                        ", not a world");
-    try {
-      world.bytes = reader.read(found.front(), world_format::max_world_size);
-    } catch (const platform::ZipError& error) {
-      throw Refusal(world.source + ": " + error.what());
-    }
-    return world;
-  } catch (const platform::ZipError& error) {
-    throw Refusal(archive.string() + ": " + error.what());
-  }
-}
 
 // The title desc gives the world: the last record naming it, in any case.
-std::string title_of(platform::FileSystem& fs, const common::Config& config,
-                     std::string_view name) {
-  const std::string desc = config.menu_directory_slash + common::menu_file::desc;
+std::string title_of(platform::FileSystem& dos, std::string_view name) {
   try {
-    if (!fs.exists(desc)) return "";
-    platform::TextInput in(fs, desc);
+    if (!dos.exists(common::menu_file::desc)) return "";
+    platform::TextInput in(dos, common::menu_file::desc);
     return common::find_title(in, name);
   } catch (const platform::RunTimeError&) {
     return "";  // a title is a help, not a need: the world is shown without one
@@ -102,58 +33,39 @@ std::string title_of(platform::FileSystem& fs, const common::Config& config,
 
 }  // namespace
 
-WorldBytes read_world_file(const fs::path& file) {
-  const std::string name = file.string();
+std::string read_world_file(const fs::path& file, const std::string& shown) {
   std::error_code ec;
-  if (fs::is_directory(file, ec)) throw Refusal(name + ": it is a folder, not a world file");
+  if (fs::is_directory(file, ec)) throw Refusal(shown + " is a folder, not a file: name the files in it");
   platform::HostFileReader reader;
   if (const platform::HostResult opened = reader.open(file); !opened)
-    throw Refusal(name + ": it cannot be read (" + opened.error().message() + ")");
-  WorldBytes world{{}, name};
+    throw Refusal(shown + " cannot be read (" + opened.error().message() + ")");
   // Read to its end, but no further than a world can reach: a larger file
   // (or a device without end) is no world.
-  constexpr std::size_t piece = 64 * 1024;
-  for (;;) {
-    const std::size_t at = world.bytes.size();
-    world.bytes.resize(at + piece);
-    const long long got = reader.read(at, world.bytes.data() + at, piece);
-    if (got < 0)
-      throw Refusal(name + ": it cannot be read (" + system_message(reader.error()) + ")");
-    world.bytes.resize(at + static_cast<std::size_t>(got));
-    if (got == 0) break;
-    if (world.bytes.size() > world_format::max_world_size)
-      throw Refusal(name + ": it is larger than any world can be (" +
-                        std::to_string(world_format::max_world_size) + " bytes)");
-  }
-  return world;
+  std::string bytes;
+  if (reader.read_all(bytes, world_format::max_world_size)) return bytes;
+  if (reader.error() == EFBIG)
+    throw Refusal(shown + " is larger than any ZZT world can be (" + std::to_string(world_format::max_world_size) +
+                  " bytes)");
+  throw Refusal(shown + " cannot be read (" + std::system_category().message(reader.error()) + ")");
 }
 
-DriveWorld find_drive_world(const fs::path& drive, std::string_view name) {
+DriveWorld find_drive_world(SetUpDrive& drive, std::string_view name) {
   const std::string upper = platform::to_upper(name);
   const std::string file_name = upper + world_extension;
+  const std::string shown_root = drive.root.string();
   if (upper.find('.') != std::string::npos || !platform::is_valid_dos_name(file_name))
-    throw Refusal(drive.string() + " has no world " + std::string(name) +
-                      ": a world's menu name is a DOS name of 1 to 8 characters");
-  DriveFiles files = drive_files(drive);
-  const common::Config& config = files.config;
-
-  DriveWorld found;
-  found.name = upper;
-  const std::string archive =
-      config.menu_directory_slash + common::menu_file::world_archive + archive_extension;
-  std::optional<WorldBytes> world;
-  if (const auto archive_file = existing_file(files.fs, archive))
-    world = packed_world(*archive_file, file_name);
-  if (!world) {
-    if (const auto loose = existing_file(files.fs, config.zzt_directory + "\\" + file_name))
-      world = read_world_file(*loose);
+    throw Refusal(shown_root + " has no world " + std::string(name) +
+                  ": a world's menu name is a DOS name of 1 to 8 characters");
+  std::optional<common::StoredWorld> stored;
+  try {
+    stored = common::read_stored_world(drive.dos, drive.config, file_name);
+  } catch (const common::StoredWorldError& error) {
+    throw Refusal(error.what());
   }
-  if (!world)
-    throw Refusal(drive.string() + " has no world " + upper + " (neither " + archive + " nor " +
-                      config.zzt_directory + " holds " + file_name + ")");
-  found.world = std::move(*world);
-  found.title = title_of(files.fs, config, upper);
-  return found;
+  if (!stored)
+    throw Refusal(shown_root + " has no world " + upper + " (neither " + drive.config.menu_directory_slash +
+                  common::menu_file::world_archive + ".zip nor " + drive.zzt_directory + " holds " + file_name + ")");
+  return {{std::move(stored->bytes), std::move(stored->source)}, upper, title_of(drive.dos, upper)};
 }
 
 }  // namespace launcher

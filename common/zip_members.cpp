@@ -1,9 +1,9 @@
-#include "launcher/zip_members.h"
+#include "common/zip_members.h"
 
 #include "platform/cp437.h"
 #include "platform/zip_reader.h"
 
-namespace launcher {
+namespace common {
 
 namespace {
 
@@ -33,9 +33,9 @@ std::string last_part(const std::string& name) {
 // folder, or that the archive holds twice.
 void check_member(const platform::ZipReader& archive, const platform::ZipMember& member, const std::string& shown) {
   if (!is_harmless_path(member.name))
-    throw Refusal("the member " + shown + " names a place outside the archive's folder (a drive, a root or \"..\")");
-  if (member.is_link) throw Refusal("the member " + shown + " is a link, not a file");
-  if (archive.is_duplicate(member)) throw Refusal("the archive holds " + shown + " more than once");
+    throw ZipMemberError("the member " + shown + " names a place outside the archive's folder (a drive, a root or \"..\")");
+  if (member.is_link) throw ZipMemberError("the member " + shown + " is a link, not a file");
+  if (archive.is_duplicate(member)) throw ZipMemberError("the archive holds " + shown + " more than once");
 }
 
 }  // namespace
@@ -53,13 +53,13 @@ std::vector<ZipMember> read_zip_members(const std::filesystem::path& file,
       try {
         taken.push_back({shown, last_part(member.name), archive.read(member, largest)});
       } catch (const platform::ZipError& error) {
-        throw Refusal(shown + ": " + error.what());
+        throw ZipMemberError(error.what(), shown);
       }
     }
   } catch (const platform::ZipError& error) {
-    throw Refusal(std::string("not a usable ZIP file: ") + error.what());
+    throw ZipMemberError(std::string("not a usable ZIP file: ") + error.what());
   }
   return taken;
 }
 
-}  // namespace launcher
+}  // namespace common
