@@ -1,7 +1,7 @@
 // karvo show: a world's board drawn in the terminal. The output is read back
 // through a small terminal-screen reader (the SGR colour codes and UTF-8 of
-// a terminal), cell by cell, and held against the board as the world format
-// reads and draws it; bad input is one line on standard error and exit
+// a terminal), cell by cell, and held against stored expected screens
+// (tests/screens/show_*.screen); bad input is one line on standard error and exit
 // status 1, with nothing written anywhere.
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "tests/support/expected_screen.h"
 #include "tests/support/test_drive.h"
 #include "tests/support/test_support.h"
 #include "zzt/board_drawing.h"
@@ -134,25 +135,17 @@ class Show : public ::testing::Test {
   test_support::TestDrive drive_;
 };
 
-// Every cell of the board's 25 rows against the board drawn from the
-// format reading.
-void expect_cells(const Screen& screen, const std::string& world, int number,
-                  wf::PlayerTile player) {
-  const auto cells = wf::draw_board(wf::read_board(world, number), player);
-  ASSERT_EQ(screen.rows.size(), 26u);
-  for (int y = 0; y < wf::board_height; ++y) {
-    const auto& row = screen.rows[static_cast<std::size_t>(y + 1)];
-    ASSERT_EQ(row.size(), static_cast<std::size_t>(wf::board_width)) << "row " << y + 1;
-    for (int x = 0; x < wf::board_width; ++x) {
-      const wf::Cell& want = cells[static_cast<std::size_t>(y * wf::board_width + x)];
-      const wf::Cell& got = row[static_cast<std::size_t>(x)];
-      ASSERT_EQ(got.character, want.character) << "glyph at X " << x + 1 << ", Y " << y + 1;
-      ASSERT_EQ(got.colour & 0x0F, want.colour & 0x0F)
-          << "foreground at X " << x + 1 << ", Y " << y + 1;
-      ASSERT_EQ(got.colour & 0xF0, want.colour & 0xF0)
-          << "background at X " << x + 1 << ", Y " << y + 1;
-    }
+// What the terminal shows, as a stored screen holds it: each line as text,
+// and each cell's colours as two hexadecimal digits.
+test_support::ScreenPicture picture(const Screen& screen) {
+  test_support::ScreenPicture seen{screen.plain_lines, {}};
+  constexpr char digits[] = "0123456789ABCDEF";
+  for (const auto& row : screen.rows) {
+    std::string line;
+    for (const wf::Cell& c : row) line += {digits[c.colour >> 4], digits[c.colour & 0x0F]};
+    seen.attributes.push_back(line);
   }
+  return seen;
 }
 
 wf::Cell cell(const Screen& screen, int x, int y) {
@@ -169,7 +162,7 @@ TEST_F(Show, TheRealWorldsTitleScreensOutOfWorldZipCellByCell) {
 
   const Screen d = shown({"show", "demo30", "--color=always"});
   EXPECT_EQ(d.plain_lines.at(0), "DEMO30  (board 0: Demonstration Screen)");
-  expect_cells(d, demo, 0, wf::PlayerTile::title_screen);
+  test_support::expect_stored_screen("show_demo30", picture(d));
   // What the game's title screen shows there: the player's place a blank in
   // white on blue, white text on the red board's bottom line.
   EXPECT_EQ(cell(d, 46, 17), (wf::Cell{' ', 0x1F}));
@@ -179,7 +172,7 @@ TEST_F(Show, TheRealWorldsTitleScreensOutOfWorldZipCellByCell) {
 
   const Screen t = shown({"show", "TIMMY30", "--color=always"});
   EXPECT_EQ(t.plain_lines.at(0), "TIMMY30  (board 0: Title screen)");
-  expect_cells(t, timmy, 0, wf::PlayerTile::title_screen);
+  test_support::expect_stored_screen("show_timmy30", picture(t));
   EXPECT_NE(t.plain_lines.at(5).find("The City of ZZT"), std::string::npos);
 }
 
@@ -190,7 +183,7 @@ TEST_F(Show, ASavedGameAtThePlayersBoardWithThePlayerDrawn) {
   test_support::write_file(scratch("town.sav"), saved);
   const Screen s = shown({"show", "town.sav", "--color=always"});
   EXPECT_EQ(s.plain_lines.at(0), "town.sav  (board 2: Market)");
-  expect_cells(s, saved, 2, wf::PlayerTile::drawn);
+  test_support::expect_stored_screen("show_town_saved_game", picture(s));
   EXPECT_EQ(cell(s, 30, 12), (wf::Cell{2, 0x1F}));  // the player
 
   const fs::path fixtures = test_support::fixtures_dir();
@@ -198,7 +191,7 @@ TEST_F(Show, ASavedGameAtThePlayersBoardWithThePlayerDrawn) {
   const std::string caves = test_support::read_file(fixtures / "SAVED.SAV");
   const Screen c = shown({"show", (fixtures / "SAVED.SAV").string(), "--color=always"});
   EXPECT_EQ(c.plain_lines.at(0), "SAVED.SAV  (board 31: Forest E)");
-  expect_cells(c, caves, 31, wf::PlayerTile::drawn);
+  test_support::expect_stored_screen("show_saved_sav", picture(c));
   const wf::Stat player = wf::read_board(caves, 31).stats.at(0);
   EXPECT_EQ(cell(c, player.x, player.y).character, 2);
 }
@@ -209,7 +202,7 @@ TEST_F(Show, BoardOptionAndColourChoice) {
 
   const Screen hall = shown({"show", "castle.zzt", "--board", "2", "--color=always"});
   EXPECT_EQ(hall.plain_lines.at(0), "castle.zzt  (board 2: Hall)");
-  expect_cells(hall, world, 2, wf::PlayerTile::drawn);
+  test_support::expect_stored_screen("show_castle_board_2", picture(hall));
   EXPECT_EQ(cell(hall, 30, 12).character, 2);
   // Board 0 is the title screen, asked for or not: no player.
   const Screen title = shown({"show", "castle.zzt", "--board=0", "--color=always"});
@@ -250,10 +243,10 @@ TEST_F(Show, AWorldOutOfWorldZipLeavesEveryByteOfTheDriveAsItWas) {
 
   const Screen town_shown = shown({"show", "town", "--color=always"});
   EXPECT_EQ(town_shown.plain_lines.at(0), "TOWN  The old town, again  (board 0: Town square)");
-  expect_cells(town_shown, town, 0, wf::PlayerTile::title_screen);
+  test_support::expect_stored_screen("show_town_from_world_zip", picture(town_shown));
   const Screen fresh_shown = shown({"show", "FRESH", "--color=always"});
   EXPECT_EQ(fresh_shown.plain_lines.at(0), "FRESH  (board 0: Arrival)");
-  expect_cells(fresh_shown, fresh, 0, wf::PlayerTile::title_screen);
+  test_support::expect_stored_screen("show_fresh_in_zzt_directory", picture(fresh_shown));
 
   EXPECT_EQ(every_file(drive_.root()), drive_before);
   EXPECT_EQ(every_file(tmp_.path()), home_before);  // the settings, the working folder
