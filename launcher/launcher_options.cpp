@@ -119,7 +119,8 @@ Commands, on the remembered drive:
                title, and the saved games (name and id).
 
 karvo show draws a world's title screen in the terminal as the game draws
-it, under a line with its name, its title and the board's name: NAME is a
+it, 80 x 25, with the game's sidebar naming it, its title, the board and
+its saved games: NAME is a
 world of the remembered drive as the menu lists it (in any case), FILE a
 .ZZT or .SAV file anywhere (a path with a '/' or a '.'); a saved game is
 shown at the board where the player stands. Nothing is changed or unpacked.

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "launcher/board_text.h"
 #include "launcher/world_bytes.h"
@@ -10,6 +12,7 @@
 #include "platform/text_console.h"
 #include "zzt/board_drawing.h"
 #include "zzt/world_format.h"
+#include "zzt/world_screen.h"
 
 namespace launcher {
 
@@ -18,8 +21,9 @@ namespace {
 // What is shown: the world's bytes and the names for its header line.
 struct ShownWorld {
   WorldBytes world;
-  std::string name;   // the menu name, or the file's name
+  std::string name;   // the menu name, or the file's name (CP437)
   std::string title;  // CP437, from desc
+  std::optional<std::vector<std::string>> saved_games;  // of a world of the collection
 };
 
 // The board a world is shown at: the one asked for, else the title screen,
@@ -41,24 +45,20 @@ bool use_colour(ColourChoice choice) {
   return platform::standard_output_is_terminal() && !(no_colour && *no_colour);
 }
 
-// "TOWN  The old town  (board 0: Town square)".
-std::string header_line(const ShownWorld& shown, int number, const world_format::Board& board) {
-  std::string line = shown.name;
-  if (!shown.title.empty()) line += "  " + platform::cp437_to_utf8(shown.title);
-  return line + "  (board " + std::to_string(number) + ": " + platform::cp437_to_utf8(board.name) +
-         ")\n";
-}
-
 // Draws the board the options ask for; a Refusal naming the world's file
 // when it is damaged or has no such board.
 void show(const ShowOptions& options, const ShownWorld& shown, std::ostream& out) {
   try {
     const int number = board_to_show(options, shown);
     const world_format::Board board = world_format::read_board(shown.world.bytes, number);
+    const world_format::WorldInfo info = world_format::read_world(shown.world.bytes);
     // Board 0 is the title screen wherever it is shown: it has no player.
     const auto player = number == 0 ? world_format::PlayerTile::title_screen : world_format::PlayerTile::drawn;
-    out << header_line(shown, number, board)
-        << board_text(world_format::draw_board(board, player), use_colour(options.colour)) << std::flush;
+    const world_format::SidebarText sidebar{shown.name, info.saved,  info.saved ? info.name : "", shown.title,
+                                            number,     board.name, shown.saved_games};
+    out << screen_text(world_format::draw_world_screen(board, player, sidebar), world_format::screen_columns,
+                       use_colour(options.colour))
+        << std::flush;
   } catch (const world_format::FormatError& error) {
     throw Refusal(shown.world.source + ": " + error.what());
   }
@@ -68,13 +68,14 @@ void show(const ShowOptions& options, const ShownWorld& shown, std::ostream& out
 
 void show_world_file(const ShowOptions& options, std::ostream& out) {
   WorldBytes world{read_world_file(options.world, options.world), options.world};
-  const std::string name = std::filesystem::path(options.world).filename().string();
-  show(options, {std::move(world), name, ""}, out);
+  const std::string name = platform::utf8_to_cp437(std::filesystem::path(options.world).filename().string());
+  show(options, {std::move(world), name, "", std::nullopt}, out);
 }
 
 void show_drive_world(const ShowOptions& options, SetUpDrive& drive, std::ostream& out) {
   DriveWorld found = find_drive_world(drive, options.world);
-  show(options, {std::move(found.world), std::move(found.name), std::move(found.title)}, out);
+  show(options, {std::move(found.world), std::move(found.name), std::move(found.title), std::move(found.saved_games)},
+       out);
 }
 
 }  // namespace launcher

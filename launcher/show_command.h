@@ -1,6 +1,7 @@
 #pragma once
 // `karvo show`: a world's board drawn in the terminal as the game draws it,
-// under one line naming the world, its title and the board.
+// exactly 80 x 25, with the game's sidebar at the right naming the world,
+// its title, the board and the world's saved games.
 #include <ostream>
 
 #include "launcher/set_up_drive.h"

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/menu_files.h"
+#include "common/saves_index.h"
 #include "common/stored_world.h"
 #include "common/title_records.h"
 #include "platform/dos_names.h"
@@ -29,6 +30,23 @@ std::string title_of(platform::FileSystem& dos, std::string_view name) {
   } catch (const platform::RunTimeError&) {
     return "";  // a title is a help, not a need: the world is shown without one
   }
+}
+
+// The savegame names of the world's saved games, as the saves index gives
+// them: a record belongs to the world its name names, in any case.
+std::vector<std::string> saved_games_of(platform::FileSystem& dos, std::string_view name) {
+  std::vector<std::string> names;
+  try {
+    if (!dos.exists(common::menu_file::saves)) return names;
+    platform::TextInput in(dos, common::menu_file::saves);
+    while (!in.at_end()) {
+      const common::SavesRecord record = common::read_saves_record(in);
+      if (platform::equals_ignoring_case(record.world, name)) names.push_back(record.savegame);
+    }
+  } catch (const platform::RunTimeError&) {
+    // As a title: the world is shown with the saved games read so far.
+  }
+  return names;
 }
 
 }  // namespace
@@ -65,7 +83,10 @@ DriveWorld find_drive_world(SetUpDrive& drive, std::string_view name) {
   if (!stored)
     throw Refusal(shown_root + " has no world " + upper + " (neither " + drive.config.menu_directory_slash +
                   common::menu_file::world_archive + ".zip nor " + drive.zzt_directory + " holds " + file_name + ")");
-  return {{std::move(stored->bytes), std::move(stored->source)}, upper, title_of(drive.dos, upper)};
+  return {{std::move(stored->bytes), std::move(stored->source)},
+          upper,
+          title_of(drive.dos, upper),
+          saved_games_of(drive.dos, upper)};
 }
 
 }  // namespace launcher

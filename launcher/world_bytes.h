@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "launcher/refusal.h"
 #include "launcher/set_up_drive.h"
@@ -27,6 +28,7 @@ struct DriveWorld {
   WorldBytes world;
   std::string name;   // its menu name, in capitals
   std::string title;  // from desc; empty when it has none
+  std::vector<std::string> saved_games;  // the savegame names the saves index gives it
 };
 
 // The drive's world `name` (any case), where the menu keeps it: the member
