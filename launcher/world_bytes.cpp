@@ -3,10 +3,9 @@
 #include <cerrno>
 #include <system_error>
 
+#include "common/collection.h"
 #include "common/menu_files.h"
-#include "common/saves_index.h"
 #include "common/stored_world.h"
-#include "common/title_records.h"
 #include "platform/dos_names.h"
 #include "platform/files.h"
 #include "platform/host_file.h"
@@ -21,32 +20,15 @@ namespace {
 
 constexpr char world_extension[] = ".ZZT";
 
-// The title desc gives the world: the last record naming it, in any case.
-std::string title_of(platform::FileSystem& dos, std::string_view name) {
+// The collection as the menu loads it, for the title and saved games of
+// the world shown: a help, not a need, so a list that cannot be read
+// leaves them out and the world is shown all the same.
+common::Collection collection_of(platform::FileSystem& dos) {
   try {
-    if (!dos.exists(common::menu_file::desc)) return "";
-    platform::TextInput in(dos, common::menu_file::desc);
-    return common::find_title(in, name);
+    return common::read_collection(dos);
   } catch (const platform::RunTimeError&) {
-    return "";  // a title is a help, not a need: the world is shown without one
+    return {};
   }
-}
-
-// The savegame names of the world's saved games, as the saves index gives
-// them: a record belongs to the world its name names, in any case.
-std::vector<std::string> saved_games_of(platform::FileSystem& dos, std::string_view name) {
-  std::vector<std::string> names;
-  try {
-    if (!dos.exists(common::menu_file::saves)) return names;
-    platform::TextInput in(dos, common::menu_file::saves);
-    while (!in.at_end()) {
-      const common::SavesRecord record = common::read_saves_record(in);
-      if (platform::equals_ignoring_case(record.world, name)) names.push_back(record.savegame);
-    }
-  } catch (const platform::RunTimeError&) {
-    // As a title: the world is shown with the saved games read so far.
-  }
-  return names;
 }
 
 }  // namespace
@@ -83,10 +65,23 @@ DriveWorld find_drive_world(SetUpDrive& drive, std::string_view name) {
   if (!stored)
     throw Refusal(shown_root + " has no world " + upper + " (neither " + drive.config.menu_directory_slash +
                   common::menu_file::world_archive + ".zip nor " + drive.zzt_directory + " holds " + file_name + ")");
-  return {{std::move(stored->bytes), std::move(stored->source)},
-          upper,
-          title_of(drive.dos, upper),
-          saved_games_of(drive.dos, upper)};
+  DriveWorld found{{std::move(stored->bytes), std::move(stored->source)}, upper, {}, {}};
+  const common::Collection collection = collection_of(drive.dos);
+  if (const auto listed = collection.find(upper)) {
+    found.title = collection.titles[*listed];
+    for (std::size_t record : collection.saved_games_of[*listed])
+      found.saved_games.push_back(collection.saved_games[record].savegame);
+    return found;
+  }
+  // A world the list lacks (packed, or new in the ZZT directory): the title
+  // and saved games of its own name.
+  try {
+    found.title = common::read_titles(drive.dos, {upper}).front();
+  } catch (const platform::RunTimeError&) {
+  }
+  for (const common::SavesRecord& record : collection.saved_games)
+    if (platform::equals_ignoring_case(record.world, upper)) found.saved_games.push_back(record.savegame);
+  return found;
 }
 
 }  // namespace launcher
