@@ -71,6 +71,10 @@ constexpr std::string_view exit_condition_text(ExitCondition condition) {
 void write_menu_entry(platform::Screen& screen, std::string_view name, std::string_view title,
                       int world_number);
 
+// world_view.cpp: the world's title screen over the menu until a key, then
+// the menu as it was (key V).
+void view_world(MenuProgram& program, const std::string& name, const std::string& title);
+
 // title_editing.cpp
 struct WorldTables {
   std::vector<std::string> worlds;  // world table, entry i at index i-1
