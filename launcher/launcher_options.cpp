@@ -110,6 +110,10 @@ karvo alone starts the menu on the remembered drive. With no drive named
 and none remembered, karvo offers the folder that your dosbox configuration
 mounts as C:.
 
+In the menu, V shows the highlighted world's title screen (any key returns)
+and / finds a world by a word of its name or title as you type (ENTER keeps
+the highlight there, Escape puts it back, / then ENTER finds the next one).
+
 Commands, on the remembered drive:
   add FILE...  copy worlds (.ZZT), saved games (.SAV) and the worlds and
                saved games in ZIP files (.ZIP) into the drive's ZZT folder,

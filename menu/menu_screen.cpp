@@ -123,10 +123,15 @@ class WorldFinder {
  public:
   explicit WorldFinder(const WorldTables& tables) : tables_(tables) {}
 
+  std::optional<int> find_from(const std::string& text, int start) {
+    // Made at the first find, not at every start of the menu.
+    if (!search_) search_.emplace(tables_);
+    return search_->find_from(text, start);
+  }
+
   // Runs the find from the key / on: until ENTER or Escape.
   void run(MenuProgram& program, MenuPosition& position) {
     platform::Screen& screen = program.screen();
-    prepare();
     const MenuPosition before = position;
     std::string text;
     show_bottom_line(screen, "Find: ");
@@ -164,34 +169,11 @@ class WorldFinder {
   static constexpr std::uint8_t enter = '\r', escape = 27, backspace = 8;
   static constexpr std::size_t longest_text = platform::Screen::columns - 15;  // "No world holds " fits
 
-  // Names and titles in capitals, made once: a key typed then costs one
-  // search of each, however long the list.
-  void prepare() {
-    if (!names_.empty()) return;
-    for (std::size_t i = 0; i < tables_.worlds.size(); ++i) {
-      names_.push_back(platform::to_upper(tables_.worlds[i]));
-      titles_.push_back(platform::to_upper(tables_.titles[i]));
-    }
-  }
-
-  // The first world (index from 0) from `start` on, wrapping at the end,
-  // whose name or title holds `text`, case ignored.
-  std::optional<int> find_from(const std::string& text, int start) const {
-    const std::string wanted = platform::to_upper(text);
-    const int count = static_cast<int>(names_.size());
-    for (int k = 0; k < count; ++k) {
-      const auto i = static_cast<std::size_t>((start + k) % count);
-      if (names_[i].find(wanted) != std::string::npos || titles_[i].find(wanted) != std::string::npos)
-        return static_cast<int>(i);
-    }
-    return std::nullopt;
-  }
-
   // / then ENTER: the next world after the highlighted one that holds the
   // last text; when none does, the bottom line says so until a key.
   void repeat(MenuProgram& program, MenuPosition& position) {
     platform::Screen& screen = program.screen();
-    const int count = static_cast<int>(names_.size());
+    const int count = static_cast<int>(tables_.worlds.size());
     const auto found = find_from(last_text_, position.world_number() % count);
     if (found && *found != position.world_number() - 1) {
       move_to(screen, position, *found);
@@ -227,7 +209,7 @@ class WorldFinder {
   }
 
   const WorldTables& tables_;
-  std::vector<std::string> names_, titles_;
+  std::optional<WorldSearch> search_;
   std::string last_text_;
 };
 

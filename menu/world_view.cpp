@@ -100,9 +100,8 @@ View title_screen(MenuProgram& program, const std::string& name, const std::stri
 
 }  // namespace
 
-void view_world(MenuProgram& program, const std::string& name, const std::string& title) {
+void draw_world_view(MenuProgram& program, const std::string& name, const std::string& title) {
   platform::Screen& screen = program.screen();
-  const SavedScreen saved = save(screen);
   const View view = title_screen(program, name, title);
   if (view.cells) {
     paint(screen, *view.cells);
@@ -115,6 +114,12 @@ void view_world(MenuProgram& program, const std::string& name, const std::string
     screen.write(line);
   }
   screen.locate(platform::Screen::rows, 1);
+}
+
+void view_world(MenuProgram& program, const std::string& name, const std::string& title) {
+  platform::Screen& screen = program.screen();
+  const SavedScreen saved = save(screen);
+  draw_world_view(program, name, title);
   program.console.read_pc_key();
   restore(screen, saved);
 }
