@@ -125,7 +125,8 @@ Commands, on the remembered drive:
 karvo show draws a world's title screen in the terminal as the game draws
 it, 80 x 25, with the game's sidebar naming it, its title, the board and
 its saved games: NAME is a
-world of the remembered drive as the menu lists it (in any case), FILE a
+world of the remembered drive as the menu lists it, or its title or long
+file name (in any case; a name not found gets the nearest ones), FILE a
 .ZZT or .SAV file anywhere (a path with a '/' or a '.'); a saved game is
 shown at the board where the player stands. Nothing is changed or unpacked.
 

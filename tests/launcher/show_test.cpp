@@ -276,6 +276,41 @@ TEST_F(Show, AWorldOutOfWorldZipLeavesEveryByteOfTheDriveAsItWas) {
   EXPECT_EQ(every_file(tmp_.path()), home_before);  // the settings, the working folder
 }
 
+// A world is found by its menu name, its title or its long file name in
+// the ZZT directory; for a name of none, the nearest worlds are named.
+TEST_F(Show, AWorldByItsTitleOrLongFileNameAndOtherwiseTheNearestNamed) {
+  const std::string town = wf::make_world({"TOWNOFZZ", {"Town square"}, false});
+  drive_.pack("KARVO/WORLD.ZIP",
+              {{"TOWNOF~1.ZZT", town}, {"TOWNOFZZ.ZZT", town}, {"CASTLE.ZZT", town}, {"KEEP.ZZT", town}},
+              test_support::TestDrive::Packing::add);
+  drive_.put("KARVO/WORLDS", "TOWNOF~1\r\nTOWNOFZZ\r\nCASTLE\r\nKEEP\r\n");
+  drive_.put("KARVO/DESC",
+             "TOWNOF~1\r\nTown of ZZT\r\nTOWNOFZZ\r\nTown of ZZT, the sequel\r\nCASTLE\r\nThe keep\r\n"
+             "KEEP\r\nThe keep\r\n");
+  drive_.put("ZZT/my world.zzt", wf::make_world({"MINE", {"My own board"}, false}));
+
+  EXPECT_EQ(sidebar(shown({"show", "town of zzt"})).rfind("World: / TOWNOF~1 / Title: / Town of ZZT / ", 0), 0u);
+  EXPECT_EQ(sidebar(shown({"show", "my world"})).rfind("World: / MYWORL~1 / Board 0: / My own board", 0), 0u);
+
+  const struct {
+    const char* asked;
+    std::string said;
+  } refused[] = {
+      {"TOWN", " has no world TOWN (did you mean TOWNOF~1, TOWNOFZZ?)"},
+      {"CASLE", " has no world CASLE (did you mean CASTLE?)"},
+      {"Town of ZZT the sequel", " has no world Town of ZZT the sequel (did you mean TOWNOFZZ, TOWNOF~1?)"},
+      {"The keep", "The keep is the title of several worlds (CASTLE, KEEP): name one of them"},
+      {"QQQQ", " has no world QQQQ (neither "},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.asked);
+    const auto result = karvo({"show", r.asked});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.output, "");
+    EXPECT_NE(result.errors.find(r.said), std::string::npos) << result.errors;
+  }
+}
+
 // ------------------------------------------------------------ bad input
 
 TEST_F(Show, BadInputIsOneLineNamingTheFileAndNothingIsWritten) {
