@@ -1,12 +1,11 @@
 #include "common/stored_world.h"
 
-#include <cerrno>
-#include <system_error>
 #include <vector>
 
 #include "common/menu_files.h"
 #include "common/zip_members.h"
-#include "platform/host_file.h"
+#include "platform/plain_file.h"
+#include "platform/shown_name.h"
 #include "platform/run_time_error.h"
 #include "zzt/world_format.h"
 
@@ -33,29 +32,34 @@ std::optional<StoredWorld> packed_world(const fs::path& archive, std::string_vie
         archive, [&](const std::string& name) { return platform::equals_ignoring_case(name, file_name); },
         world_format::max_world_size);
   } catch (const ZipMemberError& error) {
-    if (error.member().empty()) throw StoredWorldError(archive.string(), error.reason());
-    throw StoredWorldError(error.member() + " in " + archive.string(), error.reason());
+    const std::string shown = platform::shown_host_name(archive);
+    if (error.member().empty()) throw StoredWorldError(shown, error.reason());
+    throw StoredWorldError(error.member() + " in " + shown, error.reason());
   }
   // The menu packs worlds without folders: a member in a folder is not the
   // one the menu would unpack.
   std::erase_if(found, [](const ZipMember& member) { return member.name != member.file_name; });
   if (found.empty()) return std::nullopt;
-  return StoredWorld{std::move(found.front().bytes), found.front().name + " in " + archive.string()};
+  return StoredWorld{std::move(found.front().bytes), found.front().name + " in " + platform::shown_host_name(archive)};
 }
 
+// A world file is read as a file the player names is: a FIFO or a device
+// under a world's name is refused without waiting on it.
 StoredWorld loose_world(const fs::path& file) {
-  platform::HostFileReader reader;
-  std::string bytes;
-  const platform::HostResult opened = reader.open(file);
-  if (!opened) throw StoredWorldError(file.string(), "it cannot be read (" + opened.error().message() + ")");
-  if (!reader.read_all(bytes, world_format::max_world_size)) {
-    if (reader.error() == EFBIG)
-      throw StoredWorldError(file.string(), "it is larger than any world can be (" +
-                                                std::to_string(world_format::max_world_size) + " bytes)");
-    throw StoredWorldError(file.string(),
-                           "it cannot be read (" + std::system_category().message(reader.error()) + ")");
+  const std::string shown = platform::shown_host_name(file);
+  platform::PlainFileRead read = platform::read_plain_file(file, world_format::max_world_size);
+  switch (read.outcome) {
+    case platform::PlainFileRead::Outcome::read:
+      return {std::move(read.bytes), shown};
+    case platform::PlainFileRead::Outcome::not_a_file:
+      throw StoredWorldError(shown, "it is not a file (" + read.what_it_is + ")");
+    case platform::PlainFileRead::Outcome::too_large:
+      throw StoredWorldError(shown, "it is larger than any world can be (" +
+                                        std::to_string(world_format::max_world_size) + " bytes)");
+    case platform::PlainFileRead::Outcome::failed:
+      break;
   }
-  return {std::move(bytes), file.string()};
+  throw StoredWorldError(shown, "it cannot be read (" + read.error.message() + ")");
 }
 
 }  // namespace

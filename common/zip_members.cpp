@@ -38,28 +38,51 @@ void check_member(const platform::ZipReader& archive, const platform::ZipMember&
   if (archive.is_duplicate(member)) throw ZipMemberError("the archive holds " + shown + " more than once");
 }
 
+// The wanted members of the archive; the names of the others into
+// `left_out` when it is given.
+std::vector<ZipMember> members_of(const platform::ZipReader& archive,
+                                  const std::function<bool(const std::string&)>& wanted, std::uintmax_t largest,
+                                  std::vector<std::string>* left_out) {
+  std::vector<ZipMember> taken;
+  for (const platform::ZipMember& member : archive.members()) {
+    if (member.is_directory) continue;
+    if (!wanted(last_part(member.name))) {
+      if (left_out) left_out->push_back(platform::cp437_to_utf8(member.name));
+      continue;
+    }
+    const std::string shown = platform::cp437_to_utf8(member.name);
+    check_member(archive, member, shown);
+    try {
+      taken.push_back({shown, last_part(member.name), archive.read(member, largest)});
+    } catch (const platform::ZipError& error) {
+      throw ZipMemberError(error.what(), shown);
+    }
+  }
+  return taken;
+}
+
 }  // namespace
+
+ZipMembers read_zip_members(std::string bytes, const std::function<bool(const std::string&)>& wanted,
+                            std::uintmax_t largest) {
+  ZipMembers found;
+  try {
+    const platform::ZipReader archive = platform::ZipReader::from_bytes(std::move(bytes));
+    found.taken = members_of(archive, wanted, largest, &found.left_out);
+  } catch (const platform::ZipError& error) {
+    throw ZipMemberError(std::string("not a usable ZIP file: ") + error.what());
+  }
+  return found;
+}
 
 std::vector<ZipMember> read_zip_members(const std::filesystem::path& file,
                                         const std::function<bool(const std::string&)>& wanted,
                                         std::uintmax_t largest) {
-  std::vector<ZipMember> taken;
   try {
-    const platform::ZipReader archive = platform::ZipReader::open(file);
-    for (const platform::ZipMember& member : archive.members()) {
-      if (member.is_directory || !wanted(last_part(member.name))) continue;
-      const std::string shown = platform::cp437_to_utf8(member.name);
-      check_member(archive, member, shown);
-      try {
-        taken.push_back({shown, last_part(member.name), archive.read(member, largest)});
-      } catch (const platform::ZipError& error) {
-        throw ZipMemberError(error.what(), shown);
-      }
-    }
+    return members_of(platform::ZipReader::open(file), wanted, largest, nullptr);
   } catch (const platform::ZipError& error) {
     throw ZipMemberError(std::string("not a usable ZIP file: ") + error.what());
   }
-  return taken;
 }
 
 }  // namespace common

@@ -9,6 +9,7 @@
 #include "launcher/board_text.h"
 #include "launcher/world_bytes.h"
 #include "platform/cp437.h"
+#include "platform/shown_name.h"
 #include "platform/text_console.h"
 #include "zzt/board_drawing.h"
 #include "zzt/world_format.h"
@@ -67,7 +68,8 @@ void show(const ShowOptions& options, const ShownWorld& shown, std::ostream& out
 }  // namespace
 
 void show_world_file(const ShowOptions& options, std::ostream& out) {
-  WorldBytes world{read_world_file(options.world, options.world), options.world};
+  const std::string shown = platform::shown_host_name(options.world);
+  WorldBytes world{read_world_file(options.world, shown), shown};
   const std::string name = platform::utf8_to_cp437(std::filesystem::path(options.world).filename().string());
   show(options, {std::move(world), name, "", std::nullopt}, out);
 }

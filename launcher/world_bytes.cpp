@@ -12,7 +12,8 @@
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
 #include "platform/files.h"
-#include "platform/host_file.h"
+#include "platform/plain_file.h"
+#include "platform/shown_name.h"
 #include "platform/run_time_error.h"
 #include "zzt/world_format.h"
 
@@ -128,20 +129,25 @@ std::vector<std::string> nearest_worlds(const common::Collection& collection, st
 
 }  // namespace
 
+std::string read_named_file(const fs::path& file, const std::string& shown, std::uint64_t limit,
+                            const char* larger) {
+  platform::PlainFileRead read = platform::read_plain_file(file, limit);
+  switch (read.outcome) {
+    case platform::PlainFileRead::Outcome::read:
+      return std::move(read.bytes);
+    case platform::PlainFileRead::Outcome::not_a_file:
+      if (read.what_it_is == "a folder") throw Refusal(shown + " is a folder, not a file: name the files in it");
+      throw Refusal(shown + " is not a file (" + read.what_it_is + ")");
+    case platform::PlainFileRead::Outcome::too_large:
+      throw Refusal(shown + " is larger than " + larger + " (" + std::to_string(read.size) + " bytes)");
+    case platform::PlainFileRead::Outcome::failed:
+      break;
+  }
+  throw Refusal(shown + " cannot be read (" + read.error.message() + ")");
+}
+
 std::string read_world_file(const fs::path& file, const std::string& shown) {
-  std::error_code ec;
-  if (fs::is_directory(file, ec)) throw Refusal(shown + " is a folder, not a file: name the files in it");
-  platform::HostFileReader reader;
-  if (const platform::HostResult opened = reader.open(file); !opened)
-    throw Refusal(shown + " cannot be read (" + opened.error().message() + ")");
-  // Read to its end, but no further than a world can reach: a larger file
-  // (or a device without end) is no world.
-  std::string bytes;
-  if (reader.read_all(bytes, world_format::max_world_size)) return bytes;
-  if (reader.error() == EFBIG)
-    throw Refusal(shown + " is larger than any ZZT world can be (" + std::to_string(world_format::max_world_size) +
-                  " bytes)");
-  throw Refusal(shown + " cannot be read (" + std::system_category().message(reader.error()) + ")");
+  return read_named_file(file, shown, world_format::max_world_size, "any ZZT world");
 }
 
 DriveWorld find_drive_world(SetUpDrive& drive, std::string_view name) {
@@ -163,7 +169,8 @@ DriveWorld find_drive_world(SetUpDrive& drive, std::string_view name) {
     }
   }
   if (!stored) {
-    const std::string said = drive.root.string() + " has no world " + (dos_name ? upper : std::string(name));
+    const std::string said =
+        platform::shown_host_name(drive.root) + " has no world " + (dos_name ? upper : platform::shown_host_name(name));
     const std::vector<std::string> near = nearest_worlds(collection, name);
     if (!near.empty()) {
       std::string names;

@@ -4,6 +4,7 @@
 // the player's drive found by its menu name, loose in the ZZT directory or
 // packed in world.zip. Everything is read, nothing written, and no lock is
 // taken: a menu running in another window is no reason to refuse.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -20,8 +21,14 @@ struct WorldBytes {
   std::string source;
 };
 
-// The file read whole, at most what a world can hold: a Refusal naming it
-// as `shown` when it is a folder, cannot be read or is larger.
+// A file the player named on the command line, read whole: at most
+// `limit` bytes, a regular file only (a FIFO or a device is refused
+// without waiting on it). A Refusal naming it as `shown` when it is no
+// file, cannot be read or is larger ("larger than `larger`").
+std::string read_named_file(const std::filesystem::path& file, const std::string& shown, std::uint64_t limit,
+                            const char* larger);
+
+// A world or saved game file: read_named_file within a world's size.
 std::string read_world_file(const std::filesystem::path& file, const std::string& shown);
 
 struct DriveWorld {
