@@ -38,7 +38,8 @@ void view_one(benchmark::State& state) {
   };
   test_support::RunOptions options;
   auto theirs = [&] {
-    return bench_runs::timed_run("/usr/bin/unzip", {"-p", c.archive().string(), c.wanted + ".ZZT"}, options);
+    return bench_runs::timed_run("/usr/bin/unzip", {"-p", c.archive().string(), c.wanted + ".ZZT"},
+                                 options);
   };
   const auto medians = bench_runs::paired_runs(state, ours, theirs);
   view_ms = medians.ours;
@@ -61,7 +62,8 @@ void find_one_key(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(search.find_from("castle of doom", 2000));
-    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    times.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   find_ms = bench_runs::median(times) * 1000;
   state.counters["find_ms"] = find_ms;
@@ -76,7 +78,8 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   if (unzip_ms > 0)
     std::printf(
-        "V: one world's title screen out of %d packed worlds, medians of %d paired runs: the view %.2f ms, "
+        "V: one world's title screen out of %d packed worlds, medians of %d paired runs: the view "
+        "%.2f ms, "
         "unzip -p %.2f ms, ratio %.2f\n",
         bench_collection::members, repetitions, view_ms, unzip_ms, view_ms / unzip_ms);
   if (find_ms > 0)

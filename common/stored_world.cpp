@@ -5,8 +5,8 @@
 #include "common/menu_files.h"
 #include "common/zip_members.h"
 #include "platform/plain_file.h"
-#include "platform/shown_name.h"
 #include "platform/run_time_error.h"
+#include "platform/shown_name.h"
 #include "zzt/world_format.h"
 
 namespace common {
@@ -16,7 +16,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // The host file of a DOS path, if there is a file there.
-std::optional<fs::path> existing_file(const platform::FileSystem& dos, const std::string& dos_path) {
+std::optional<fs::path> existing_file(const platform::FileSystem& dos,
+                                      const std::string& dos_path) {
   try {
     if (!dos.exists(dos_path) || dos.is_directory(dos_path)) return std::nullopt;
     return dos.resolve_existing(dos_path);
@@ -29,7 +30,8 @@ std::optional<StoredWorld> packed_world(const fs::path& archive, std::string_vie
   std::vector<ZipMember> found;
   try {
     found = read_zip_members(
-        archive, [&](const std::string& name) { return platform::equals_ignoring_case(name, file_name); },
+        archive,
+        [&](const std::string& name) { return platform::equals_ignoring_case(name, file_name); },
         world_format::max_world_size);
   } catch (const ZipMemberError& error) {
     const std::string shown = platform::shown_host_name(archive);
@@ -40,7 +42,8 @@ std::optional<StoredWorld> packed_world(const fs::path& archive, std::string_vie
   // one the menu would unpack.
   std::erase_if(found, [](const ZipMember& member) { return member.name != member.file_name; });
   if (found.empty()) return std::nullopt;
-  return StoredWorld{std::move(found.front().bytes), found.front().name + " in " + platform::shown_host_name(archive)};
+  return StoredWorld{std::move(found.front().bytes),
+                     found.front().name + " in " + platform::shown_host_name(archive)};
 }
 
 // A world file is read as a file the player names is: a FIFO or a device

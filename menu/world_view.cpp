@@ -25,14 +25,17 @@ void paint(platform::Screen& screen, const platform::Screen::Page& cells) {
   for (int row = 1; row <= platform::Screen::rows; ++row) {
     int column = 1;
     while (column <= platform::Screen::columns) {
-      const auto index = [&](int c) { return static_cast<std::size_t>((row - 1) * platform::Screen::columns + c - 1); };
+      const auto index = [&](int c) {
+        return static_cast<std::size_t>((row - 1) * platform::Screen::columns + c - 1);
+      };
       const std::uint8_t attribute = cells[index(column)].attribute;
       std::string run;
       const int start = column;
       while (column <= platform::Screen::columns && cells[index(column)].attribute == attribute)
         run += static_cast<char>(cells[index(column++)].character);
       // The attribute's colours: foreground with blink as 16 and up, background 0-7.
-      screen.set_colors((attribute & 0x0F) | ((attribute & 0x80) ? 16 : 0), (attribute >> 4) & 0x07);
+      screen.set_colors((attribute & 0x0F) | ((attribute & 0x80) ? 16 : 0),
+                        (attribute >> 4) & 0x07);
       screen.locate(row, start);
       screen.write(run);
     }
@@ -62,7 +65,8 @@ std::vector<std::string> saved_games_of(platform::FileSystem& fs, const std::str
   std::vector<std::string> names;
   try {
     for (const common::SavesRecord& record : common::read_saves_index(fs))
-      if (!name.empty() && platform::equals_ignoring_case(record.world, name)) names.push_back(record.savegame);
+      if (!name.empty() && platform::equals_ignoring_case(record.world, name))
+        names.push_back(record.savegame);
   } catch (const platform::RunTimeError&) {
   }
   return names;
@@ -87,13 +91,16 @@ View title_screen(MenuProgram& program, const std::string& name, const std::stri
   if (!stored) return {std::nullopt, cannot + "neither world.zip nor the ZZT directory holds it."};
   try {
     const world_format::Board board = world_format::read_board(stored->bytes, 0);
-    const world_format::SidebarText sidebar{name, false, "", title, 0, board.name, saved_games_of(program.fs, name)};
-    const auto drawn = world_format::draw_world_screen(board, world_format::PlayerTile::title_screen, sidebar);
+    const world_format::SidebarText sidebar{
+        name, false, "", title, 0, board.name, saved_games_of(program.fs, name)};
+    const auto drawn =
+        world_format::draw_world_screen(board, world_format::PlayerTile::title_screen, sidebar);
     platform::Screen::Page cells;
     for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = {drawn[i].character, drawn[i].colour};
     return {cells, ""};
   } catch (const world_format::FormatError& error) {
-    if (error.is_damaged_world()) return {std::nullopt, cannot + "the world is damaged (" + error.damage() + ")."};
+    if (error.is_damaged_world())
+      return {std::nullopt, cannot + "the world is damaged (" + error.damage() + ")."};
     return {std::nullopt, cannot + "it is not a ZZT world."};
   }
 }

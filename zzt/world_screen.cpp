@@ -18,7 +18,8 @@ class Sidebar {
  public:
   explicit Sidebar(std::vector<Cell>& cells) : cells_(cells) {
     for (int row = 1; row <= screen_rows; ++row)
-      for (int column = first_column; column <= screen_columns; ++column) at(row, column) = {' ', sidebar_colour};
+      for (int column = first_column; column <= screen_columns; ++column)
+        at(row, column) = {' ', sidebar_colour};
     write(1, first_column, "    - - - - -", sidebar_colour);
     write(2, first_column + 1, "      ZZT      ", banner_colour);
     write(3, first_column, "    - - - - -", sidebar_colour);
@@ -84,7 +85,8 @@ class Sidebar {
 
 }  // namespace
 
-std::vector<Cell> draw_world_screen(const Board& board, PlayerTile player, const SidebarText& text) {
+std::vector<Cell> draw_world_screen(const Board& board, PlayerTile player,
+                                    const SidebarText& text) {
   std::vector<Cell> cells(static_cast<std::size_t>(screen_columns * screen_rows));
   const std::vector<Cell> board_cells = draw_board(board, player);
   for (int y = 0; y < board_height; ++y)
@@ -94,7 +96,8 @@ std::vector<Cell> draw_world_screen(const Board& board, PlayerTile player, const
 
   Sidebar sidebar(cells);
   sidebar.section(text.saved_game ? "Saved game:" : "World:", text.name, 2);
-  if (text.saved_game) sidebar.section("Of the world:", text.world.empty() ? "(none named)" : text.world, 1);
+  if (text.saved_game)
+    sidebar.section("Of the world:", text.world.empty() ? "(none named)" : text.world, 1);
   if (!text.title.empty()) sidebar.section("Title:", text.title, 3);
   sidebar.section("Board " + std::to_string(text.board_number) + ":", text.board_name, 3);
   if (!text.saved_game && text.saved_games && !sidebar.full()) {

@@ -21,10 +21,10 @@ inline constexpr int sidebar_width = screen_columns - board_width;
 // What the sidebar says, in code page 437. Long texts are wrapped at
 // blanks onto the sidebar's lines; what does not fit is cut.
 struct SidebarText {
-  std::string name;    // the world's menu name, or the file's name
+  std::string name;  // the world's menu name, or the file's name
   bool saved_game = false;
-  std::string world;   // of a saved game: the world it belongs to (its header name)
-  std::string title;   // empty: none
+  std::string world;  // of a saved game: the world it belongs to (its header name)
+  std::string title;  // empty: none
   int board_number = 0;
   std::string board_name;
   // Of a world of the collection: the names of its saved games (none for

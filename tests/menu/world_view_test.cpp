@@ -49,7 +49,8 @@ std::map<std::string, std::pair<std::string, fs::file_time_type>> every_file(con
   std::map<std::string, std::pair<std::string, fs::file_time_type>> files;
   for (const auto& entry : fs::recursive_directory_iterator(root))
     files[fs::relative(entry.path(), root).string()] = {
-        entry.is_regular_file() ? test_support::read_file(entry.path()) : "(folder)", fs::last_write_time(entry.path())};
+        entry.is_regular_file() ? test_support::read_file(entry.path()) : "(folder)",
+        fs::last_write_time(entry.path())};
   return files;
 }
 
@@ -57,8 +58,9 @@ TEST(WorldView, TheFixtureWorldsTitleScreensAsStoredAndTheMenuBackAsItWas) {
   const fs::path fixtures = test_support::fixtures_dir();
   if (fixtures.empty()) GTEST_SKIP() << "no real game files here";
   MenuDrive drive;
-  drive.drive().pack("KARVO/WORLD.ZIP", {{"DEMO30.ZZT", test_support::read_file(fixtures / "DEMO30.ZZT")},
-                                         {"TIMMY30.ZZT", test_support::read_file(fixtures / "TIMMY30.ZZT")}});
+  drive.drive().pack("KARVO/WORLD.ZIP",
+                     {{"DEMO30.ZZT", test_support::read_file(fixtures / "DEMO30.ZZT")},
+                      {"TIMMY30.ZZT", test_support::read_file(fixtures / "TIMMY30.ZZT")}});
   drive.write("WORLDS", "DEMO30\r\nTIMMY30\r\n");
   drive.write("DESC", "");
   // V, a key back, down, v, a key back, quit.
@@ -68,9 +70,12 @@ TEST(WorldView, TheFixtureWorldsTitleScreensAsStoredAndTheMenuBackAsItWas) {
   test_support::expect_stored_screen("show_demo30", test_support::picture_of(run.screens[1]));
   test_support::expect_stored_screen("show_timmy30", test_support::picture_of(run.screens[4]));
   // The menu exactly as it was: page, highlight, colours.
-  EXPECT_EQ(test_support::picture_of(run.screens[2]).text, test_support::picture_of(run.screens[0]).text);
-  EXPECT_EQ(test_support::picture_of(run.screens[2]).attributes, test_support::picture_of(run.screens[0]).attributes);
-  EXPECT_EQ(test_support::picture_of(run.screens[5]).attributes, test_support::picture_of(run.screens[3]).attributes);
+  EXPECT_EQ(test_support::picture_of(run.screens[2]).text,
+            test_support::picture_of(run.screens[0]).text);
+  EXPECT_EQ(test_support::picture_of(run.screens[2]).attributes,
+            test_support::picture_of(run.screens[0]).attributes);
+  EXPECT_EQ(test_support::picture_of(run.screens[5]).attributes,
+            test_support::picture_of(run.screens[3]).attributes);
   EXPECT_EQ(menu_test::highlighted_rows(run.screens[5]), std::vector<int>{3});
 }
 
@@ -80,14 +85,18 @@ TEST(WorldView, AWorldNotPackedYetWithItsSavedGamesAndTheDriveUnchanged) {
   drive.drive().put("ZZT/TOWN.ZZT", world_format::make_world({"TOWN", {"Town square"}, false}));
   drive.write("WORLDS", "WELCOME\r\nTOWN\r\n");
   drive.write("DESC", "TOWN\r\nThe old town\r\n");
-  drive.write("SAVES", "TOWN\r\nSG0001\r\nSAVED\r\nWELCOME\r\nSG0002\r\nMINE\r\ntown\r\nSG0003\r\nTOWN2\r\n");
+  drive.write(
+      "SAVES",
+      "TOWN\r\nSG0001\r\nSAVED\r\nWELCOME\r\nSG0002\r\nMINE\r\ntown\r\nSG0003\r\nTOWN2\r\n");
   ASSERT_EQ(drive.run("q").result.exit_status, 0);
   const auto before = every_file(drive.root());
 
   const auto run = drive.run("2vxq");
   ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
   ASSERT_GE(run.screens.size(), 3u);
-  EXPECT_EQ(sidebar(run.screens[2]), "World: / TOWN / Title: / The old town / Board 0: / Town square / Saved games: / SAVED / TOWN2");
+  EXPECT_EQ(sidebar(run.screens[2]),
+            "World: / TOWN / Title: / The old town / Board 0: / Town square / Saved games: / SAVED "
+            "/ TOWN2");
   // Nothing on the drive changed, and no work file was written.
   auto after = every_file(drive.root());
   EXPECT_EQ(after.size(), before.size());
@@ -100,19 +109,24 @@ TEST(WorldView, AWorldNotPackedYetWithItsSavedGamesAndTheDriveUnchanged) {
 
 TEST(WorldView, AWorldThatCannotBeReadIsOneLineAndAKeyReturns) {
   MenuDrive drive;
-  const std::string town = world_format::make_world({"TOWN", world_format::default_board_names(5), false});
-  drive.drive().pack("KARVO/WORLD.ZIP", {{"TOWN.ZZT", town.substr(0, town.size() - 100)}, {"JUNK.ZZT", "no world"}});
+  const std::string town =
+      world_format::make_world({"TOWN", world_format::default_board_names(5), false});
+  drive.drive().pack("KARVO/WORLD.ZIP",
+                     {{"TOWN.ZZT", town.substr(0, town.size() - 100)}, {"JUNK.ZZT", "no world"}});
   drive.write("WORLDS", "TOWN\r\nJUNK\r\nGONE\r\n");
   const auto run = drive.run("vx2vx2vxq");
   ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
   ASSERT_GE(run.screens.size(), 10u);
-  EXPECT_EQ(row_text(run.screens[1], 25), padded("TOWN.ZZT cannot be read: the world is damaged (board 4 is cut short)."));
+  EXPECT_EQ(row_text(run.screens[1], 25),
+            padded("TOWN.ZZT cannot be read: the world is damaged (board 4 is cut short)."));
   EXPECT_EQ(row_text(run.screens[1], 2), row_text(run.screens[0], 2));  // the menu stays behind it
   EXPECT_EQ(row_text(run.screens[2], 25), padded(""));
-  EXPECT_EQ(row_text(run.screens[4], 25), padded("JUNK.ZZT cannot be read: it is not a ZZT world."));
+  EXPECT_EQ(row_text(run.screens[4], 25),
+            padded("JUNK.ZZT cannot be read: it is not a ZZT world."));
   EXPECT_EQ(row_text(run.screens[7], 25),
             padded("GONE.ZZT cannot be read: neither world.zip nor the ZZT directory holds it."));
-  EXPECT_EQ(test_support::picture_of(run.screens[8]).attributes, test_support::picture_of(run.screens[6]).attributes);
+  EXPECT_EQ(test_support::picture_of(run.screens[8]).attributes,
+            test_support::picture_of(run.screens[6]).attributes);
 }
 
 // ------------------------------------------------------------ find
@@ -131,19 +145,19 @@ TEST(WorldFind, TheHighlightFollowsTheTextTypedAcrossPagesAndWraps) {
   drive.write("DESC", "W5\r\nThe Castle of Doom\r\nW26\r\nCastle Weavia\r\nW12\r\nTown of ZZT\r\n");
   const std::vector<FindStep> steps = {
       {"/", 1, 2, "Find:"},
-      {"c", 1, 6, "Find: c"},                  // in a title: W5's
-      {"ast", 1, 6, "Find: cast"},             // W5 still holds it
-      {"le w", 2, 4, "Find: castle w"},        // across a page: W26's title
+      {"c", 1, 6, "Find: c"},                   // in a title: W5's
+      {"ast", 1, 6, "Find: cast"},              // W5 still holds it
+      {"le w", 2, 4, "Find: castle w"},         // across a page: W26's title
       {"x", 2, 4, "No world holds castle wx"},  // no world: the highlight stays
-      {"\b", 2, 4, "Find: castle w"},          // Backspace
-      {"\r", 2, 4, ""},                        // ENTER leaves the highlight there
-      {"/w1", 1, 2, "Find: w1"},               // from W26 on, wrapping at the end: W1
-      {"\x1b", 2, 4, ""},                      // Escape puts it back
-      {"/\r", 2, 4, ""},                       // the repeat of "castle w": W26 is the only one
-      {"/zzt\r", 1, 13, ""},                   // in a title, back on page 1: W12
-      {"/W3\r", 2, 8, ""},                     // in a name, from W12 on: W30
-      {"/\r", 1, 4, ""},                       // the repeat, wrapping: W3
-      {"/\r", 2, 8, ""},                       // and W30 again
+      {"\b", 2, 4, "Find: castle w"},           // Backspace
+      {"\r", 2, 4, ""},                         // ENTER leaves the highlight there
+      {"/w1", 1, 2, "Find: w1"},                // from W26 on, wrapping at the end: W1
+      {"\x1b", 2, 4, ""},                       // Escape puts it back
+      {"/\r", 2, 4, ""},                        // the repeat of "castle w": W26 is the only one
+      {"/zzt\r", 1, 13, ""},                    // in a title, back on page 1: W12
+      {"/W3\r", 2, 8, ""},                      // in a name, from W12 on: W30
+      {"/\r", 1, 4, ""},                        // the repeat, wrapping: W3
+      {"/\r", 2, 8, ""},                        // and W30 again
   };
   std::string keys;
   for (const FindStep& step : steps) keys += step.keys;

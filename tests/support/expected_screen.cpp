@@ -39,7 +39,8 @@ ScreenPicture read_stored(const std::filesystem::path& file) {
   return picture;
 }
 
-void expect_lines(const char* what, const std::vector<std::string>& stored, const std::vector<std::string>& seen) {
+void expect_lines(const char* what, const std::vector<std::string>& stored,
+                  const std::vector<std::string>& seen) {
   EXPECT_EQ(seen.size(), stored.size()) << what << ": number of lines";
   for (std::size_t i = 0; i < std::min(stored.size(), seen.size()); ++i)
     EXPECT_EQ(seen[i], stored[i]) << what << " line " << i + 1;
@@ -47,7 +48,9 @@ void expect_lines(const char* what, const std::vector<std::string>& stored, cons
 
 }  // namespace
 
-ScreenPicture picture_of(const ScreenSnapshot& snapshot) { return {snapshot.text, snapshot.attributes}; }
+ScreenPicture picture_of(const ScreenSnapshot& snapshot) {
+  return {snapshot.text, snapshot.attributes};
+}
 
 void expect_stored_screen(const std::string& name, const ScreenPicture& seen) {
   const std::filesystem::path file = stored_file(name);
@@ -57,7 +60,8 @@ void expect_stored_screen(const std::string& name, const ScreenPicture& seen) {
     write_file(file, file_form(seen));
     return;
   }
-  ASSERT_TRUE(std::filesystem::exists(file)) << "no stored screen " << file << " (KARVO_UPDATE_SCREENS=1 writes it)";
+  ASSERT_TRUE(std::filesystem::exists(file))
+      << "no stored screen " << file << " (KARVO_UPDATE_SCREENS=1 writes it)";
   const ScreenPicture stored = read_stored(file);
   SCOPED_TRACE("stored screen " + file.string());
   expect_lines("text", stored.text, seen.text);

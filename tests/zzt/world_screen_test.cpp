@@ -20,7 +20,8 @@ std::string sidebar(const std::vector<wf::Cell>& cells) {
   for (int row = 4; row <= wf::screen_rows; ++row) {
     std::string line;
     for (int column = 61; column <= wf::screen_columns; ++column)
-      line += static_cast<char>(cells[static_cast<std::size_t>((row - 1) * wf::screen_columns + column - 1)].character);
+      line += static_cast<char>(
+          cells[static_cast<std::size_t>((row - 1) * wf::screen_columns + column - 1)].character);
     line.erase(line.find_last_not_of(' ') + 1);
     said += line + "|";
   }
@@ -30,8 +31,10 @@ std::string sidebar(const std::vector<wf::Cell>& cells) {
 TEST(WorldScreen, LongTextsWrapAtBlanksAndWhatDoesNotFitIsCountedOrCut) {
   std::vector<std::string> saves;
   for (int i = 1; i <= 12; ++i) saves.push_back("GAME" + std::to_string(i));
-  const wf::SidebarText text{"CASTLE~1", false, "", "The very long title of a world that goes on and on", 0,
-                             "A board name of fifty characters, all of them used", saves};
+  const wf::SidebarText text{"CASTLE~1", false,
+                             "",         "The very long title of a world that goes on and on",
+                             0,          "A board name of fifty characters, all of them used",
+                             saves};
   const auto cells = wf::draw_world_screen(board(), wf::PlayerTile::title_screen, text);
   ASSERT_EQ(cells.size(), 2000u);
   EXPECT_EQ(sidebar(cells),
@@ -44,14 +47,17 @@ TEST(WorldScreen, LongTextsWrapAtBlanksAndWhatDoesNotFitIsCountedOrCut) {
   const auto drawn = wf::draw_board(board(), wf::PlayerTile::title_screen);
   for (int y = 0; y < 25; ++y)
     for (int x = 0; x < 60; ++x)
-      EXPECT_EQ(cells[static_cast<std::size_t>(y * 80 + x)], drawn[static_cast<std::size_t>(y * 60 + x)]);
+      EXPECT_EQ(cells[static_cast<std::size_t>(y * 80 + x)],
+                drawn[static_cast<std::size_t>(y * 60 + x)]);
   EXPECT_EQ(cells[79].colour, 0x1F);
   EXPECT_EQ(cells[1999].colour, 0x1F);
 
   // A word longer than a line is cut at the line; a saved game names its world.
-  const wf::SidebarText saved{"averyveryverylongsavedgamename.sav", true, "CAVES", "", 31, "Forest", std::nullopt};
+  const wf::SidebarText saved{
+      "averyveryverylongsavedgamename.sav", true, "CAVES", "", 31, "Forest", std::nullopt};
   EXPECT_EQ(sidebar(wf::draw_world_screen(board(), wf::PlayerTile::drawn, saved)),
-            "| Saved game:|  averyveryverylongs|  avedgamename.sav|| Of the world:|  CAVES|| Board 31:|  Forest||" +
+            "| Saved game:|  averyveryverylongs|  avedgamename.sav|| Of the world:|  CAVES|| Board "
+            "31:|  Forest||" +
                 std::string(11, '|'));
 }
 
