@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/dos_names.h"
+#include "platform/folder_cache.h"
 #include "platform/host_result.h"
 
 namespace platform {
@@ -91,6 +92,7 @@ class FileSystem {
 
   bool exists(std::string_view dos_path) const;        // file or directory
   bool is_directory(std::string_view dos_path) const;
+  bool is_file(std::string_view dos_path) const;       // exists, and is no directory
 
   // Rename within a directory or across directories of one drive: 53 when
   // the source is missing, 58 when the target exists, 64 for a bad new name.
@@ -173,6 +175,7 @@ class FileSystem {
   // name for the life of the file system, as in one DOS program (see
   // dos_names_of). Looking a name up fills it in, hence mutable.
   mutable ShortNameCache short_names_;
+  mutable FolderCache folders_;
 };
 
 // The process's own DOS state, made from the environment on first use.

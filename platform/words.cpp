@@ -33,9 +33,9 @@ std::vector<std::string> split_words(std::string_view line, WordBreaks breaks) {
   return words;
 }
 
-std::vector<std::string> dos_text_lines(std::string_view text) {
+std::vector<std::string_view> dos_text_lines(std::string_view text) {
   text = text.substr(0, text.find('\x1a'));
-  std::vector<std::string> lines;
+  std::vector<std::string_view> lines;
   std::size_t start = 0;
   while (start < text.size()) {
     auto newline = text.find('\n', start);

@@ -25,7 +25,7 @@ std::vector<std::string> split_words(std::string_view line, WordBreaks breaks);
 
 // The lines of a DOS text up to its first Ctrl-Z (the end of a text file),
 // split at LF or CR LF; a last line without a line end is still a line,
-// and empty lines are kept.
-std::vector<std::string> dos_text_lines(std::string_view text);
+// and empty lines are kept. The lines are views into `text`.
+std::vector<std::string_view> dos_text_lines(std::string_view text);
 
 }  // namespace platform

@@ -84,8 +84,7 @@ UnzipCommand parse_unzip_command(std::string_view tail) {
 
 std::vector<std::string> parse_list_file(std::string_view content) {
   std::vector<std::string> names;
-  for (const std::string& text : platform::dos_text_lines(content)) {
-    std::string_view line = text;
+  for (std::string_view line : platform::dos_text_lines(content)) {
     while (!line.empty() && is_blank(line.front())) line.remove_prefix(1);
     while (!line.empty() && is_blank(line.back())) line.remove_suffix(1);
     if (!line.empty()) names.emplace_back(line);

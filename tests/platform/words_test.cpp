@@ -26,7 +26,11 @@ TEST(Words, EachRuleCutsTheSameLineItsOwnWay) {
 // SORT and PKUNZIP's list files read text this way: DOS and host line ends
 // alike, nothing from the first Ctrl-Z on.
 TEST(Words, DosTextLinesEndAtLineEndsAndCtrlZ) {
-  using platform::dos_text_lines;
+  auto dos_text_lines = [](std::string_view text) {
+    Words lines;
+    for (std::string_view line : platform::dos_text_lines(text)) lines.emplace_back(line);
+    return lines;
+  };
   EXPECT_EQ(dos_text_lines("one\r\n\r\ntwo\nthree"), (Words{"one", "", "two", "three"}));
   EXPECT_EQ(dos_text_lines("last\r\n"), Words{"last"});
   EXPECT_EQ(dos_text_lines("kept\x1a" "gone\r\n"), Words{"kept"});
