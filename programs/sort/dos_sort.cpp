@@ -37,22 +37,6 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 unsigned char collation_key(unsigned char byte) { return table[byte]; }
 
-std::vector<std::string> split_lines(std::string_view input) {
-  auto end = input.find('\x1a');
-  if (end != std::string_view::npos) input = input.substr(0, end);
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < input.size()) {
-    auto newline = input.find('\n', start);
-    if (newline == std::string_view::npos) newline = input.size();
-    auto line = input.substr(start, newline - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.emplace_back(line);
-    start = newline + 1;
-  }
-  return lines;
-}
-
 Options parse_options(std::string_view tail) {
   Options options;
   for (const std::string& word : platform::split_words(tail, platform::WordBreaks::blanks)) {
