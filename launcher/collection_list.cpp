@@ -72,12 +72,13 @@ std::optional<std::string> recorded_world_name(const std::filesystem::path& file
   if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;  // a FIFO would block the reader
   platform::HostFileReader reader;
   if (!reader.open(file)) return std::nullopt;
-  char head[common::world_name_length_position + 255];
-  const long long got = reader.read(0, head, sizeof head);
-  if (got < common::world_name_length_position) return std::nullopt;
-  const auto length = static_cast<unsigned char>(head[common::world_name_length_position - 1]);
-  if (got < common::world_name_length_position + length) return std::nullopt;
-  return std::string(head + common::world_name_length_position, length);
+  constexpr std::size_t name_at = common::world_name_length_position;
+  char head[name_at + 255];
+  std::size_t got = 0;
+  if (!reader.read(0, head, sizeof head, got) || got < name_at) return std::nullopt;
+  const auto length = static_cast<unsigned char>(head[name_at - 1]);
+  if (got < name_at + length) return std::nullopt;
+  return std::string(head + name_at, length);
 }
 
 // The worlds and saved games in the ZZT directory that the next start of

@@ -135,15 +135,10 @@ HostResult create_file_in_place(const std::filesystem::path& target, std::string
 
 HostFileReader::~HostFileReader() { close(); }
 
-HostResult HostFileReader::fail(int error) {
-  error_ = error ? error : EIO;
-  return HostResult::failure(error_);
-}
-
 HostResult HostFileReader::open(const std::filesystem::path& file) {
   close();
   fd_.reset(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd_) return fail(errno);
+  if (!fd_) return HostResult::from_errno();
   if (!block_) block_.reset(new char[read_block]);  // filled by reads alone
   block_length_ = 0;
   return {};
@@ -156,13 +151,14 @@ void HostFileReader::close() {
 
 HostResult HostFileReader::size_and_time(std::uint64_t& size, std::int64_t& mtime) {
   struct stat st;
-  if (::fstat(fd_.get(), &st) != 0) return fail(errno);
+  if (::fstat(fd_.get(), &st) != 0) return HostResult::from_errno();
   size = static_cast<std::uint64_t>(st.st_size);
   mtime = static_cast<std::int64_t>(st.st_mtime);
   return {};
 }
 
-long long HostFileReader::read(std::uint64_t offset, void* out, std::size_t length) {
+HostResult HostFileReader::read(std::uint64_t offset, void* out, std::size_t length, std::size_t& got) {
+  got = 0;
   auto* to = static_cast<char*>(out);
   std::size_t done = 0;
   while (done < length) {
@@ -183,13 +179,11 @@ long long HostFileReader::read(std::uint64_t offset, void* out, std::size_t leng
       block_start_ = at;
       block_length_ = n > 0 ? static_cast<std::size_t>(n) : 0;
     }
-    if (n < 0) {
-      error_ = errno;
-      return -1;
-    }
+    if (n < 0) return HostResult::from_errno();
     if (n == 0) break;  // the end of the file
   }
-  return static_cast<long long>(done);
+  got = done;
+  return {};
 }
 
 HostResult HostFileReader::read_all(std::string& out, std::uint64_t limit) {
@@ -210,14 +204,14 @@ HostResult HostFileReader::read_all(std::string& out, std::uint64_t limit) {
     const ssize_t n = pread_some(fd_.get(), out.data() + done, out.size() - done, done);
     if (n < 0) {
       out.clear();
-      return fail(errno);
+      return HostResult::from_errno();
     }
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
   if (done > limit) {
     out.clear();
-    return fail(EFBIG);
+    return HostResult::failure(EFBIG);
   }
   out.resize(done);
   return {};

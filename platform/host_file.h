@@ -2,9 +2,7 @@
 // Binary host files read and rewritten at any position, for a program that
 // rewrites a large file of its own (the archiver): reads come from a block
 // kept in memory and writes leave in large pieces, so that small reads,
-// seeks and writes cost no system call each. Failures are HostResults;
-// error() keeps the errno of the last one too, for the calls that return a
-// bool or a count.
+// seeks and writes cost no system call each. Failures are HostResults.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -31,20 +29,17 @@ class HostFileReader {
   bool is_open() const { return static_cast<bool>(fd_); }
   // Size and modification time (seconds since 1970) of the open file.
   HostResult size_and_time(std::uint64_t& size, std::int64_t& mtime);
-  // Reads up to `length` bytes at `offset`: fewer only at the end of the
-  // file; -1 on a failure (see error()).
-  long long read(std::uint64_t offset, void* out, std::size_t length);
+  // Reads up to `length` bytes at `offset`, their count into `got`: fewer
+  // only at the end of the file; on a failure `got` is 0.
+  HostResult read(std::uint64_t offset, void* out, std::size_t length, std::size_t& got);
   // Every byte of the open file, into `out`: a failure (and `out` empty)
   // when a read fails, or when the file holds more than `limit` bytes
   // (EFBIG), so that a file that grows while it is read never takes more
   // memory than allowed.
   HostResult read_all(std::string& out, std::uint64_t limit = UINT64_MAX);
-  int error() const { return error_; }
 
  private:
-  HostResult fail(int error);
   UniqueFd fd_;
-  int error_ = 0;
   std::unique_ptr<char[]> block_;  // room for one block
   std::uint64_t block_start_ = 0;
   std::size_t block_length_ = 0; // bytes of the file from block_start_ held in block_

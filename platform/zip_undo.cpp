@@ -147,9 +147,11 @@ void undo_interrupted_append(const std::filesystem::path& archive) {
   std::string bytes;
   HostFileReader in;
   Record record;
-  if (!in.open(path) || !in.read_all(bytes, std::uint64_t{1} << 30))
-    throw ZipError("an addition to it was cut short, and its undo record cannot be read (" +
-                   std::generic_category().message(in.error()) + ")");
+  HostResult read = in.open(path);
+  if (read) read = in.read_all(bytes, std::uint64_t{1} << 30);
+  if (!read)
+    throw ZipError("an addition to it was cut short, and its undo record cannot be read (" + read.error().message() +
+                   ")");
   // Cut short while it was written: the archive was not touched yet.
   HostResult done;
   if (parse(bytes, record) && !holds_the_new_end(archive, record))

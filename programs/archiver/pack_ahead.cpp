@@ -18,11 +18,11 @@ constexpr std::uint64_t largest_file = (std::uint64_t{1} << 32) - 1;
 
 void pack_one(platform::ZipPacker& packer, platform::HostFileReader& reader, const FoundFile& file,
               std::string& input, PackedFile& out) {
-  const bool read = reader.open(file.host) && reader.read_all(input, largest_file);
-  const int error = reader.error();
+  platform::HostResult read = reader.open(file.host);
+  if (read) read = reader.read_all(input, largest_file);
   reader.close();
   if (!read) {
-    out.why_unreadable = std::generic_category().message(error);
+    out.why_unreadable = read.error().message();
     return;
   }
   // The Unix mode word: a regular file (octal 100000) and its permissions.

@@ -33,13 +33,14 @@ bool same_content(const ZipReader& archive, const ZipMember& member, const std::
   if (!on_disk.open(file) || !on_disk.size_and_time(size, modified) || member.size != size) return false;
   std::unique_ptr<char[]> file_bytes(new char[1 << 16]);  // as large as the pieces read_to hands on
   std::uint64_t at = 0;
+  std::size_t got = 0;
   try {
     return archive.read_to(member, [&](const char* bytes, std::size_t n) {
-      const bool same = on_disk.read(at, file_bytes.get(), n) == static_cast<long long>(n) &&
+      const bool same = on_disk.read(at, file_bytes.get(), n, got) && got == n &&
                         std::memcmp(bytes, file_bytes.get(), n) == 0;
       at += n;
       return same;
-    }) && on_disk.read(at, file_bytes.get(), 1) == 0;
+    }) && on_disk.read(at, file_bytes.get(), 1, got) && got == 0;
   } catch (const ZipError&) {
     return false;
   }

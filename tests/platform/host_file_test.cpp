@@ -49,10 +49,11 @@ TEST(HostFileReader, ReadsAnyStretchAsThePlainFileHoldsIt) {
   };
   for (const auto& c : cases) {
     std::string got(c.length, '\0');
-    const long long n = reader.read(c.offset, got.data(), c.length);
+    std::size_t n = 0;
+    ASSERT_TRUE(reader.read(c.offset, got.data(), c.length, n)) << c.offset;
     const std::string want = c.offset < content.size() ? content.substr(c.offset, c.length) : std::string();
-    ASSERT_EQ(n, static_cast<long long>(want.size())) << c.offset;
-    got.resize(static_cast<std::size_t>(n));
+    ASSERT_EQ(n, want.size()) << c.offset;
+    got.resize(n);
     EXPECT_EQ(got, want) << c.offset;
   }
   EXPECT_FALSE(platform::HostFileReader().open(tmp / "MISSING.ZIP"));
