@@ -297,3 +297,45 @@ TEST(CleanupTest, ASavedGameLeftWaitingByACutOffLaunchGoesBackUnderItsId) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace menu_kit;
+
+// The set-aside record is read as data: a pair whose name is no plain file
+// name of the ZZT directory (a path, a device), or whose set-aside name is
+// not of the form a set-aside gives, is passed over with a warning that
+// names it; the record's other pairs are given back as before.
+TEST(CleanupTest, TheSetAsideRecordNamesOnlyFilesOfTheZztDirectory) {
+  Drive drive;
+  const std::string notes = "The player's notes\r\n";
+  drive.put("KARVO/EXCLUDE", "MINE\r\n");
+  drive.put("ZZT/GOOD.HMB", saved_game("MINE"));
+  drive.put("ZZT/NOTES.HMB", notes);
+  drive.put("ZZT/PWN.HMB", notes);
+  drive.put("ZZT/LPT1.HMB", notes);
+  const std::string worlds = drive.get("KARVO/WORLDS");
+  drive.put("KARVO/SETASIDE",
+            "WORLDS\r\n..\\KARVO\\WORLDS\r\n"   // would move the world list into the ZZT directory
+            "..\\..\\..\\PWN\r\nPWN.HMB\r\n"    // would climb to the drive's root
+            "CON\r\nNOTES.HMB\r\n"              // a device
+            "LPT1.SAV\r\nLPT1.HMB\r\n"
+            "GOOD.SAV\r\nGOOD.HMB\r\n"          // the one a set-aside made
+            "NOTES.SAV\r\nOTHER.HMB\r\n");      // not the set-aside name NOTES.SAV gets
+  auto run = drive.start(" q");
+  ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+  ASSERT_FALSE(run.screens.empty());
+  EXPECT_TRUE(shows_in_order(run.screens.front(),
+                             {"Warning! Passed over in the set-aside record (no file of the ZZT directory):",
+                              "WORLDS set aside as ..\\KARVO\\WORLDS", "..\\..\\..\\PWN set aside as PWN.HMB",
+                              "CON set aside as NOTES.HMB", "LPT1.SAV set aside as LPT1.HMB",
+                              "NOTES.SAV set aside as OTHER.HMB", "Push a key..."}));
+  EXPECT_EQ(drive.get("KARVO/WORLDS"), worlds);
+  EXPECT_EQ(drive.get("ZZT/GOOD.SAV"), saved_game("MINE"));
+  for (const std::string file : {"NOTES.HMB", "PWN.HMB", "LPT1.HMB"}) EXPECT_EQ(drive.get("ZZT/" + file), notes) << file;
+  for (const std::string file : {"ZZT/WORLDS", "PWN", "ZZT/CON", "ZZT/LPT1.SAV", "ZZT/NOTES.SAV", "ZZT/GOOD.HMB"})
+    EXPECT_FALSE(drive.has(file)) << file;
+  EXPECT_EQ(drive.get("KARVO/SETASIDE"), "");
+}
+
+}  // namespace
