@@ -52,8 +52,9 @@ UnpackLines unpack_lines(const common::Config& config, const std::string& world_
 // that whenever a marker is found, each of its names in the ZZT directory
 // is the launch's own. Returns the names still in the way.
 std::vector<SetAsideFailure> clear_the_way(MenuProgram& program, const std::string& world_name,
-                                           const std::vector<LaunchedSavedGame>& saved_games) {
-  std::vector<std::string> names = {world_name + ".ZZT"};
+                                           const std::vector<LaunchedSavedGame>& saved_games, bool world_is_out) {
+  std::vector<std::string> names;
+  if (!world_is_out) names.push_back(world_name + ".ZZT");
   for (const auto& saved_game : saved_games) {
     names.push_back(saved_game.id_name);
     names.push_back(saved_game.savegame_name);
@@ -76,7 +77,7 @@ std::vector<SetAsideFailure> clear_the_way(MenuProgram& program, const std::stri
 
 // Into the ZZT directory: the world's saved games, then the world.
 void unpack_into_zzt_directory(MenuProgram& program, const UnpackLines& unpack,
-                               bool saved_games_found) {
+                               bool saved_games_found, bool world_is_out) {
   auto& screen = program.screen();
   const auto& config = program.config;
   program.fs.change_directory(config.zzt_directory);
@@ -86,9 +87,11 @@ void unpack_into_zzt_directory(MenuProgram& program, const UnpackLines& unpack,
     debug_pause(program);
     screen.set_colors(common::dos_colours);
   }
-  run(program, unpack.world);
-  debug_pause(program);
-  screen.set_colors(common::dos_colours);
+  if (!world_is_out) {
+    run(program, unpack.world);
+    debug_pause(program);
+    screen.set_colors(common::dos_colours);
+  }
   program.fs.change_directory(config.menu_directory);
 }
 
@@ -191,14 +194,21 @@ void launch_world(MenuProgram& program, const std::string& world_name) {
   const std::string played = config.menu_directory_slash + menu_file::played;
   if (program.fs.exists(played)) program.fs.remove(played);
 
+  // A listed world that the archive lacks, with its file in the ZZT
+  // directory (a start that listed it was cut off before it packed it):
+  // that file is the world's only copy, played where it is and packed by
+  // the clean-up.
+  const bool world_is_out = !world_archive_holds(program, world_name + ".ZZT") &&
+                            program.is_file_in_zzt_directory(world_name + ".ZZT");
+
   program.show("Extracting files...");
   if (saved_games_found) program.show("Backing up excluded saved games...");
-  const auto in_the_way = clear_the_way(program, world_name, saved_games);
+  const auto in_the_way = clear_the_way(program, world_name, saved_games, world_is_out);
   if (!in_the_way.empty()) refuse_launch(program, in_the_way);
 
   write_launch_record(program, world_name, saved_games);
   // From here on the complete launch record is on disk.
-  unpack_into_zzt_directory(program, unpack, saved_games_found);
+  unpack_into_zzt_directory(program, unpack, saved_games_found, world_is_out);
   if (saved_games_found) restore_savegame_names(program);
   mark_launch_complete(program, world_name);
 

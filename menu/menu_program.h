@@ -140,6 +140,9 @@ void write_launch_record(MenuProgram& program, const std::string& world_name,
 void restore_after_launch(MenuProgram& program);
 // world_detection.cpp
 void detect_new_worlds(MenuProgram& program);
+// Whether the world archive holds the file NAME.ZZT; true also when the
+// archive cannot be read, so that nothing is taken for missing from it.
+bool world_archive_holds(MenuProgram& program, const std::string& file_name);
 // saved_game_detection.cpp (ends the program on a bad saved game)
 void detect_new_saved_games(MenuProgram& program);
 // archive_commands.cpp
