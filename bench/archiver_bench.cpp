@@ -25,9 +25,9 @@
 
 #include "common/batch_files.h"
 #include "platform/files.h"
-#include "programs/game/world_format.h"
 #include "bench/paired_runs.h"
 #include "tests/support/test_support.h"
+#include "zzt/world_format.h"
 
 extern char** environ;
 

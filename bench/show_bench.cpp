@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "programs/game/world_format.h"
 #include "bench/paired_runs.h"
 #include "tests/support/test_support.h"
+#include "zzt/world_format.h"
 
 namespace fs = std::filesystem;
 using bench_runs::median;

@@ -5,11 +5,13 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "zzt/world_format.h"
 
 namespace common {
 
-inline constexpr int world_name_length_position = 30;
-inline constexpr int world_name_field_size = 20;
+// The game's header field, in the 1-based positions the DOS programs count.
+inline constexpr int world_name_length_position = static_cast<int>(world_format::name_length_offset) + 1;
+inline constexpr int world_name_field_size = static_cast<int>(world_format::name_field_size);
 
 // Reads the length byte, then that many bytes one at a time. A file too
 // short for the name it declares is run-time error 62; nothing is guessed.

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "programs/game/board_drawing.h"
+#include "zzt/board_drawing.h"
 
 namespace launcher {
 

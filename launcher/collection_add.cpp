@@ -18,7 +18,7 @@
 #include "platform/host_file.h"
 #include "platform/host_result.h"
 #include "platform/run_time_error.h"
-#include "programs/game/world_format.h"
+#include "zzt/world_format.h"
 
 namespace launcher {
 

@@ -8,8 +8,8 @@
 #include "launcher/world_bytes.h"
 #include "platform/cp437.h"
 #include "platform/text_console.h"
-#include "programs/game/board_drawing.h"
-#include "programs/game/world_format.h"
+#include "zzt/board_drawing.h"
+#include "zzt/world_format.h"
 
 namespace launcher {
 

@@ -3,16 +3,16 @@
 #include <optional>
 #include <system_error>
 
+#include "common/collection.h"
 #include "common/config.h"
 #include "common/menu_files.h"
-#include "common/title_records.h"
 #include "platform/dos_names.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/host_file.h"
 #include "platform/run_time_error.h"
 #include "platform/zip_reader.h"
-#include "programs/game/world_format.h"
+#include "zzt/world_format.h"
 
 namespace launcher {
 
@@ -87,14 +87,20 @@ std::optional<WorldBytes> packed_world(const fs::path& archive, const std::strin
   }
 }
 
-// The title desc gives the world: the last record naming it, in any case.
+// The title loading gives the world: that of its entry in the world list
+// (of its own name when the list lacks it).
 std::string title_of(platform::FileSystem& fs, const common::Config& config,
                      std::string_view name) {
-  const std::string desc = config.menu_directory_slash + common::menu_file::desc;
   try {
-    if (!fs.exists(desc)) return "";
-    platform::TextInput in(fs, desc);
-    return common::find_title(in, name);
+    fs.change_directory(config.menu_directory);
+    std::string listed(name);
+    for (const std::string& world : common::read_world_list(fs)) {
+      if (platform::equals_ignoring_case(world, name)) {
+        listed = world;
+        break;
+      }
+    }
+    return common::read_titles(fs, {listed}).front();
   } catch (const platform::RunTimeError&) {
     return "";  // a title is a help, not a need: the world is shown without one
   }

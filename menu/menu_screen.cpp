@@ -5,13 +5,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/collection.h"
 #include "common/error_reports.h"
 #include "common/menu_files.h"
 #include "common/number_forms.h"
 #include "common/readers.h"
 #include "common/screen_colours.h"
 #include "common/title_bar.h"
-#include "common/title_records.h"
 #include "menu/menu_keys.h"
 #include "menu/menu_program.h"
 #include "platform/files.h"
@@ -37,32 +37,11 @@ void repaint_row(platform::Screen& screen, int row, platform::Colours colours) {
 
 WorldTables load_tables(MenuProgram& program) {
   WorldTables tables;
-  platform::TextInput worlds(program.fs, common::menu_file::worlds);
-  // Read first, then test: an empty file is "Input past end of file", and an
-  // empty last line gives a world with an empty name.
-  do {
-    tables.worlds.push_back(common::read_item(worlds));
-  } while (!worlds.at_end());
-  const auto count = tables.worlds.size();
-  program.show(common::number_form(static_cast<double>(count)) +
+  tables.worlds = common::read_world_list(program.fs);
+  program.show(common::number_form(static_cast<double>(tables.worlds.size())) +
                " worlds found in world database");
-  tables.titles.assign(count, std::string());
-
   program.show("Loading titles...");
-  worlds.close();
-  // The world numbers of each name (a name may stand more than once), so
-  // that matching costs one look-up per record, not one pass over the list.
-  std::unordered_map<std::string, std::vector<std::size_t>> numbers_of;
-  for (std::size_t i = 0; i < count; ++i) numbers_of[tables.worlds[i]].push_back(i);
-  platform::TextInput desc(program.fs, common::menu_file::desc);
-  // Test first: desc may be empty. A later record of the same name wins.
-  while (!desc.at_end()) {
-    const common::TitleRecord record = common::read_title_record(desc);
-    const auto found = numbers_of.find(record.name);
-    if (found == numbers_of.end()) continue;
-    for (std::size_t i : found->second) tables.titles[i] = record.title;
-  }
-  desc.close();
+  tables.titles = common::read_titles(program.fs, tables.worlds);
   return tables;
 }
 

@@ -2,17 +2,16 @@
 // display page so that the menu page stays intact behind it, stores the
 // title in `desc` and repaints the one menu row that changed.
 #include <string>
-#include <vector>
 
 #include "common/error_reports.h"
 #include "common/menu_files.h"
 #include "common/number_forms.h"
 #include "common/readers.h"
+#include "common/titles_file.h"
 #include "common/screen_colours.h"
 #include "common/title_bar.h"
 #include "menu/menu_keys.h"
 #include "menu/menu_program.h"
-#include "platform/files.h"
 
 namespace menu {
 
@@ -31,52 +30,6 @@ std::string read_new_title(MenuProgram& program) {
   return title;
 }
 
-void append_record(MenuProgram& program, const std::string& name_line, const std::string& title) {
-  platform::TextOutput out(program.fs, common::menu_file::desc, platform::TextOutput::Mode::append);
-  out.write_line(name_line);
-  out.write_line(title);
-  out.close();
-}
-
-// Replaces the title of the first record naming the world. The new file is
-// written beside the old one and put in its place only when complete, so a
-// failure on the way (a full disk) leaves every title as it was.
-void rewrite_record(MenuProgram& program, const std::string& name_line, const std::string& title) {
-  std::vector<std::string> lines;
-  {
-    platform::TextInput in(program.fs, common::menu_file::desc);
-    do {
-      lines.push_back(common::read_line(in));
-    } while (!in.at_end());
-    in.close();
-  }
-
-  bool found = false;
-  // Only the name lines (entries 1, 3, 5 ...) are compared, so a title that
-  // equals a world's name is never mistaken for a record.
-  for (std::size_t i = 0; i < lines.size(); i += 2) {
-    if (lines[i] != name_line) continue;
-    if (i + 1 < lines.size()) {
-      lines[i + 1] = title;
-    } else {
-      lines.push_back(title);  // a name line left without its title line
-    }
-    found = true;
-    break;
-  }
-  if (!found) {
-    // Possible only in a hand-edited desc (a name line with leading blanks,
-    // which loading skips but this exact comparison keeps): the title goes
-    // into a record of its own, so that it is neither lost nor misplaced.
-    lines.push_back(name_line);
-    lines.push_back(title);
-  }
-
-  platform::ReplacingTextOutput out(program.fs, common::menu_file::desc);
-  for (const std::string& line : lines) out.write_line(line);
-  out.commit();
-}
-
 }  // namespace
 
 void change_title(MenuProgram& program, WorldTables& tables, int world_number, int row) {
@@ -90,8 +43,7 @@ void change_title(MenuProgram& program, WorldTables& tables, int world_number, i
 
   program.show("ID number:" + common::number_form(world_number));
   program.show(tables.worlds[index]);
-  const bool had_title = !tables.titles[index].empty();
-  if (had_title) {
+  if (!tables.titles[index].empty()) {
     program.show("Current title:" + tables.titles[index]);
   } else {
     program.show("No current title.");
@@ -108,11 +60,7 @@ void change_title(MenuProgram& program, WorldTables& tables, int world_number, i
     program.wait_key();
   } else {
     const std::string title = read_new_title(program);
-    if (had_title) {
-      rewrite_record(program, *name_line, title);
-    } else {
-      append_record(program, *name_line, title);
-    }
+    common::write_title(program.fs, name, title);
     tables.titles[index] = title;
   }
   const std::string& title = tables.titles[index];

@@ -107,9 +107,7 @@ void index_new_worlds(MenuProgram& program, const NewWorlds& new_worlds) {
     const std::string world_file = config.zzt_directory + "\\" + name + ".ZZT";
     if (const auto found = new_worlds.find(name); found != new_worlds.end()) {
       const NewWorld& world = found->second;
-      if (!world.title.empty()) {
-        if (const auto name_line = common::item_line(name)) common::give_title(fs, *name_line, world.title);
-      }
+      if (!world.title.empty()) common::write_title(fs, name, world.title);
       if (world.listed != name + ".ZZT") {
         fs.rename(config.zzt_directory + "\\" + world.listed, world_file);
       } else {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/byte_file.h"
 #include "platform/host_result.h"
 
 namespace platform {
@@ -129,32 +130,6 @@ class StreamFile {
 
  private:
   StreamFile();
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
-};
-
-// A file open for byte access in place: no truncation, no creation.
-class ByteFile {
- public:
-  // 53 / 76 when missing, 70 when it cannot be opened for writing.
-  ByteFile(FileSystem& fs, std::string_view dos_path);
-  ~ByteFile();
-  ByteFile(ByteFile&&) noexcept;
-  ByteFile& operator=(ByteFile&&) noexcept;
-
-  std::uint64_t size() const;
-  // Positions are 1-based: the first byte is 1. Reading past the end is 62
-  // ("Input past end of file").
-  std::uint8_t read(std::uint64_t position);
-  void write(std::uint64_t position, std::uint8_t byte);
-  // Writes `bytes` from `position` on in one system call, so that a process
-  // killed meanwhile leaves all of them or none.
-  void write(std::uint64_t position, std::string_view bytes);
-  // Puts what was written on disk; a refusal is reported like a failed write.
-  void sync();
-  void close();
-
- private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "programs/game/world_format.h"
+#include "zzt/world_format.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "platform/files.h"
 #include "platform/program.h"
 #include "platform/run_time_error.h"
-#include "programs/game/world_format.h"
+#include "zzt/world_format.h"
 
 namespace {
 

@@ -1,17 +1,58 @@
 #include "programs/shell/command_text.h"
 
 #include "platform/dos_names.h"
+#include "platform/run_time_error.h"
+#include "platform/words.h"
 
 namespace shell {
 namespace {
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 bool is_word_end(char c) {
   return is_blank(c) || c == '/' || c == ',' || c == ';' || c == '=' || c == '+';
 }
 
 }  // namespace
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string trim(std::string_view text) {
+  std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  std::size_t last = text.find_last_not_of(" \t");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::string opening_failure(const platform::RunTimeError& error, std::string_view missing) {
+  const bool is_missing = error.code() == platform::error_code::file_not_found ||
+                          error.code() == platform::error_code::path_not_found;
+  return is_missing ? std::string(missing) : platform::error_message(error.code());
+}
+
+std::string join_path(std::string_view directory, std::string_view name) {
+  if (directory.empty()) return std::string(name);
+  char last = directory.back();
+  if (last == '\\' || last == '/' || last == ':') return std::string(directory) + std::string(name);
+  return std::string(directory) + "\\" + std::string(name);
+}
+
+std::string listed_directory(std::string_view directory) {
+  return directory.empty() ? std::string(".") : std::string(directory);
+}
+
+Arguments parse_arguments(std::string_view tail) {
+  Arguments result;
+  for (const std::string& token : platform::split_words(tail, platform::WordBreaks::dos_arguments)) {
+    std::size_t slash = token.find('/');
+    if (slash != 0) result.positional.push_back(token.substr(0, slash));
+    while (slash != std::string::npos) {
+      std::size_t next = token.find('/', slash + 1);
+      std::string piece = token.substr(slash + 1, next == std::string::npos ? next : next - slash - 1);
+      if (!piece.empty()) result.switches.push_back(to_upper(piece));
+      slash = next;
+    }
+  }
+  return result;
+}
 
 RedirectedLine split_redirections(std::string_view line) {
   RedirectedLine result;

@@ -11,7 +11,40 @@
 
 #include "platform/file_system.h"
 
+namespace platform {
+class RunTimeError;
+}
+
 namespace shell {
+
+// The line end the shell writes, as DOS does.
+inline constexpr const char* dos_line_end = "\r\n";
+
+bool is_blank(char c);  // a blank or a tab
+std::string trim(std::string_view text);  // blanks and tabs off both ends
+
+// "C:\KARVO\" + "WORLDS", "C:" + "WORLDS", "" + "WORLDS", "SUB" + "A.TXT".
+std::string join_path(std::string_view directory, std::string_view name);
+// A directory part as the file system lists it: "." for the current one.
+std::string listed_directory(std::string_view directory);
+
+// What the shell says of a file it could not open: `missing` when the file
+// or its directory is not there, else the error's own message.
+std::string opening_failure(const platform::RunTimeError& error, std::string_view missing);
+
+// Positional arguments and "/X" switches (upper case, without the slash);
+// a switch may follow a name without a blank ("C:\ZZT/b").
+struct Arguments {
+  std::vector<std::string> positional;
+  std::vector<std::string> switches;
+  bool has(std::string_view name) const {
+    for (const std::string& s : switches) {
+      if (s == name) return true;
+    }
+    return false;
+  }
+};
+Arguments parse_arguments(std::string_view tail);
 
 // One output redirection (">FILE" or ">>FILE"), in the order written.
 struct OutputRedirection {

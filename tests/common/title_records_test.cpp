@@ -1,5 +1,4 @@
-// The records of desc: read one by one (the menu), or one world's title
-// looked for among them (karvo show).
+// The records of desc, read one by one.
 #include "common/title_records.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +9,7 @@
 
 namespace {
 
-TEST(TitleRecords, ReadInTurnOrLookedForByName) {
+TEST(TitleRecords, ReadInTurn) {
   test_support::TempDir dir;
   platform::FileSystem fs({{'C', dir.path()}}, 'C');
   test_support::write_file(dir / "DESC",
@@ -24,21 +23,6 @@ TEST(TitleRecords, ReadInTurnOrLookedForByName) {
     const common::TitleRecord second = common::read_title_record(in);
     EXPECT_EQ(second.name, "CAVES,2");
     EXPECT_EQ(second.title, "  Caves, the second");
-  }
-  struct Case {
-    const char* name;
-    const char* title;
-  };
-  const Case cases[] = {
-      {"TOWN", "The town, retitled"},  // the last record of the name, in any case
-      {"CAVES,2", "  Caves, the second"},
-      {"FOREST", ""},        // a name line without its title line
-      {"CASTLE", ""},        // no record
-      {"The old town", ""},  // a title is never taken for a name
-  };
-  for (const Case& c : cases) {
-    platform::TextInput in(fs, "desc");
-    EXPECT_EQ(common::find_title(in, c.name), c.title) << c.name;
   }
 }
 

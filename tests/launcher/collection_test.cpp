@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "programs/game/world_format.h"
 #include "tests/launcher/installed_karvo.h"
 #include "tests/support/test_support.h"
+#include "zzt/world_format.h"
 
 namespace {
 

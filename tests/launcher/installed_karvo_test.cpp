@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "programs/game/world_format.h"
 #include "tests/launcher/installed_karvo.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"
+#include "zzt/world_format.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "programs/game/board_drawing.h"
-#include "programs/game/world_format.h"
 #include "tests/support/test_drive.h"
 #include "tests/support/test_support.h"
+#include "zzt/board_drawing.h"
+#include "zzt/world_format.h"
 
 namespace {
 

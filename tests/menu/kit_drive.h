@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "programs/game/world_format.h"
 #include "tests/support/test_drive.h"
 #include "tests/support/test_support.h"
+#include "zzt/world_format.h"
 
 namespace menu_kit {
 

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "programs/game/world_format.h"
 #include "tests/menu/kit_drive.h"
 #include "tests/menu/menu_fixture.h"
 #include "tests/support/test_support.h"
+#include "zzt/world_format.h"
 
 namespace {
 

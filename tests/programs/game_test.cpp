@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "programs/game/world_format.h"
 #include "tests/support/test_support.h"
+#include "zzt/world_format.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // How the game draws each element: a board laid out tile by tile, with the
 // status elements some elements are drawn from, against the characters and
 // colours the game shows for them.
-#include "programs/game/board_drawing.h"
+#include "zzt/board_drawing.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "programs/game/world_format.h"
+#include "zzt/world_format.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "programs/game/world_format.h"
+#include "zzt/world_format.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 // The world generator and reader: the exact bytes of a new one-board world,
 // round trips, refusal of damaged files, and the real game's files.
-#include "programs/game/world_format.h"
+#include "zzt/world_format.h"
 
 #include <gtest/gtest.h>
 

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "programs/game/board_drawing.h"
-#include "programs/game/world_format.h"
 #include "tests/support/test_support.h"
+#include "zzt/board_drawing.h"
+#include "zzt/world_format.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "programs/game/board_drawing.h"
+#include "zzt/board_drawing.h"
 
 #include <algorithm>
 #include <array>

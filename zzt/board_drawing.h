@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "programs/game/world_format.h"
+#include "zzt/world_format.h"
 
 namespace world_format {
 
