@@ -3,7 +3,9 @@
 // and only when none of them is left in the ZZT directory is the launch
 // marker deleted and each file that was set aside given its name back.
 // Stopping anywhere before the marker is gone makes the next start run the
-// whole step again, which is harmless.
+// whole step again, which is harmless. The record is read as data: a marker
+// found without its whole record (which a launch never leaves) is made
+// whole again from the world it names and the saves index.
 #include <optional>
 #include <string>
 #include <string_view>
