@@ -527,6 +527,10 @@ class LaunchTrial {
   void expect_only_the_players_files() const {
     for (const auto& name : entries(zzt())) {
       if (name == "ZZT.CFG") continue;
+      // What an unpacking killed midway leaves: no DOS name, so no program
+      // on the drive sees it, and the archiver's next unpacking there
+      // removes it.
+      if (name.front() == '.' && name.ends_with(".TMP")) continue;
       const auto players = players_files.find(name);
       if (players == players_files.end()) {
         ADD_FAILURE() << "not the player's: " << name << describe();
@@ -607,7 +611,8 @@ class LaunchTrial {
 };
 
 // A launch killed at any of the menu program's own calls that change a
-// file (every open, write, sync, rename and delete it makes), the drive's
+// file (every open, write, sync, rename and delete it makes), and inside
+// each outside command it runs, the drive's
 // first launch and a later one (whose launch record of before is there);
 // each followed by two starts, which reach the menu and leave every world
 // and saved game whole and the ZZT directory holding the player's files
@@ -637,6 +642,37 @@ TEST(Kill, LaunchOrCleanUpKilledAtAnyCallLosesNothing) {
           trial.expect_only_the_players_files();
         });
     if (HasFailure()) return;
+    // And inside each outside command of the launch (the listing, the
+    // unpacking, the renames), as it writes or puts a file in place: the
+    // whole window goes.
+    test_support::TempDir log;
+    auto through_counting_shell = [&](const std::map<std::string, std::string>& environment) {
+      write_counting_shell(trial.root(), log.path());
+      fs::remove(log / "count");
+      auto options = trial.options(LaunchTrial::launch_keys);
+      for (const auto& [name, value] : environment) options.environment[name] = value;
+      options.unset.clear();
+      return options;
+    };
+    trial.fresh_drive();
+    auto uncut = test_support::run(trial.karvoexe(), {}, through_counting_shell(kill_at_command(0, "never")));
+    ASSERT_EQ(uncut.exit_status, 0) << uncut.output << uncut.errors;
+    const auto commands = logged_commands(log.path());
+    ASSERT_GE(commands.size(), 3u);
+    for (std::size_t at = 1; at <= commands.size(); ++at) {
+      for (const std::string call : {"write", "rename", "renameat2"}) {
+        SCOPED_TRACE("killed at the first " + call + " inside command " + std::to_string(at) + ":" + commands[at - 1]);
+        trial.fresh_drive();
+        fs::remove(log / "commands");
+        auto cut = test_support::run(trial.karvoexe(), {}, through_counting_shell(kill_inside_command(at, call)));
+        if (cut.exit_status != 128 + 9) continue;  // the command makes no such call
+        if (!states_checked.insert(trial.state()).second) continue;
+        trial.start_twice();
+        trial.expect_nothing_lost(false);
+        trial.expect_only_the_players_files();
+        if (HasFailure()) return;
+      }
+    }
   }
   LaunchTrial trial;
   kill_at_every_call(
