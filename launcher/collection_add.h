@@ -4,6 +4,7 @@
 // where the next start of the menu finds and indexes them. Nothing already
 // there is replaced: a name that is taken gets a free one, and the player
 // is told.
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,5 +19,10 @@ namespace launcher {
 // when every file was added, 1 otherwise.
 int add_to_collection(SetUpDrive& drive, const std::vector<std::string>& files, std::ostream& out,
                       std::ostream& errors);
+
+// Finishes an add of the drive at `drive_root` that was killed before it
+// was done (see collection_add_commit.h), saying so on `out`; a start
+// calls it before the menu reads the ZZT directory.
+void finish_cut_short_add(const std::filesystem::path& drive_root, std::ostream& out);
 
 }  // namespace launcher

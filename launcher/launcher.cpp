@@ -9,6 +9,7 @@
 
 #include "common/menu_files.h"
 #include "launcher/collection_add.h"
+#include "platform/shown_name.h"
 #include "launcher/collection_list.h"
 #include "launcher/dosbox_mount.h"
 #include "launcher/refusal.h"
@@ -79,14 +80,14 @@ std::optional<fs::path> usable_remembered_drive(const Player& player) {
   if (!remembered) return std::nullopt;
   // Only a full folder name means the same folder wherever karvo starts.
   if (!remembered->is_absolute())
-    throw Refusal("the settings file " + player.config_file.string() + " names the drive \"" + remembered->string() +
+    throw Refusal("the settings file " + platform::shown_host_name(player.config_file) + " names the drive \"" + platform::shown_host_name(*remembered) +
                   "\", which is no full folder name (one beginning with /), so it is not used and nothing was "
                   "changed.\nName the drive with its full folder name once, and karvo remembers that: karvo "
                   "/path/to/your/dos");
   std::error_code ec;
   if (fs::is_directory(*remembered, ec)) return remembered;
-  throw Refusal("the remembered drive " + remembered->string() + " is not there any more (it was remembered in " +
-                player.config_file.string() + ").\n" + std::string(name_a_drive));
+  throw Refusal("the remembered drive " + platform::shown_host_name(*remembered) + " is not there any more (it was remembered in " +
+                platform::shown_host_name(player.config_file) + ").\n" + std::string(name_a_drive));
 }
 
 // The drive to use; a Refusal when there is none.
@@ -94,7 +95,7 @@ fs::path choose_drive(const LauncherOptions& options, const Player& player) {
   if (options.drive) return fs::absolute(*options.drive);
   if (auto drive = usable_remembered_drive(player)) return *drive;
   if (auto dosbox = find_dosbox_drive(player.home)) {
-    std::cout << "Your dosbox configuration " << dosbox->conf_file.string() << " mounts " << dosbox->folder.string()
+    std::cout << "Your dosbox configuration " << platform::shown_host_name(dosbox->conf_file) << " mounts " << platform::shown_host_name(dosbox->folder)
               << " as drive C:.\nLay Karvo onto that folder and set it up there? [Y/n] " << std::flush;
     if (yes(answer_to_question())) return dosbox->folder;
     throw Refusal("no drive chosen. " + std::string(name_a_drive));
@@ -109,10 +110,10 @@ fs::path choose_drive(const LauncherOptions& options, const Player& player) {
 void check_can_lay_out(const fs::path& chosen, const Installation& installation) {
   std::error_code ec;
   if (fs::exists(chosen, ec) && !fs::is_directory(chosen, ec))
-    throw Refusal(chosen.string() + " is a file, not a folder. " + std::string(name_a_drive));
+    throw Refusal(platform::shown_host_name(chosen) + " is a file, not a folder. " + std::string(name_a_drive));
   if (!fs::exists(installation.programs / "make-drive") || !fs::is_directory(installation.kit))
-    throw Refusal("the programs that go onto a drive are missing (looked in " + installation.programs.string() +
-                  " and " + installation.kit.string() + "): install Karvo again (cmake --install, or its package).");
+    throw Refusal("the programs that go onto a drive are missing (looked in " + platform::shown_host_name(installation.programs) +
+                  " and " + platform::shown_host_name(installation.kit) + "): install Karvo again (cmake --install, or its package).");
 }
 
 // Brings the drive's programs up to the installed ones, keeping every file
@@ -129,7 +130,7 @@ void lay_out(const fs::path& drive, const Installation& installation, std::strin
   int status = platform::run_host_command(command);
   if (status != 0) {
     std::cerr << messages;
-    throw Refusal("laying Karvo onto " + drive.string() +
+    throw Refusal("laying Karvo onto " + platform::shown_host_name(drive) +
                   " failed (see the messages above); nothing of yours there was removed.");
   }
 }
@@ -146,9 +147,9 @@ DriveShell drive_shell(const fs::path& drive) {
   auto shell = entry_in_any_case(drive, "COMMAND.COM");
   auto menu = entry_in_any_case(drive, "KARVO");
   if (!shell || !menu)
-    throw Refusal(drive.string() + " has no COMMAND.COM or KARVO directory after laying Karvo onto it.");
+    throw Refusal(platform::shown_host_name(drive) + " has no COMMAND.COM or KARVO directory after laying Karvo onto it.");
   if (platform::executable_kind(*shell) != platform::ExecutableKind::host)
-    throw Refusal(shell->string() + " is a DOS command shell, which karvo cannot start in this terminal: " +
+    throw Refusal(platform::shown_host_name(*shell) + " is a DOS command shell, which karvo cannot start in this terminal: " +
                   "move it aside and start karvo again to have Karvo's own put there.");
   return {*shell, *menu};
 }
@@ -175,8 +176,8 @@ void run_setup_program(const DriveShell& shell, const fs::path& drive) {
   }
   platform::run_host_command(setup);
   if (!is_set_up(drive))
-    throw Refusal("the setup did not finish, so Karvo is not set up on " + drive.string() + " yet. Start karvo " +
-                  drive.string() + " again and answer C:\\KARVO to its first question.");
+    throw Refusal("the setup did not finish, so Karvo is not set up on " + platform::shown_host_name(drive) + " yet. Start karvo " +
+                  platform::shown_host_name(drive) + " again and answer C:\\KARVO to its first question.");
   if (usual) std::cout << "Set up with C:\\KARVO, C:\\ZZT, C:\\PKWARE and C:\\DOS.\n";
 }
 
@@ -188,8 +189,8 @@ bool remember_chosen_drive(const LauncherOptions& options, const Player& player,
   try {
     remember_drive(player.config_file, drive);
   } catch (const Refusal& failure) {
-    refuse("Karvo is set up on " + drive.string() + ", but it could not be remembered: " + failure.what() +
-           ". Name it each time: karvo " + drive.string());
+    refuse("Karvo is set up on " + platform::shown_host_name(drive) + ", but it could not be remembered: " + failure.what() +
+           ". Name it each time: karvo " + platform::shown_host_name(drive));
     return false;
   }
   return true;
@@ -198,7 +199,7 @@ bool remember_chosen_drive(const LauncherOptions& options, const Player& player,
 // The DOS prompt or the menu, in place of this program.
 [[noreturn]] void start_on_drive(Action action, const DriveShell& shell, const fs::path& drive) {
   if (action == Action::shell) {
-    std::cout << "The DOS prompt of " << drive.string() << ".\n"
+    std::cout << "The DOS prompt of " << platform::shown_host_name(drive) << ".\n"
               << "QUINTEL, BRANDOVE, TORMELD and KARVO run here; EXIT leaves.\n" << std::flush;
     platform::replace_with_host_command(shell_command(shell, drive, {}));
   }
@@ -210,7 +211,7 @@ int launch(const LauncherOptions& options, const Installation& installation, con
   check_can_lay_out(chosen, installation);
   std::error_code ec;
   const bool first_time = !fs::exists(chosen, ec) || !is_set_up(chosen);
-  if (first_time) std::cout << "Laying Karvo onto " << chosen.string() << " ...\n" << std::flush;
+  if (first_time) std::cout << "Laying Karvo onto " << platform::shown_host_name(chosen) << " ...\n" << std::flush;
   std::string laid_out;
   lay_out(chosen, installation, laid_out);
   const fs::path drive = fs::canonical(chosen);  // make-drive has made it; the settings keep one plain name
@@ -220,9 +221,10 @@ int launch(const LauncherOptions& options, const Installation& installation, con
   // After the setup, which clears the screen: what of the player's was kept.
   if (first_time) std::cout << laid_out;
   if (first_time && options.action == Action::menu) {
-    std::cout << "Karvo is set up on " << drive.string() << ". Type karvo to start the menu.\n";
+    std::cout << "Karvo is set up on " << platform::shown_host_name(drive) << ". Type karvo to start the menu.\n";
     return 0;
   }
+  finish_cut_short_add(drive, std::cout);
   start_on_drive(options.action, shell, drive);
 }
 
@@ -276,7 +278,7 @@ int run_launcher(const LauncherOptions& options, const Installation& installatio
   } catch (const platform::RunTimeError& error) {
     return refuse("cannot start " + error.detail() + ": " + platform::error_message(error.code()));
   } catch (const fs::filesystem_error& error) {
-    return refuse(error.what());
+    return refuse(platform::shown_host_name(error.what()));
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "platform/shown_name.h"
+
 namespace launcher {
 
 const std::vector<Subcommand>& subcommands() {
@@ -70,11 +72,12 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
       } else if (argument == "--version") {
         version = true;
       } else {
-        return {std::nullopt, "unknown option " + argument};
+        return {std::nullopt, "unknown option " + platform::shown_host_name(argument)};
       }
       continue;
     }
-    if (options.drive) return {std::nullopt, "one drive folder at most (" + options.drive->string() + " and " + argument + " given)"};
+    if (options.drive) return {std::nullopt, "one drive folder at most (" + platform::shown_host_name(*options.drive) + " and " +
+                                               platform::shown_host_name(argument) + " given)"};
     if (argument.empty()) return {std::nullopt, "the drive folder is an empty name"};
     if (!only_drives && subcommand_named(argument))
       return {std::nullopt, argument + " is a command and comes first (karvo " + argument +

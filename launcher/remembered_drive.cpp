@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/host_file.h"
+#include "platform/shown_name.h"
 
 namespace launcher {
 
@@ -47,11 +48,12 @@ std::optional<fs::path> read_remembered_drive(const fs::path& file) {
 
 void remember_drive(const fs::path& file, const fs::path& drive) {
   const std::string folder = drive.string();
+  const std::string shown = platform::shown_host_name(folder), shown_file = platform::shown_host_name(file);
   if (!drive.is_absolute())
-    throw Refusal("the folder name " + folder + " is not a full one (beginning with /), which the settings file " +
-                  file.string() + " does not hold: it would name another folder wherever karvo starts");
+    throw Refusal("the folder name " + shown + " is not a full one (beginning with /), which the settings file " +
+                  shown_file + " does not hold: it would name another folder wherever karvo starts");
   if (folder.find('\n') != std::string::npos || folder.find('\r') != std::string::npos)
-    throw Refusal("the folder name " + folder + " holds a line break, which the settings file " + file.string() +
+    throw Refusal("the folder name " + shown + " holds a line break, which the settings file " + shown_file +
                   " cannot hold");
   std::ostringstream text;
   text << drive_key << folder << '\n';
@@ -61,9 +63,9 @@ void remember_drive(const fs::path& file, const fs::path& drive) {
 
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
-  if (ec) throw Refusal("cannot create the folder " + file.parent_path().string() + ": " + ec.message());
+  if (ec) throw Refusal("cannot create the folder " + platform::shown_host_name(file.parent_path()) + ": " + ec.message());
   if (const platform::HostResult replaced = platform::replace_file(file, text.str()); !replaced)
-    throw Refusal("cannot replace " + file.string() + ": " + replaced.error().message());
+    throw Refusal("cannot replace " + shown_file + ": " + replaced.error().message());
 }
 
 }  // namespace launcher

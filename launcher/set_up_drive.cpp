@@ -2,6 +2,7 @@
 
 #include "common/menu_files.h"
 #include "platform/run_time_error.h"
+#include "platform/shown_name.h"
 
 namespace launcher {
 
@@ -50,7 +51,7 @@ void check_directory(const platform::FileSystem& dos, const std::string& shown_r
 SetUpDrive open_set_up_drive(const fs::path& root) {
   SetUpDrive drive{root, platform::FileSystem({{'C', root}}, 'C'), {}, {}, {}};
   platform::FileSystem& dos = drive.dos;
-  const std::string shown_root = root.string();
+  const std::string shown_root = platform::shown_host_name(root);
   drive.config = read_drive_config(dos, shown_root);
   try {
     check_directory(dos, shown_root, "menu directory", drive.config.menu_directory);

@@ -7,6 +7,7 @@
 #include "launcher/board_text.h"
 #include "launcher/world_bytes.h"
 #include "platform/cp437.h"
+#include "platform/shown_name.h"
 #include "platform/text_console.h"
 #include "zzt/board_drawing.h"
 #include "zzt/world_format.h"
@@ -26,12 +27,12 @@ ShownWorld shown_world(const std::string& world,
                        const std::optional<std::filesystem::path>& drive) {
   if (names_a_file(world)) {
     WorldBytes bytes = read_world_file(world);
-    return {std::move(bytes), std::filesystem::path(world).filename().string(), ""};
+    return {std::move(bytes), platform::shown_host_name(std::filesystem::path(world).filename()), ""};
   }
   if (!drive)
-    throw Refusal("no drive is remembered to look for the world " + world +
+    throw Refusal("no drive is remembered to look for the world " + platform::shown_host_name(world) +
                       " in: start karvo DRIVE once, " + "or name a world file (karvo show ./" +
-                      world + ".ZZT)");
+                      platform::shown_host_name(world) + ".ZZT)");
   DriveWorld found = find_drive_world(*drive, world);
   return {std::move(found.world), std::move(found.name), std::move(found.title)};
 }
@@ -66,7 +67,7 @@ std::string header_line(const ShownWorld& shown, int number, const world_format:
 }  // namespace
 
 int show_world(const ShowOptions& options, const std::optional<std::filesystem::path>& drive) {
-  std::string source = options.world;
+  std::string source = platform::shown_host_name(options.world);
   try {
     const ShownWorld shown = shown_world(options.world, drive);
     source = shown.world.source;

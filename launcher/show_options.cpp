@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "platform/shown_name.h"
+
 namespace launcher {
 
 namespace {
@@ -48,21 +50,22 @@ std::optional<ShowOptions> parse_show_options(const std::vector<std::string>& ar
         }
         options.board = board_number(value);
         if (!options.board)
-          return wrong("--board takes a board number, 0 or more, not " + std::string(value));
+          return wrong("--board takes a board number, 0 or more, not " + platform::shown_host_name(value));
       } else if (argument == "--color" || argument == "--colour") {
         options.colour = ColourChoice::always;
       } else if (argument.rfind("--color=", 0) == 0 || argument.rfind("--colour=", 0) == 0) {
         const std::string_view when = std::string_view(argument).substr(argument.find('=') + 1);
         const auto choice = colour_choice(when);
-        if (!choice) return wrong("--color takes auto, always or never, not " + std::string(when));
+        if (!choice) return wrong("--color takes auto, always or never, not " + platform::shown_host_name(when));
         options.colour = *choice;
       } else {
-        return wrong("unknown option " + argument);
+        return wrong("unknown option " + platform::shown_host_name(argument));
       }
       continue;
     }
     if (named)
-      return wrong("one world at a time (" + options.world + " and " + argument + " given)");
+      return wrong("one world at a time (" + platform::shown_host_name(options.world) + " and " +
+                   platform::shown_host_name(argument) + " given)");
     if (argument.empty()) return wrong("the world's name is empty");
     options.world = argument;
     named = true;

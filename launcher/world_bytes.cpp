@@ -10,6 +10,8 @@
 #include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/host_file.h"
+#include "platform/plain_file.h"
+#include "platform/shown_name.h"
 #include "platform/run_time_error.h"
 #include "platform/zip_reader.h"
 #include "zzt/world_format.h"
@@ -25,8 +27,6 @@ constexpr char archive_extension[] = ".zip";
 constexpr char kit_folder[] =
     "\\KARVO";  // where the launcher finds karvo.cfg, as it starts the menu
 
-std::string system_message(int error) { return std::system_category().message(error); }
-
 // The drive's files as its DOS programs see them: C: is the drive.
 struct DriveFiles {
   platform::FileSystem fs;
@@ -36,17 +36,16 @@ struct DriveFiles {
 DriveFiles drive_files(const fs::path& drive) {
   std::error_code ec;
   if (!fs::is_directory(drive, ec))
-    throw Refusal("the remembered drive " + drive.string() +
+    throw Refusal("the remembered drive " + platform::shown_host_name(drive) +
                       " is not there any more: name it again with karvo DRIVE");
   DriveFiles files{platform::FileSystem({{'C', drive}}, 'C'), {}};
   try {
     files.fs.change_directory(kit_folder);
     files.config = common::read_config(files.fs);
   } catch (const platform::RunTimeError&) {
-    throw Refusal(drive.string() +
-                      " is not set up as a Karvo drive (it has no readable KARVO\\" +
-                      platform::to_upper(common::menu_file::karvo_cfg) + "): start karvo " +
-                      drive.string() + " to set it up");
+    throw Refusal(platform::shown_host_name(drive) + " is not set up as a Karvo drive (it has no readable KARVO\\" +
+                  platform::to_upper(common::menu_file::karvo_cfg) + "): start karvo " +
+                  platform::shown_host_name(drive) + " to set it up");
   }
   return files;
 }
@@ -67,7 +66,7 @@ std::optional<WorldBytes> packed_world(const fs::path& archive, const std::strin
     const platform::ZipReader reader = platform::ZipReader::open(archive);
     const std::vector<platform::ZipMember> found = reader.find(member);
     if (found.empty()) return std::nullopt;
-    WorldBytes world{{}, member + " in " + archive.string()};
+    WorldBytes world{{}, member + " in " + platform::shown_host_name(archive)};
     if (found.size() > 1)
       throw Refusal(
           world.source +
@@ -83,7 +82,7 @@ std::optional<WorldBytes> packed_world(const fs::path& archive, const std::strin
     }
     return world;
   } catch (const platform::ZipError& error) {
-    throw Refusal(archive.string() + ": " + error.what());
+    throw Refusal(platform::shown_host_name(archive) + ": " + error.what());
   }
 }
 
@@ -109,36 +108,28 @@ std::string title_of(platform::FileSystem& fs, const common::Config& config,
 }  // namespace
 
 WorldBytes read_world_file(const fs::path& file) {
-  const std::string name = file.string();
-  std::error_code ec;
-  if (fs::is_directory(file, ec)) throw Refusal(name + ": it is a folder, not a world file");
-  platform::HostFileReader reader;
-  if (const platform::HostResult opened = reader.open(file); !opened)
-    throw Refusal(name + ": it cannot be read (" + opened.error().message() + ")");
-  WorldBytes world{{}, name};
-  // Read to its end, but no further than a world can reach: a larger file
-  // (or a device without end) is no world.
-  constexpr std::size_t piece = 64 * 1024;
-  for (;;) {
-    const std::size_t at = world.bytes.size();
-    world.bytes.resize(at + piece);
-    const long long got = reader.read(at, world.bytes.data() + at, piece);
-    if (got < 0)
-      throw Refusal(name + ": it cannot be read (" + system_message(reader.error()) + ")");
-    world.bytes.resize(at + static_cast<std::size_t>(got));
-    if (got == 0) break;
-    if (world.bytes.size() > world_format::max_world_size)
-      throw Refusal(name + ": it is larger than any world can be (" +
-                        std::to_string(world_format::max_world_size) + " bytes)");
+  const std::string name = platform::shown_host_name(file);
+  platform::PlainFileRead read = platform::read_plain_file(file, world_format::max_world_size);
+  switch (read.outcome) {
+    case platform::PlainFileRead::Outcome::read:
+      return WorldBytes{std::move(read.bytes), name};
+    case platform::PlainFileRead::Outcome::not_a_file:
+      if (read.what_it_is == "a folder") throw Refusal(name + ": it is a folder, not a world file");
+      throw Refusal(name + " is not a file (" + read.what_it_is + ")");
+    case platform::PlainFileRead::Outcome::too_large:
+      throw Refusal(name + ": it is larger than any world can be (" + std::to_string(world_format::max_world_size) +
+                    " bytes)");
+    case platform::PlainFileRead::Outcome::failed:
+      break;
   }
-  return world;
+  throw Refusal(name + ": it cannot be read (" + read.error.message() + ")");
 }
 
 DriveWorld find_drive_world(const fs::path& drive, std::string_view name) {
   const std::string upper = platform::to_upper(name);
   const std::string file_name = upper + world_extension;
   if (upper.find('.') != std::string::npos || !platform::is_valid_dos_name(file_name))
-    throw Refusal(drive.string() + " has no world " + std::string(name) +
+    throw Refusal(platform::shown_host_name(drive) + " has no world " + platform::shown_host_name(name) +
                       ": a world's menu name is a DOS name of 1 to 8 characters");
   DriveFiles files = drive_files(drive);
   const common::Config& config = files.config;
@@ -148,14 +139,16 @@ DriveWorld find_drive_world(const fs::path& drive, std::string_view name) {
   const std::string archive =
       config.menu_directory_slash + common::menu_file::world_archive + archive_extension;
   std::optional<WorldBytes> world;
-  if (const auto archive_file = existing_file(files.fs, archive))
+  // Only a regular file is opened as the archive: a FIFO in its place
+  // would block the reader.
+  if (const auto archive_file = existing_file(files.fs, archive); archive_file && platform::host_file_status(*archive_file).is_file())
     world = packed_world(*archive_file, file_name);
   if (!world) {
     if (const auto loose = existing_file(files.fs, config.zzt_directory + "\\" + file_name))
       world = read_world_file(*loose);
   }
   if (!world)
-    throw Refusal(drive.string() + " has no world " + upper + " (neither " + archive + " nor " +
+    throw Refusal(platform::shown_host_name(drive) + " has no world " + upper + " (neither " + archive + " nor " +
                       config.zzt_directory + " holds " + file_name + ")");
   found.world = std::move(*world);
   found.title = title_of(files.fs, config, upper);

@@ -40,14 +40,18 @@ void check_member(const platform::ZipReader& archive, const platform::ZipMember&
 
 }  // namespace
 
-std::vector<ZipMember> read_zip_members(const std::filesystem::path& file,
-                                        const std::function<bool(const std::string&)>& wanted,
-                                        std::uintmax_t largest) {
-  std::vector<ZipMember> taken;
+ZipMembers read_zip_members(std::string bytes, const std::function<bool(const std::string&)>& wanted,
+                            std::uintmax_t largest) {
+  ZipMembers found;
+  std::vector<ZipMember>& taken = found.taken;
   try {
-    const platform::ZipReader archive = platform::ZipReader::open(file);
+    const platform::ZipReader archive = platform::ZipReader::from_bytes(std::move(bytes));
     for (const platform::ZipMember& member : archive.members()) {
-      if (member.is_directory || !wanted(last_part(member.name))) continue;
+      if (member.is_directory) continue;
+      if (!wanted(last_part(member.name))) {
+        found.left_out.push_back(platform::cp437_to_utf8(member.name));
+        continue;
+      }
       const std::string shown = platform::cp437_to_utf8(member.name);
       check_member(archive, member, shown);
       try {
@@ -59,7 +63,7 @@ std::vector<ZipMember> read_zip_members(const std::filesystem::path& file,
   } catch (const platform::ZipError& error) {
     throw Refusal(std::string("not a usable ZIP file: ") + error.what());
   }
-  return taken;
+  return found;
 }
 
 }  // namespace launcher

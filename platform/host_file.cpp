@@ -110,6 +110,25 @@ void remove_stale_replacements(const std::filesystem::path& folder) {
 
 bool is_replacement_file(std::string_view name) { return replacement_maker(name) > 0; }
 
+HostResult rename_as_new(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return rename_without_replacing(from, to) ? HostResult() : HostResult::from_errno();
+}
+
+HostResult create_file_in_place(const std::filesystem::path& target, std::string_view bytes) {
+  int fd;
+  do {
+    fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return HostResult::from_errno();
+  UniqueFd file(fd);
+  HostResult result;
+  if (!pwrite_all(fd, bytes.data(), bytes.size(), 0) || (::fsync(fd) != 0 && errno != EINVAL))
+    result = HostResult::from_errno();
+  if (HostResult closed = file.close(); result && !closed) result = closed;
+  if (!result) ::unlink(target.c_str());
+  return result;
+}
+
 // ------------------------------------------------------------ HostFileReader
 
 HostFileReader::~HostFileReader() { close(); }

@@ -108,6 +108,14 @@ HostResult replace_file(const std::filesystem::path& target, std::string_view by
 // then.
 HostResult create_file(const std::filesystem::path& target, std::string_view bytes);
 
+// `target` made with `bytes` straight under its own name (O_EXCL: EEXIST
+// when it exists), flushed to disk before it is closed; a failure removes
+// what was written. For a file under a name nobody reads until it is
+// renamed into place (a staged file of a commit of several files).
+HostResult create_file_in_place(const std::filesystem::path& target, std::string_view bytes);
+// rename(2) that never replaces: EEXIST when `to` exists.
+HostResult rename_as_new(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // True when `name` is the new file of a replacement (.karvo-PID-N.new).
 bool is_replacement_file(std::string_view name);
 

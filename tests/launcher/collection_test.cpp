@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "tests/scenarios/kill_points.h"
 #include "tests/launcher/installed_karvo.h"
 #include "tests/support/test_support.h"
 #include "zzt/world_format.h"
@@ -99,7 +102,9 @@ TEST_F(Collection, AddCopiesEachWorldAndSavedGameUnderAFreeNameAndTheNextStartIn
   const std::string players_town = world("TOWN");
   write_file(zzt() / "TOWN.ZZT", players_town);  // the player's own, not yet indexed
   const std::string town = world("Town Hall"), welcome = world("Another welcome"), castle = world("Castle");
-  const std::string saved = saved_game("WELCOME"), city = world("CITY"), caves = world("Caves"),
+  // Not the bytes of the drive's own saved game of WELCOME, which would be refused as in the collection already.
+  const std::string saved = world_format::make_saved_game(world_format::make_world({"WELCOME", {"Title", "Inn"}, false})),
+                    city = world("CITY"), caves = world("Caves"),
                     mine = saved_game("CITY");
   write_file(downloads() / "town.zzt", town);
   write_file(downloads() / "welcome.zzt", welcome);
@@ -124,17 +129,21 @@ TEST_F(Collection, AddCopiesEachWorldAndSavedGameUnderAFreeNameAndTheNextStartIn
             "Added " + from + "pack.zip: city.zzt as C:\\ZZT\\CITY.ZZT.\n"
             "Added " + from + "pack.zip: worlds/caves.zzt as C:\\ZZT\\CAVES.ZZT.\n"
             "Added " + from + "pack.zip: MINE.SAV as C:\\ZZT\\MINE.SAV.\n"
+            "Copied " + from + "pack.zip: CITY.HI as C:\\ZZT\\CITY.HI, the high scores of CITY.\n"
+            "Left out of " + from + "pack.zip (no worlds, saved games or their high scores): README.TXT.\n"
             "The next start of karvo indexes them and packs them away.\n");
   const std::map<std::string, std::string> expected = {
       {"ZZT.EXE", read_file(zzt() / "ZZT.EXE")}, {"TOWN.ZZT", players_town}, {"TOWN2.ZZT", town},
       {"WELCOME2.ZZT", welcome}, {"castle weavia 21.zzt", castle}, {"SAVED2.SAV", saved}, {"NUL2.ZZT", device},
-      {"CITY.ZZT", city}, {"CAVES.ZZT", caves}, {"MINE.SAV", mine}};
+      {"CITY.ZZT", city}, {"CAVES.ZZT", caves}, {"MINE.SAV", mine}, {"CITY.HI", "scores"}};
   EXPECT_EQ(snapshot(zzt()), expected);  // nothing else, no temporary left
 
   // The next start finds them (a key for each "Push a key..."), then Q.
   auto menu = karvo({}, std::string(12, ' ') + "Q");
   ASSERT_EQ(menu.exit_status, 0) << menu.output << menu.errors;
-  EXPECT_EQ(snapshot(zzt()), (std::map<std::string, std::string>{{"ZZT.EXE", expected.at("ZZT.EXE")}}));
+  // High scores stay where the game looks for them.
+  EXPECT_EQ(snapshot(zzt()),
+            (std::map<std::string, std::string>{{"ZZT.EXE", expected.at("ZZT.EXE")}, {"CITY.HI", "scores"}}));
 
   auto listed = karvo({"list"});
   ASSERT_EQ(listed.exit_status, 0) << listed.output << listed.errors;
@@ -265,6 +274,179 @@ TEST_F(Collection, AddRefusesWhatIsNoWorldWithOneLineAndCopiesNothingOfIt) {
   auto after = before;
   after["GOOD.ZZT"] = good;
   EXPECT_EQ(snapshot(zzt()), after);
+}
+
+// What is no plain file is refused at once, by add and by show, in one
+// line each: a FIFO (which blocks whoever opens it for reading) and links
+// to a device without end, for a world and for a ZIP file.
+TEST_F(Collection, AddAndShowRefuseWhatIsNoPlainFileWithoutWaitingOrReadingOn) {
+  ASSERT_EQ(::mkfifo((downloads() / "f.zzt").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((downloads() / "p.zip").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", downloads() / "z.zzt");
+  fs::create_symlink("/dev/zero", downloads() / "z.zip");
+  const auto before = snapshot(zzt());
+  const std::string from = downloads().string() + "/";
+  const struct {
+    const char* file;
+    const char* what;
+  } cases[] = {{"f.zzt", "a FIFO"}, {"p.zip", "a FIFO"}, {"z.zzt", "a character device"}, {"z.zip", "a character device"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto added = add({c.file});
+    EXPECT_EQ(added.exit_status, 1);
+    EXPECT_EQ(added.output, "");
+    const bool zip = std::string(c.file).ends_with(".zip");
+    EXPECT_EQ(added.errors, "karvo: " + from + c.file + " is not a file (" + c.what + ")" +
+                                (zip ? "; nothing of it was added.\n" : "; not added.\n"));
+    EXPECT_EQ(snapshot(zzt()), before);
+    if (zip) continue;
+    auto shown = karvo({"show", from + c.file});
+    EXPECT_EQ(shown.exit_status, 1);
+    EXPECT_EQ(shown.output, "");
+    EXPECT_EQ(shown.errors, "karvo: " + from + c.file + " is not a file (" + c.what + ")\n");
+  }
+}
+
+// A downloaded file's name that holds terminal controls (here one that
+// sets the window's title, and one that clears the screen) is printed
+// escaped as ls quotes it, in the lines of add and show and in refusals.
+TEST_F(Collection, HostNamesAreShownWithTheirControlCharactersEscaped) {
+  const std::string titled = "a\033]0;pwned\a.zzt", clearing = "b\033[2J.zzt";
+  write_file(downloads() / titled, world("TITLED"));
+  write_file(downloads() / clearing, "no world");
+  const std::string from = downloads().string() + "/";
+
+  auto added = add({titled, clearing});
+  EXPECT_EQ(added.exit_status, 1);
+  EXPECT_EQ(added.output.find('\033'), std::string::npos) << added.output;
+  EXPECT_EQ(added.errors.find('\033'), std::string::npos) << added.errors;
+  EXPECT_EQ(added.output.rfind("Added '" + from + "a'$'\\033'']0;pwned'$'\\a''.zzt' as C:\\ZZT\\", 0), 0u)
+      << added.output;
+  EXPECT_EQ(added.errors, "karvo: '" + from + "b'$'\\033''[2J.zzt' is not a ZZT world (it does not begin with a ZZT "
+                          "header); not added.\n");
+
+  auto shown = karvo({"show", from + titled, "--color=never"});
+  EXPECT_EQ(shown.exit_status, 0) << shown.errors;
+  EXPECT_EQ(shown.output.rfind("'a'$'\\033'']0;pwned'$'\\a''.zzt'", 0), 0u) << shown.output;
+  EXPECT_EQ(shown.output.find('\033'), std::string::npos);
+  auto refused = karvo({"show", from + clearing});
+  EXPECT_EQ(refused.exit_status, 1);
+  EXPECT_EQ(refused.errors.rfind("karvo: '" + from + "b'$'\\033''[2J.zzt'", 0), 0u) << refused.errors;
+}
+
+// add says the name the menu lists a world under, refuses bytes the
+// collection holds already (loose in the ZZT directory, packed in
+// world.zip, or added a moment before under another name), brings a
+// world's high scores along under its final name and names what it leaves
+// out of a ZIP file.
+TEST_F(Collection, AddSaysTheMenusNameRefusesWhatIsThereAndBringsHighScoresAlong) {
+  const std::string town = world("Town"), other_town = world("Other town");
+  write_file(downloads() / "Town of ZZT.zzt", town);
+  write_file(downloads() / "copy.zzt", town);
+  const std::string from = downloads().string() + "/";
+
+  auto first = add({"Town of ZZT.zzt", "copy.zzt"});
+  EXPECT_EQ(first.exit_status, 1);
+  EXPECT_EQ(first.output, "Added " + from + "Town of ZZT.zzt as C:\\ZZT\\TOWNOF~1.ZZT.\n"
+                          "The next start of karvo indexes them and packs them away.\n");
+  EXPECT_EQ(first.errors, "karvo: " + from + "copy.zzt is already in your collection as TOWNOF~1.\n");
+  const auto loose = snapshot(zzt());
+  auto again = add({"Town of ZZT.zzt"});
+  EXPECT_EQ(again.errors, "karvo: " + from + "Town of ZZT.zzt is already in your collection as TOWNOF~1.\n");
+  EXPECT_EQ(snapshot(zzt()), loose);
+
+  auto indexed = karvo({}, std::string(12, ' ') + "Q");
+  ASSERT_EQ(indexed.exit_status, 0) << indexed.output << indexed.errors;
+  auto packed = add({"copy.zzt"});
+  EXPECT_EQ(packed.errors, "karvo: " + from + "copy.zzt is already in your collection as TOWNOF~1.\n");
+
+  // Another world of the same long name: DOS shows it as TOWNOF~1 too,
+  // and the menu gives it the next free name.
+  write_file(downloads() / "Town of ZZT.zzt", other_town);
+  write_file(zzt() / "TOWN.ZZT", world("TOWN"));
+  zip("pack.zip", {{"README.TXT", "Have fun"}, {"TOWN.ZZT", world("TOWN3")}, {"TOWN.HI", "scores"},
+                   {"FILE_ID.DIZ", "a town"}, {"OTHER.HI", "no world's"}});
+  auto second = add({"Town of ZZT.zzt", "pack.zip"});
+  EXPECT_EQ(second.exit_status, 0) << second.errors;
+  EXPECT_EQ(second.output,
+            "Added " + from + "Town of ZZT.zzt as C:\\ZZT\\TOWNOF~1.ZZT; the menu lists it as TOWNOF~2 (the menu "
+            "has a world TOWNOF~1 already).\n"
+            "Added " + from + "pack.zip: TOWN.ZZT as C:\\ZZT\\TOWN2.ZZT (TOWN.ZZT is in the ZZT directory already).\n"
+            "Copied " + from + "pack.zip: TOWN.HI as C:\\ZZT\\TOWN2.HI, the high scores of TOWN2.\n"
+            "Left out of " + from + "pack.zip (no worlds, saved games or their high scores): OTHER.HI, README.TXT, FILE_ID.DIZ.\n"
+            "The next start of karvo indexes them and packs them away.\n");
+  EXPECT_EQ(read_file(zzt() / "TOWN2.HI"), "scores");
+
+  auto menu = karvo({}, std::string(12, ' ') + "Q");
+  ASSERT_EQ(menu.exit_status, 0) << menu.output << menu.errors;
+  auto listed = karvo({"list"});
+  EXPECT_NE(listed.output.find("TOWNOF~1  Town of ZZT\n"), std::string::npos) << listed.output;
+  EXPECT_NE(listed.output.find("TOWNOF~2  Town of ZZT\n"), std::string::npos) << listed.output;
+  EXPECT_NE(listed.output.find("TOWN2\n"), std::string::npos) << listed.output;
+  EXPECT_EQ(read_file(zzt() / "TOWN2.HI"), "scores");  // high scores are never packed
+}
+
+// `add` of a ZIP file of twelve worlds killed as it enters any of its
+// writes, flushes, renames and removals: the worlds are then in the ZZT
+// directory all or none once the next add has run (or the next start), and
+// no staged file outlives it.
+TEST_F(Collection, AZipKilledAtAnyInstantOfItsAddComesInWholeOrNotAtAll) {
+  if (const auto why = scenarios::why_calls_cannot_be_killed(); !why.empty()) GTEST_SKIP() << why;
+  std::vector<std::pair<std::string, std::string>> members;
+  std::map<std::string, std::string> worlds;
+  for (int n = 1; n <= 12; ++n) {
+    const std::string name = "WORLD" + std::to_string(n);
+    members.emplace_back(name + ".ZZT", world(name));
+    worlds[name + ".ZZT"] = members.back().second;
+  }
+  const fs::path pack = zip("pack.zip", members);
+  write_file(downloads() / "extra.zzt", world("EXTRA"));
+  const auto before = snapshot(zzt());
+  const auto reset = [&] {
+    for (const auto& entry : fs::directory_iterator(zzt())) {
+      if (!before.count(entry.path().filename().string())) fs::remove(entry.path());
+    }
+  };
+  // Whether the ZZT directory holds every world or none, beside `also`.
+  const auto whole_or_none = [&](const std::map<std::string, std::string>& also) {
+    std::map<std::string, std::string> none = before, whole = before;
+    none.insert(also.begin(), also.end());
+    whole.insert(also.begin(), also.end());
+    whole.insert(worlds.begin(), worlds.end());
+    const auto now = snapshot(zzt());  // a staged file left over makes it neither
+    return now == none || now == whole;
+  };
+  scenarios::kill_at_every_call(
+      {"pwrite64", "fsync", "renameat2", "unlink"},
+      [&](const std::string& call, int nth) {
+        reset();
+        return scenarios::run_killed_at_call(call, nth, prefix() / "bin" / "karvo", {"add", pack.string()},
+                                             karvo_options());
+      },
+      [&](bool finished) {
+        if (finished) {
+          EXPECT_TRUE(whole_or_none({}));
+          return;
+        }
+        auto next = add({"extra.zzt"});
+        EXPECT_EQ(next.exit_status, 0) << next.output << next.errors;
+        EXPECT_TRUE(whole_or_none({{"EXTRA.ZZT", read_file(downloads() / "extra.zzt")}})) << next.output;
+      });
+
+  // Killed after the record is in place, at the fifth rename: the next
+  // start finishes the add before the menu looks, and lists all twelve.
+  reset();
+  auto cut = scenarios::run_killed_at_call("renameat2", 5, prefix() / "bin" / "karvo", {"add", pack.string()},
+                                           karvo_options());
+  ASSERT_EQ(cut.exit_status, 128 + 9) << cut.output << cut.errors;
+  auto start = karvo({}, std::string(20, ' ') + "Q");
+  EXPECT_EQ(start.exit_status, 0) << start.output << start.errors;
+  EXPECT_NE(start.output.find("An add that was cut short is finished: WORLD"), std::string::npos) << start.output;
+  auto listed = karvo({"list"});
+  for (int n = 1; n <= 12; ++n)
+    EXPECT_NE(listed.output.find("  WORLD" + std::to_string(n) + "\n"), std::string::npos) << listed.output;
+  auto now = snapshot(zzt());
+  EXPECT_TRUE(std::none_of(now.begin(), now.end(), [](const auto& entry) { return entry.first.starts_with(".karvo"); }));
 }
 
 TEST_F(Collection, TheCommandsNeedADriveThatIsSetUp) {

@@ -46,13 +46,18 @@ class InstalledKarvo : public ::testing::Test {
 
   test_support::RunResult karvo(const std::vector<std::string>& arguments, const std::string& input = "",
                                 const std::map<std::string, std::string>& environment = {}) const {
+    return test_support::run(prefix() / "bin" / "karvo", arguments, karvo_options(input, environment));
+  }
+  // How karvo() runs the command: in the test's folder, headless, with a home of its own.
+  test_support::RunOptions karvo_options(const std::string& input = "",
+                                         const std::map<std::string, std::string>& environment = {}) const {
     test_support::RunOptions options;
     options.working_directory = tmp_.path();
     options.environment = {{"HOME", home().string()}, {"KARVO_CONSOLE", "headless"}};
     for (const auto& [name, value] : environment) options.environment[name] = value;
     options.unset = {"XDG_CONFIG_HOME", "KARVO_DRIVE_C", "KARVO_SCREEN_LOG", "KARVO_SCREEN_STATE", "COMSPEC"};
     options.input = input;
-    return test_support::run(prefix() / "bin" / "karvo", arguments, options);
+    return options;
   }
 
   // A first start on `drive` that takes the usual setup answers.
