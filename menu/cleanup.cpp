@@ -14,7 +14,6 @@
 #include "common/commands.h"
 #include "common/error_reports.h"
 #include "common/menu_files.h"
-#include "common/readers.h"
 #include "menu/menu_program.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
