@@ -1,10 +1,19 @@
 #include "launcher/collection_list.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "common/collection.h"
+#include "common/menu_files.h"
+#include "common/readers.h"
+#include "common/world_name.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
+#include "platform/host_file.h"
 #include "platform/run_time_error.h"
 
 namespace launcher {
@@ -27,6 +36,79 @@ std::string saved_game_names(const common::Collection& collection, const std::ve
   return names;
 }
 
+// The saved games of no listed world, by the world name their records
+// hold, in the order the names first come in the index.
+std::vector<std::pair<std::string, std::vector<std::size_t>>> saved_games_by_recorded_world(
+    const common::Collection& collection) {
+  std::vector<std::pair<std::string, std::vector<std::size_t>>> groups;
+  std::map<std::string, std::size_t> group_of;
+  for (std::size_t r : collection.without_world) {
+    const std::string& world = collection.saved_games[r].world;
+    const auto [at, added] = group_of.try_emplace(world, groups.size());
+    if (added) groups.push_back({world, {}});
+    groups[at->second].second.push_back(r);
+  }
+  return groups;
+}
+
+// The exclusion list in capitals; none when it cannot be read (it only
+// keeps files out of the waiting line).
+std::set<std::string> exclusions(platform::FileSystem& dos) {
+  std::set<std::string> names;
+  try {
+    platform::TextInput in(dos, common::menu_file::exclude);
+    do {
+      names.insert(platform::to_upper(common::read_item(in)));
+    } while (!in.at_end());
+  } catch (const platform::RunTimeError&) {
+  }
+  return names;
+}
+
+// The world name a saved game's header records, read without opening
+// anything for writing; nothing when it cannot be read.
+std::optional<std::string> recorded_world_name(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;  // a FIFO would block the reader
+  platform::HostFileReader reader;
+  if (!reader.open(file)) return std::nullopt;
+  char head[common::world_name_length_position + 255];
+  const long long got = reader.read(0, head, sizeof head);
+  if (got < common::world_name_length_position) return std::nullopt;
+  const auto length = static_cast<unsigned char>(head[common::world_name_length_position - 1]);
+  if (got < common::world_name_length_position + length) return std::nullopt;
+  return std::string(head + common::world_name_length_position, length);
+}
+
+// The worlds and saved games in the ZZT directory that the next start of
+// the menu takes in (or, after a game, packs back): every .ZZT and .SAV
+// file there but those of excluded worlds, by their DOS names.
+std::vector<std::string> waiting_files(SetUpDrive& drive) {
+  std::vector<std::string> waiting;
+  platform::DirectoryListing listing;
+  try {
+    listing = drive.dos.list_directory(drive.zzt_directory);
+  } catch (const platform::RunTimeError&) {
+    return waiting;
+  }
+  const std::set<std::string> excluded = exclusions(drive.dos);
+  for (const platform::DirectoryEntry& entry : listing.entries) {
+    if (entry.is_directory) continue;
+    const std::string name = platform::to_upper(entry.name);
+    if (name.ends_with(".ZZT")) {
+      if (!excluded.count(name.substr(0, name.size() - 4))) waiting.push_back(entry.name);
+    } else if (name.ends_with(".SAV")) {
+      try {
+        const auto world = recorded_world_name(drive.dos.resolve_existing(drive.zzt_directory + "\\" + entry.name));
+        if (world && excluded.count(platform::to_upper(*world))) continue;
+      } catch (const platform::RunTimeError&) {
+      }
+      waiting.push_back(entry.name);
+    }
+  }
+  return waiting;
+}
+
 }  // namespace
 
 void list_collection(SetUpDrive& drive, std::ostream& out) {
@@ -38,9 +120,11 @@ void list_collection(SetUpDrive& drive, std::ostream& out) {
                   platform::error_message(error.code()) +
                   ". The menu stops at it too; see karvo(1) for the menu directory's files.");
   }
+  const auto orphans = saved_games_by_recorded_world(collection);
 
   std::size_t name_width = 8, title_width = 0;
   for (const std::string& name : collection.worlds) name_width = std::max(name_width, name.size());
+  for (const auto& group : orphans) name_width = std::max(name_width, group.first.size());
   for (const std::string& title : collection.titles) title_width = std::max(title_width, title.size());
   const std::size_t number_width = std::to_string(collection.worlds.size()).size();
   auto line_of = [](std::string line) {
@@ -53,6 +137,21 @@ void list_collection(SetUpDrive& drive, std::ostream& out) {
     text += line_of(std::string(number_width - number.size(), ' ') + number + "  " +
                     padded(collection.worlds[i], name_width) + "  " + padded(collection.titles[i], title_width) +
                     "  " + saved_game_names(collection, collection.saved_games_of[i]));
+  }
+  // Saved games are never hidden: those of a world the player does not
+  // have (or removed) stand under the world name they record, with the
+  // ids that the saved-game remover takes.
+  if (!orphans.empty()) {
+    text += "Saved games of worlds not in the list:\n";
+    for (const auto& [world, records] : orphans)
+      text += line_of(std::string(number_width, ' ') + "  " + padded(world, name_width) + "  " +
+                      saved_game_names(collection, records));
+  }
+  const std::vector<std::string> waiting = waiting_files(drive);
+  if (!waiting.empty()) {
+    std::string line = "Waiting for the next start: ";
+    for (std::size_t i = 0; i < waiting.size(); ++i) line += (i ? ", " : "") + waiting[i];
+    text += line_of(line);
   }
   out << text << std::flush;
 }

@@ -12,12 +12,15 @@
 #include "platform/shown_name.h"
 #include "launcher/collection_list.h"
 #include "launcher/dosbox_mount.h"
+#include "launcher/drive_hold.h"
 #include "launcher/refusal.h"
 #include "launcher/remembered_drive.h"
 #include "launcher/set_up_drive.h"
 #include "launcher/show_command.h"
+#include "platform/directory_hold.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
+#include "platform/program.h"
 #include "platform/run_time_error.h"
 #include "platform/text_console.h"
 
@@ -90,14 +93,21 @@ std::optional<fs::path> usable_remembered_drive(const Player& player) {
                 platform::shown_host_name(player.config_file) + ").\n" + std::string(name_a_drive));
 }
 
+// The drive to use, and whether the player has already said yes to
+// laying Karvo onto it.
+struct ChosenDrive {
+  fs::path folder;
+  bool agreed = false;
+};
+
 // The drive to use; a Refusal when there is none.
-fs::path choose_drive(const LauncherOptions& options, const Player& player) {
-  if (options.drive) return fs::absolute(*options.drive);
-  if (auto drive = usable_remembered_drive(player)) return *drive;
+ChosenDrive choose_drive(const LauncherOptions& options, const Player& player) {
+  if (options.drive) return {fs::absolute(*options.drive)};
+  if (auto drive = usable_remembered_drive(player)) return {*drive};
   if (auto dosbox = find_dosbox_drive(player.home)) {
     std::cout << "Your dosbox configuration " << platform::shown_host_name(dosbox->conf_file) << " mounts " << platform::shown_host_name(dosbox->folder)
               << " as drive C:.\nLay Karvo onto that folder and set it up there? [Y/n] " << std::flush;
-    if (yes(answer_to_question())) return dosbox->folder;
+    if (yes(answer_to_question())) return {dosbox->folder, true};
     throw Refusal("no drive chosen. " + std::string(name_a_drive));
   }
   throw Refusal("no drive named, none remembered, and no dosbox configuration (~/.dosbox/dosbox-*.conf) mounts one "
@@ -181,10 +191,35 @@ void run_setup_program(const DriveShell& shell, const fs::path& drive) {
   if (usual) std::cout << "Set up with C:\\KARVO, C:\\ZZT, C:\\PKWARE and C:\\DOS.\n";
 }
 
+// A folder that laying Karvo onto makes a new drive of: not there yet, or
+// empty. (A folder with files in it is a drive of the player's already,
+// typically their dosbox C:, whose files are all kept.)
+bool is_new_or_empty(const fs::path& folder) {
+  std::error_code ec;
+  if (!fs::exists(folder, ec)) return !ec;
+  return fs::is_directory(folder, ec) && fs::is_empty(folder, ec);
+}
+
+// Asks before a new drive is made; a Refusal, with nothing made, unless
+// the player says yes.
+void agree_to_new_drive(const fs::path& folder) {
+  std::error_code ec;
+  const bool there = fs::exists(folder, ec);
+  std::cout << platform::shown_host_name(folder) << (there ? " is an empty folder" : " is not there yet")
+            << ".\nMake it a new drive with Karvo on it? [Y/n] " << std::flush;
+  if (!yes(answer_to_question()))
+    throw Refusal("nothing was made" + std::string(there ? " in " : " at ") + platform::shown_host_name(folder) + ". " +
+                  std::string(name_a_drive));
+}
+
 // Remembers the drive when it was named, or is not the one remembered.
+// Says so when it replaces another remembered drive: in `set_up_line`
+// (the line that says a drive was set up), else in a line of its own.
 // False, after telling the player, when it could not be remembered.
-bool remember_chosen_drive(const LauncherOptions& options, const Player& player, const fs::path& drive) {
-  const bool named = options.drive.has_value() || read_remembered_drive(player.config_file) != drive;
+bool remember_chosen_drive(const LauncherOptions& options, const Player& player, const fs::path& drive,
+                           std::string& replaced) {
+  const std::optional<fs::path> before = read_remembered_drive(player.config_file);
+  const bool named = options.drive.has_value() || before != drive;
   if (!named) return true;
   try {
     remember_drive(player.config_file, drive);
@@ -193,6 +228,7 @@ bool remember_chosen_drive(const LauncherOptions& options, const Player& player,
            ". Name it each time: karvo " + platform::shown_host_name(drive));
     return false;
   }
+  if (before && *before != drive) replaced = platform::shown_host_name(*before);
   return true;
 }
 
@@ -201,29 +237,41 @@ bool remember_chosen_drive(const LauncherOptions& options, const Player& player,
   if (action == Action::shell) {
     std::cout << "The DOS prompt of " << platform::shown_host_name(drive) << ".\n"
               << "QUINTEL, BRANDOVE, TORMELD and KARVO run here; EXIT leaves.\n" << std::flush;
+    // A prompt that only waits holds nothing: the programs run there take
+    // the drive for themselves.
+    platform::let_go_of_hold();
     platform::replace_with_host_command(shell_command(shell, drive, {}));
   }
   platform::replace_with_host_command(shell_command(shell, drive, {"/C", "karvo"}));
 }
 
 int launch(const LauncherOptions& options, const Installation& installation, const Player& player) {
-  const fs::path chosen = choose_drive(options, player);
-  check_can_lay_out(chosen, installation);
+  const ChosenDrive chosen = choose_drive(options, player);
+  check_can_lay_out(chosen.folder, installation);
   std::error_code ec;
-  const bool first_time = !fs::exists(chosen, ec) || !is_set_up(chosen);
-  if (first_time) std::cout << "Laying Karvo onto " << platform::shown_host_name(chosen) << " ...\n" << std::flush;
+  const bool first_time = !fs::exists(chosen.folder, ec) || !is_set_up(chosen.folder);
+  if (first_time && !chosen.agreed && is_new_or_empty(chosen.folder)) agree_to_new_drive(chosen.folder);
+  // Nothing changes on the drive before it is held: a drive in use in
+  // another window stays as it is, byte for byte.
+  if (!hold_drive(chosen.folder)) return platform::broken_off_status;
+  if (first_time) std::cout << "Laying Karvo onto " << platform::shown_host_name(chosen.folder) << " ...\n" << std::flush;
   std::string laid_out;
-  lay_out(chosen, installation, laid_out);
-  const fs::path drive = fs::canonical(chosen);  // make-drive has made it; the settings keep one plain name
+  lay_out(chosen.folder, installation, laid_out);
+  const fs::path drive = fs::canonical(chosen.folder);  // make-drive has made it; the settings keep one plain name
   const DriveShell shell = drive_shell(drive);
   if (first_time) run_setup_program(shell, drive);
-  if (!remember_chosen_drive(options, player, drive) && first_time) return 1;
+  std::string replaced;
+  if (!remember_chosen_drive(options, player, drive, replaced) && first_time) return 1;
   // After the setup, which clears the screen: what of the player's was kept.
   if (first_time) std::cout << laid_out;
+  const std::string until_now = replaced.empty() ? "" : " (it started on " + replaced + " until now)";
   if (first_time && options.action == Action::menu) {
-    std::cout << "Karvo is set up on " << platform::shown_host_name(drive) << ". Type karvo to start the menu.\n";
+    std::cout << "Karvo is set up on " << platform::shown_host_name(drive) << ". Type karvo to start the menu"
+              << (replaced.empty() ? "." : " there" + until_now + ".") << "\n";
     return 0;
   }
+  if (!replaced.empty())
+    std::cout << "karvo starts on " << platform::shown_host_name(drive) << " now" << until_now << ".\n";
   finish_cut_short_add(drive, std::cout);
   start_on_drive(options.action, shell, drive);
 }
@@ -263,6 +311,9 @@ int run_launcher(const LauncherOptions& options, const Installation& installatio
     switch (options.action) {
       case Action::add:
         return on_remembered_drive(player, [&](SetUpDrive& drive) {
+          // Held like the menu's directory: nothing comes in under a
+          // menu, a utility or a game of another window.
+          if (!hold_drive(drive.root)) return platform::broken_off_status;
           return add_to_collection(drive, options.operands, std::cout, std::cerr);
         });
       case Action::list:

@@ -1,6 +1,9 @@
 #include "launcher/launcher_options.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 #include "platform/shown_name.h"
 
@@ -52,6 +55,49 @@ ParsedOptions parse_subcommand(const Subcommand& command, const std::vector<std:
   return {options, ""};
 }
 
+// How far apart two words are: the fewest letters put in, left out,
+// changed or swapped with the next to make one the other.
+std::size_t distance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// The usage lines of usage_text, without the rest.
+std::string usage_lines() {
+  const std::string usage = usage_text();
+  return usage.substr(0, usage.find("\n\n") + 1);
+}
+
+// A word where a drive folder may stand that names none: not a folder
+// there, nor written as a path. It is taken for a mistyped command rather
+// than a new drive to make (karvo ./NAME makes one).
+bool is_unknown_command(const std::string& word) {
+  std::error_code ec;
+  return word.find('/') == std::string::npos && !std::filesystem::is_directory(word, ec);
+}
+
+// "no command lsit (did you mean list?)" and the usage lines.
+std::string unknown_command_message(const std::string& word) {
+  std::string nearest;
+  std::size_t best = 3;  // farther than two letters is no typo of a command
+  for (const Subcommand& command : subcommands()) {
+    const std::size_t apart = distance(word, command.name);
+    if (apart < best) {
+      best = apart;
+      nearest = std::string(command.name);
+    }
+  }
+  return "no command " + word + (nearest.empty() ? "" : " (did you mean " + nearest + "?)") + "\n" + usage_lines();
+}
+
 }  // namespace
 
 ParsedOptions parse_options(const std::vector<std::string>& arguments) {
@@ -60,7 +106,7 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
       return parse_subcommand(*command, {arguments.begin() + 1, arguments.end()});
   }
   LauncherOptions options;
-  bool shell = false, help = false, version = false, only_drives = false;
+  bool shell = false, help = false, version = false, only_drives = false, drive_after_dashes = false;
   for (const std::string& argument : arguments) {
     if (!only_drives && argument.size() > 1 && argument[0] == '-') {
       if (argument == "--") {
@@ -83,7 +129,10 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
       return {std::nullopt, argument + " is a command and comes first (karvo " + argument +
                                 " ...); a drive folder of that name is ./" + argument};
     options.drive = argument;
+    drive_after_dashes = only_drives;
   }
+  if (options.drive && !drive_after_dashes && !help && !version && is_unknown_command(options.drive->string()))
+    return {std::nullopt, unknown_command_message(options.drive->string())};
   if (help) {
     options.action = Action::help;
   } else if (version) {

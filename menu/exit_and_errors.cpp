@@ -42,6 +42,8 @@ void end_program(MenuProgram& program, ExitCondition exit_condition) {
   // A launch: the world is out for the game that cont.bat starts next, so
   // the window keeps the menu directory until its next menu takes it back.
   if (exit_condition == ExitCondition::success) platform::keep_hold_for_next_program();
+  // A quit ends the window's cycle: the drive is free at once.
+  if (exit_condition == ExitCondition::quitted) platform::let_go_of_hold();
   platform::exit_program(0);
 }
 

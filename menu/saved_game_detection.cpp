@@ -11,13 +11,15 @@
 // host name, or a host name in other letters than capitals) and that the
 // index holds already is a saved game of its own, brought in under the
 // next free savegame name of the same form. A file that cannot be read
-// whole is passed over with a warning.
+// whole is passed over with a warning. A saved game that records the name
+// a listed world's header held before its repair is filed under that world.
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "common/collection.h"
 #include "common/commands.h"
 #include "common/error_reports.h"
 #include "common/menu_files.h"
@@ -270,6 +272,49 @@ class NewSavedGameLists {
   std::optional<platform::TextOutput> temp_;
 };
 
+// The world an index record takes for a saved game: the world name it
+// records, or, when no listed world has that name but the repair log
+// `modnames` names it as the header name of exactly one listed world, that
+// world. A world copied in while the menu was open and played through the
+// game's own world list before its header was repaired leaves such saved
+// games (TOUR for TOUR30); filed as recorded, no launch would offer them.
+class WorldFiling {
+ public:
+  explicit WorldFiling(MenuProgram& program) : program_(program) {}
+
+  std::string world_for(const std::string& recorded) {
+    load();
+    if (listed_.count(platform::to_upper(recorded))) return recorded;
+    const auto repaired = renamed_to_.find(recorded);
+    if (repaired == renamed_to_.end() || repaired->second.size() != 1) return recorded;
+    return *repaired->second.begin();
+  }
+
+ private:
+  void load() {
+    if (loaded_) return;
+    loaded_ = true;
+    for (const std::string& world : common::read_world_list(program_.fs)) listed_.insert(platform::to_upper(world));
+    const std::string log = program_.config.menu_directory_slash + common::menu_file::modnames;
+    if (!program_.fs.exists(log)) return;
+    // Pairs of lines: the name the header held, as stored, then the name
+    // written in its place (the world's list entry).
+    platform::TextInput in(program_.fs, log);
+    while (!in.at_end()) {
+      std::string stored = common::read_line(in);
+      if (in.at_end()) break;
+      std::string name = common::read_line(in);
+      if (listed_.count(platform::to_upper(name))) renamed_to_[std::move(stored)].insert(std::move(name));
+    }
+    in.close();
+  }
+
+  MenuProgram& program_;
+  bool loaded_ = false;
+  std::set<std::string> listed_;                                 // in capitals
+  std::map<std::string, std::set<std::string>> renamed_to_;  // stored name -> listed worlds
+};
+
 // What the pass over the listing found.
 struct SavedGameFindings {
   bool found = false;                      // new saved games were numbered and listed
@@ -356,6 +401,7 @@ SavedGameFindings scan_listing(MenuProgram& program) {
   auto& fs = program.fs;
   SavedGameFindings findings;
   IndexNames index(fs);
+  WorldFiling filing(program);
   std::set<std::string> given;  // savegame names of this run's new saved games
   platform::TextInput listing(fs, common::menu_file::zztlist);
   NewSavedGameLists lists(fs);
@@ -364,12 +410,16 @@ SavedGameFindings scan_listing(MenuProgram& program) {
     if (!file_name.ends_with(".SAV") || !program.is_file_in_zzt_directory(file_name)) continue;
     const auto recorded = listed_world_name(program, file_name);
     if (!recorded || program.is_excluded(*recorded)) continue;
-    const auto savegame =
-        savegame_name_if_new(program, index, given, findings.left_unpacked, file_name, *recorded);
+    const std::string world = filing.world_for(*recorded);
+    const auto savegame = savegame_name_if_new(program, index, given, findings.left_unpacked, file_name, world);
     if (!savegame || !counter_gives_an_id(program, index, file_name)) continue;
     if (*savegame + ".SAV" != file_name) findings.brought_in[*savegame] = file_name;
     given.insert(*savegame);
-    lists.add(program, *recorded, *savegame);
+    lists.add(program, world, *savegame);
+    if (world != *recorded) {
+      program.show("Saved game " + file_name + " is filed under " + world + ":");
+      program.show("it records " + *recorded + ", the name " + world + " had before its header was repaired.");
+    }
   } while (!listing.at_end());
   listing.close();
   findings.found = lists.any();

@@ -1,15 +1,16 @@
 // The change-title dialog behind the menu's T key. It runs on the second
 // display page so that the menu page stays intact behind it, stores the
 // title in `desc` and repaints the one menu row that changed.
+#include <optional>
 #include <string>
 
 #include "common/error_reports.h"
 #include "common/menu_files.h"
 #include "common/number_forms.h"
 #include "common/readers.h"
-#include "common/titles_file.h"
 #include "common/screen_colours.h"
 #include "common/title_bar.h"
+#include "common/titles_file.h"
 #include "menu/menu_keys.h"
 #include "menu/menu_program.h"
 
@@ -20,13 +21,15 @@ namespace {
 constexpr int dialog_page = 1;
 constexpr int menu_page = 0;
 
-std::string read_new_title(MenuProgram& program) {
-  std::string title;
-  // A title cannot be removed: an empty line asks again on the next row.
+// The title typed, or nothing when the player leaves the dialog with
+// Escape. A title cannot be removed: an empty line asks again on the next
+// row.
+std::optional<std::string> read_new_title(MenuProgram& program) {
+  std::optional<std::string> title;
   do {
     program.screen().write("Enter new title:");
-    title = program.console.read_line();
-  } while (title.empty());
+    title = program.console.read_line_or_escape();
+  } while (title && title->empty());
   return title;
 }
 
@@ -59,9 +62,10 @@ void change_title(MenuProgram& program, WorldTables& tables, int world_number, i
     program.show("Push a key...");
     program.wait_key();
   } else {
-    const std::string title = read_new_title(program);
-    common::write_title(program.fs, name, title);
-    tables.titles[index] = title;
+    if (const auto title = read_new_title(program)) {
+      common::write_title(program.fs, name, *title);
+      tables.titles[index] = *title;
+    }
   }
   const std::string& title = tables.titles[index];
 

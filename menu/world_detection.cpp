@@ -8,7 +8,8 @@
 // a host name in other letters than capitals) and that collides with an
 // indexed world is a new world all the same, brought in under the next free
 // name of the same form; a world found under a long host name gets that
-// name as its title. Every indexed file is given its DOS name as its host
+// name as its title. When a repair renames a world, its high-score file
+// is copied to the new name. Every indexed file is given its DOS name as its host
 // name before it goes into the list, so that a file of the ZZT directory
 // whose name is still made up is never one of the listed worlds.
 #include <map>
@@ -25,6 +26,7 @@
 #include "common/titles_file.h"
 #include "common/world_name.h"
 #include "menu/menu_program.h"
+#include "platform/dos_names.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -74,9 +76,27 @@ struct NewWorld {
 };
 using NewWorlds = std::map<std::string, NewWorld>;  // by world name
 
-// The world's header is given its name, and the change logged in modnames.
+// The game keeps a world's high scores beside it in a file named after the
+// world name in its header: when the repair renames OLD to NEW, OLD.HI is
+// copied to NEW.HI (when NEW.HI is not there yet), so that the scores
+// follow the world. OLD.HI stays; high-score files are never packed.
+void copy_high_scores(MenuProgram& program, const std::string& stored, const std::string& name) {
+  const std::string old_scores = stored + ".HI", new_scores = name + ".HI";
+  if (!platform::is_valid_dos_name(old_scores)) return;  // no DOS game could have made it
+  const std::string zzt = program.config.zzt_directory + "\\";
+  if (!program.is_file_in_zzt_directory(old_scores) || program.fs.exists(zzt + new_scores)) return;
+  program.show("Copying the high scores " + platform::to_upper(old_scores) + " to " + new_scores + "...");
+  // Whole or not at all: a new file that replaces nothing until complete.
+  platform::ReplacingTextOutput copy(program.fs, zzt + new_scores);
+  copy.write(platform::read_whole_file(program.fs, zzt + old_scores));
+  copy.commit();
+}
+
+// The world's header is given its name, its high scores copied to follow
+// it, and the change logged in modnames.
 void repair_header(MenuProgram& program, const std::string& name, const std::string& stored) {
   auto& fs = program.fs;
+  copy_high_scores(program, stored, name);
   {
     platform::TextOutput modnames(fs, program.config.menu_directory_slash + common::menu_file::modnames,
                                   platform::TextOutput::Mode::append);

@@ -23,7 +23,8 @@ namespace {
 // Variables through which this layer hands the DOS state to a child.
 bool is_state_variable(std::string_view name) {
   return name.rfind("KARVO_DRIVE_", 0) == 0 || name.rfind("KARVO_DIR_", 0) == 0 ||
-         name == "KARVO_CURRENT_DRIVE" || name == "KARVO_COMMAND_TAIL" || name == "KARVO_STATE_OUT";
+         name == "KARVO_CURRENT_DRIVE" || name == "KARVO_COMMAND_TAIL" || name == "KARVO_STATE_OUT" ||
+         name == "KARVO_HOLD_FD" || name == "KARVO_HOLD_BACK";
 }
 
 // A temporary file of our own (empty), removed by its owner.
@@ -64,6 +65,8 @@ std::vector<char*> pointers_to(const std::vector<std::string>& strings) {
   }
   // This child alone inherits the handed file.
   if (how.handed && how.handed->inherited() >= 0) ::fcntl(how.handed->inherited(), F_SETFD, 0);
+  if (how.hold >= 0) ::fcntl(how.hold, F_SETFD, 0);
+  if (how.hold_back >= 0) ::fcntl(how.hold_back, F_SETFD, 0);
   ::signal(SIGINT, SIG_DFL);
   ::signal(SIGQUIT, SIG_DFL);
   ::signal(SIGPIPE, SIG_DFL);

@@ -71,6 +71,10 @@ struct ChildStart {
   int error = -1;
   std::string what;                    // named by the RunTimeError when it cannot start
   const HandedFile* handed = nullptr;  // inherited by this child alone
+  // Also inherited by this child alone (-1: none): its cycle's drive lock
+  // and its end of the hand-back (see directory_hold.h).
+  int hold = -1;
+  int hold_back = -1;
 };
 
 // A started child and, once it has ended and been reaped, its exit status

@@ -85,16 +85,22 @@ Key Console::read_pc_key() {
   return key;
 }
 
-std::string Console::read_line() {
+std::string Console::read_line() { return *read_typed_line(false); }
+
+std::optional<std::string> Console::read_line_or_escape() { return read_typed_line(true); }
+
+std::optional<std::string> Console::read_typed_line(bool escape_leaves) {
+  constexpr std::uint8_t escape = 27;
   cursor_hidden_ = false;
   refresh();
   backend_->before_key_wait(screen_);
   std::string line;
   for (;;) {
     const std::uint8_t c = next_key().character;
-    if (c == 13) {
+    if (c == 13 || (c == escape && escape_leaves)) {
       screen_.new_line();
       refresh();
+      if (c == escape) return std::nullopt;
       return line;
     }
     if (c == 8) {

@@ -4,6 +4,7 @@
 // line with echo. Text programs (shell, archiver, sort) do not use this:
 // they write plain text to standard output.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/key_decoder.h"
@@ -44,6 +45,9 @@ class Console {
   // One line typed at the cursor with echo and backspace, ended by ENTER
   // (not part of the result); CP437. The line end is echoed as new_line().
   std::string read_line();
+  // The same, or nothing when Escape is pressed: a dialog left unanswered.
+  // The line end is echoed either way.
+  std::optional<std::string> read_line_or_escape();
 
   // Discards keys already typed (the fatal error report's pause).
   void discard_typed_keys();
@@ -59,6 +63,7 @@ class Console {
 
  private:
   Key next_key();
+  std::optional<std::string> read_typed_line(bool escape_leaves);
 
   Screen screen_;
   std::unique_ptr<ConsoleBackend> backend_;

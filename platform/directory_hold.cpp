@@ -1,24 +1,17 @@
 #include "platform/directory_hold.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstddef>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,334 +28,310 @@ namespace {
 // is on that, and this one would keep it waiting.
 constexpr const char* hold_file_name = "INUSE";
 
-// This program's hold: the locked descriptor of the hold file, kept for
-// the rest of the run, its host path, and the directory (which names the
-// holder's socket). Its owner is constant-initialised (before any call of
-// atexit), so let_go_at_exit runs before the owner's end.
+// The environment entries through which a child finds its cycle's lock
+// and its hand-back (descriptor numbers).
+constexpr const char* hold_variable = "KARVO_HOLD_FD";
+constexpr const char* hold_back_variable = "KARVO_HOLD_BACK";
+
+// What a child says on its hand-back: 'K' (with the locked descriptor, and
+// the lock file's host path as the rest of the message) or 'R' (it let go).
+constexpr char handed_keep = 'K';
+constexpr char handed_released = 'R';
+
+// This program's hold: the locked descriptor, the host path of its file,
+// and whether this program took the lock itself (so that its regular end
+// lets go) or took over its cycle's (whose keeper lets go). The owners are
+// constant-initialised (before any call of atexit), so let_go_at_exit runs
+// before their ends.
 constinit UniqueFd held;
 std::string held_path;
-struct stat held_directory {};
-// Once a holder keeps the hold, this program's end must leave it alone.
-bool kept_by_holder = false;
-
-// At a regular end the file goes too, while it is still locked: a program
-// that opened it meanwhile finds, once it has the lock, that the name no
-// longer leads to it, and opens the name again. A kill leaves the file,
-// which is no lock by itself: the next program locks it and removes it.
-void let_go_at_exit() {
-  if (!held || kept_by_holder) return;
-  ::unlink(held_path.c_str());
-  held.reset();
-}
-
-// The holder's answers: 'Y' comes with the locked descriptor.
-constexpr char answer_given = 'Y';
-constexpr char answer_declined = 'N';
-// An asker names at most this many of its ancestors, parent first.
-constexpr std::size_t max_ancestors = 64;
-
-struct HolderAddress {
-  sockaddr_un address{};
-  socklen_t length = 0;
-};
-
-// An abstract socket (no file: it goes with the last descriptor of it),
-// one per directory.
-HolderAddress holder_address(const struct stat& directory) {
-  HolderAddress holder;
-  holder.address.sun_family = AF_UNIX;
-  char name[96];
-  const int size = std::snprintf(name, sizeof name, "karvo-hold/%llx/%llx",
-                                 static_cast<unsigned long long>(directory.st_dev),
-                                 static_cast<unsigned long long>(directory.st_ino));
-  const std::size_t used = std::min(static_cast<std::size_t>(size), sizeof holder.address.sun_path - 1);
-  std::memcpy(holder.address.sun_path + 1, name, used);  // sun_path[0] stays NUL: abstract
-  holder.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + used);
-  return holder;
-}
+bool held_is_own = false;
+// The lock this program inherited from its cycle, not taken over (yet).
+constinit UniqueFd inherited;
+// The socket on which this program hands a hold back to its shell.
+constinit UniqueFd hand_back;
+// A hold that a child handed back: kept for the cycle's next program.
+constinit UniqueFd kept;
+std::string kept_path;
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-bool is_file(int fd, const struct stat& file) {
-  struct stat st {};
-  return ::fstat(fd, &st) == 0 && same_file(st, file);
-}
-
-// This process's ancestors, parent first, as /proc gives them (only the
-// parent where there is no /proc).
-std::vector<pid_t> ancestors() {
-  std::vector<pid_t> chain;
-  pid_t pid = ::getppid();
-  while (pid > 1 && chain.size() < max_ancestors) {
-    chain.push_back(pid);
-    std::ifstream stat_file("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat_file, line)) break;
-    // "pid (name) state ppid ...": the name may hold blanks and parentheses.
-    const auto name_end = line.rfind(')');
-    if (name_end == std::string::npos) break;
-    std::istringstream rest(line.substr(name_end + 1));
-    char state = 0;
-    pid_t parent = 0;
-    if (!(rest >> state >> parent)) break;
-    pid = parent;
-  }
-  return chain;
-}
-
-enum class HolderAnswer { given, declined, none };
-
-// The holder's one-byte answer on `asker`, and the descriptor that came
-// with it, if one did. False: no answer.
-bool receive_answer(int asker, char& answer, UniqueFd& descriptor) {
-  iovec part{&answer, 1};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-  msghdr message{};
-  message.msg_iov = &part;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
-  ssize_t n;
-  do {
-    n = ::recvmsg(asker, &message, MSG_CMSG_CLOEXEC);
-  } while (n < 0 && errno == EINTR);
-  for (cmsghdr* c = n == 1 ? CMSG_FIRSTHDR(&message) : nullptr; c; c = CMSG_NXTHDR(&message, c)) {
-    int fd = -1;
-    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
-    if (fd >= 0) descriptor.reset(fd);
-  }
-  return n == 1;
-}
-
-// Asks the directory's holder, if there is one, for its locked descriptor
-// of the hold file `hold_file`.
-HolderAnswer ask_holder(const struct stat& directory, const struct stat& hold_file, UniqueFd& given) {
-  const UniqueFd asker(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
-  if (!asker) return HolderAnswer::none;
-  const HolderAddress holder = holder_address(directory);
-  if (::connect(asker.get(), reinterpret_cast<const sockaddr*>(&holder.address), holder.length) != 0)
-    return HolderAnswer::none;
-  const timeval patience{5, 0};
-  ::setsockopt(asker.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-  ::setsockopt(asker.get(), SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
-  const std::vector<pid_t> chain = ancestors();
-  if (::send(asker.get(), chain.data(), chain.size() * sizeof(pid_t), MSG_NOSIGNAL) < 0) return HolderAnswer::none;
-  char answer = 0;
-  UniqueFd descriptor;
-  if (!receive_answer(asker.get(), answer, descriptor)) return HolderAnswer::none;
-  if (answer == answer_given && descriptor && is_file(descriptor.get(), hold_file)) {
-    given = std::move(descriptor);
-    return HolderAnswer::given;
-  }
-  return answer == answer_declined ? HolderAnswer::declined : HolderAnswer::none;
-}
-
-// One try at the hold file at `path`: locked here, or given by the
-// directory's holder (held); refused by the holder (declined); to be tried
-// again (its name leads elsewhere now, or the holder went meanwhile); or
-// not to be held at all (no_locks: a folder nobody can write, a file system
-// without locks).
-enum class HoldAttempt { held, declined, again, no_locks };
-
-HoldAttempt try_to_hold(const std::string& path, const struct stat& directory) {
-  // Read-only is enough for the lock, also on a file another user made.
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
-  if (!fd) return HoldAttempt::no_locks;  // a folder nobody can write: nothing to keep apart
-  struct stat file {};
-  if (::fstat(fd.get(), &file) != 0) return HoldAttempt::no_locks;
+int lock_without_waiting(int fd, int operation) {
   int result;
   do {
-    result = ::flock(fd.get(), LOCK_EX | LOCK_NB);
+    result = ::flock(fd, operation | LOCK_NB);
   } while (result != 0 && errno == EINTR);
-  if (result == 0) {
+  return result;
+}
+
+// Lets go of a lock: its file removed while it is still locked (a program
+// that opened the file meanwhile then finds, once it has the lock, that the
+// name no longer leads to it, and opens the name again), then the lock
+// undone for every copy of the descriptor, and this one closed. A lock
+// that is no longer this descriptor's (another window took the file after
+// a quit) is only closed.
+void let_go(UniqueFd& lock, const std::string& path) {
+  if (!lock) return;
+  if (lock_without_waiting(lock.get(), LOCK_EX) == 0) {
+    struct stat file {};
     struct stat named {};
-    // Let go by its holder meanwhile: the name leads elsewhere now.
-    if (::stat(path.c_str(), &named) != 0 || !same_file(named, file)) return HoldAttempt::again;
-    held = std::move(fd);
-    return HoldAttempt::held;
+    if (!path.empty() && ::fstat(lock.get(), &file) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+        same_file(file, named))
+      ::unlink(path.c_str());
+    ::flock(lock.get(), LOCK_UN);
   }
-  if (errno != EWOULDBLOCK) return HoldAttempt::no_locks;  // a file system without locks: as before there were any
-  UniqueFd given;
-  switch (ask_holder(directory, file, given)) {
-    case HolderAnswer::declined:
-      return HoldAttempt::declined;
-    case HolderAnswer::none:
-      return HoldAttempt::again;
-    case HolderAnswer::given:
-      break;
-  }
-  held = std::move(given);
-  return HoldAttempt::held;
+  lock.reset();
 }
 
-// --- The holder. It is a fork of a program that may have other threads,
-// so only async-signal-safe system calls from here on (no allocation).
-
-bool shell_has_ended(int shell_fd, pid_t shell) {
-  if (shell_fd >= 0) {
-    pollfd ended{shell_fd, POLLIN, 0};
-    return ::poll(&ended, 1, 0) > 0;
-  }
-  return ::kill(shell, 0) != 0 && errno == ESRCH;
+void let_go_at_exit() {
+  if (held && held_is_own) let_go(held, held_path);
 }
 
-// Closes every descriptor but the (at most three) kept ones.
-void close_all_but(int a, int b, int c) {
-  int kept[3] = {a, b, c};
-  std::sort(kept, kept + 3);
-  unsigned int from = 3;
-  for (int fd : kept) {
-    if (fd < static_cast<int>(from)) continue;
-    if (static_cast<unsigned int>(fd) > from) close_unowned_descriptors(from, static_cast<unsigned int>(fd) - 1);
-    from = static_cast<unsigned int>(fd) + 1;
-  }
-  close_unowned_descriptors(from, ~0U);
+// A descriptor of ours above the standard streams, close-on-exec (a child
+// inherits it only where platform says so).
+UniqueFd above_standard_streams(UniqueFd fd) {
+  if (fd && fd.get() < 3) fd.reset(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 3));
+  if (fd) ::fcntl(fd.get(), F_SETFD, FD_CLOEXEC);
+  return fd;
 }
 
-// Whether the process at the other end of `asker` is one that the shell
-// `shell` started (it names the shell among its ancestors) and runs as
-// our user.
-bool asker_is_ours(int asker, pid_t shell, bool shell_ended) {
-  ucred peer{};
-  socklen_t peer_size = sizeof peer;
-  bool ours = ::getsockopt(asker, SOL_SOCKET, SO_PEERCRED, &peer, &peer_size) == 0 && peer.uid == ::getuid();
-  if (ours && !shell_ended) {
-    const timeval patience{2, 0};
-    ::setsockopt(asker, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-    pid_t chain[max_ancestors];
-    const ssize_t n = ::recv(asker, chain, sizeof chain, 0);
-    ours = false;
-    for (ssize_t i = 0; n > 0 && i < n / static_cast<ssize_t>(sizeof(pid_t)); ++i) {
-      if (chain[i] == shell) ours = true;
-    }
-  }
-  return ours;
+// The open descriptor an environment entry names, taken out of the
+// environment (a grandchild gets its own from its parent).
+UniqueFd descriptor_from_environment(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value) return UniqueFd();
+  char* end = nullptr;
+  const long number = std::strtol(value, &end, 10);
+  ::unsetenv(name);
+  if (end == value || *end != '\0' || number < 3 || number > 1 << 20) return UniqueFd();
+  const int fd = static_cast<int>(number);
+  if (::fcntl(fd, F_GETFD) < 0) return UniqueFd();
+  return above_standard_streams(UniqueFd(fd));
 }
 
-// Sends the answer "given" with a copy of `fd` (SCM_RIGHTS).
-void send_descriptor(int asker, int fd) {
-  char given = answer_given;
-  iovec part{&given, 1};
+// "nobody", or the number of a user without a name. The programs are
+// linked statically, where the C library's user look-up would need its
+// shared modules at run time: the local user list is read instead.
+std::string user_name(uid_t uid) {
+  std::ifstream users("/etc/passwd");
+  std::string line;
+  while (std::getline(users, line)) {
+    // name:password:uid:...
+    const auto first = line.find(':');
+    const auto second = first == std::string::npos ? first : line.find(':', first + 1);
+    if (second == std::string::npos) continue;
+    const auto third = line.find(':', second + 1);
+    if (line.substr(second + 1, third - second - 1) == std::to_string(uid)) return line.substr(0, first);
+  }
+  return "user " + std::to_string(uid);
+}
+
+// What a file that is no lock file of ours is, as the refusal names it.
+std::string kind_of(const struct stat& file) {
+  if (S_ISDIR(file.st_mode)) return "a directory";
+  if (S_ISFIFO(file.st_mode)) return "a FIFO";
+  if (S_ISLNK(file.st_mode)) return "a symbolic link";
+  if (S_ISSOCK(file.st_mode)) return "a socket";
+  if (S_ISCHR(file.st_mode) || S_ISBLK(file.st_mode)) return "a device";
+  return "not a plain file";
+}
+
+// The drive's user: the one this program runs as, or the menu
+// directory's owner (a program run by root on another user's drive).
+bool is_drive_users(uid_t owner, const struct stat& directory) {
+  return owner == ::geteuid() || owner == directory.st_uid;
+}
+
+struct Attempt {
+  enum class Result { held, in_use, again, no_locks, refused } result;
+  std::string why;  // for refused: what the file is ("owned by nobody")
+};
+
+// The inherited lock, taken over when it is the lock of the file at `path`
+// and still holds it (or takes it again: no other window has it).
+bool take_over_inherited(const std::string& path) {
+  if (!inherited) return false;
+  struct stat file {};
+  struct stat named {};
+  if (::fstat(inherited.get(), &file) != 0 || !S_ISREG(file.st_mode) || ::lstat(path.c_str(), &named) != 0 ||
+      !same_file(file, named) || lock_without_waiting(inherited.get(), LOCK_EX) != 0)
+    return false;
+  held = std::move(inherited);
+  held_is_own = false;
+  return true;
+}
+
+// One try at a lock of this program's own on the file at `path`.
+Attempt try_to_hold(const std::string& path, const struct stat& directory) {
+  // O_NONBLOCK: a FIFO put in its place must not hang the program here.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+  if (!fd) {
+    const int failure = errno;
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0) return {Attempt::Result::no_locks, {}};  // nobody can create it
+    if (!S_ISREG(named.st_mode)) return {Attempt::Result::refused, kind_of(named)};
+    if (!is_drive_users(named.st_uid, directory)) return {Attempt::Result::refused, "owned by " + user_name(named.st_uid)};
+    return {Attempt::Result::refused, std::string("cannot be opened: ") + std::strerror(failure)};
+  }
+  struct stat file {};
+  if (::fstat(fd.get(), &file) != 0) return {Attempt::Result::no_locks, {}};
+  if (!S_ISREG(file.st_mode)) return {Attempt::Result::refused, kind_of(file)};
+  if (!is_drive_users(file.st_uid, directory)) return {Attempt::Result::refused, "owned by " + user_name(file.st_uid)};
+  if (lock_without_waiting(fd.get(), LOCK_EX) != 0) {
+    // A file system without locks: as before there were any.
+    return {errno == EWOULDBLOCK ? Attempt::Result::in_use : Attempt::Result::no_locks, {}};
+  }
+  struct stat named {};
+  // Let go by its holder meanwhile: the name leads elsewhere now.
+  if (::lstat(path.c_str(), &named) != 0 || !same_file(named, file)) return {Attempt::Result::again, {}};
+  // A file made readable by others (by an earlier Karvo) is made the
+  // user's alone once it is held: the change is no change to a refusal.
+  if ((file.st_mode & 077) != 0 && file.st_uid == ::geteuid()) ::fchmod(fd.get(), 0600);
+  held = above_standard_streams(std::move(fd));
+  held_is_own = true;
+  return {Attempt::Result::held, {}};
+}
+
+// "C:\KARVO\INUSE": the lock file as DOS names it.
+std::string dos_name_of_hold_file(const FileSystem& fs, std::string_view dos_directory) {
+  std::string directory;
+  try {
+    directory = fs.parse(dos_directory).to_string();
+  } catch (const RunTimeError&) {
+    directory = std::string(dos_directory);
+  }
+  if (!directory.empty() && directory.back() != '\\') directory += '\\';
+  return to_upper(directory) + hold_file_name;
+}
+
+// Sends the one byte `what` on the hand-back, with `fd` and `text` when fd
+// is not -1.
+void hand_back_message(char what, int fd, const std::string& text) {
+  std::string bytes(1, what);
+  bytes += text;
+  iovec part{bytes.data(), bytes.size()};
   alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
   std::memset(control, 0, sizeof control);
   msghdr message{};
   message.msg_iov = &part;
   message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
-  cmsghdr* c = CMSG_FIRSTHDR(&message);
-  c->cmsg_level = SOL_SOCKET;
-  c->cmsg_type = SCM_RIGHTS;
-  c->cmsg_len = CMSG_LEN(sizeof(int));
-  std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
-  ::sendmsg(asker, &message, MSG_NOSIGNAL);
-}
-
-// Answers one asker. Returns only when the lock stays here.
-void answer_asker(UniqueFd asker, UniqueFd& lock, UniqueFd& listener, pid_t shell, bool shell_ended) {
-  if (!asker_is_ours(asker.get(), shell, shell_ended)) {
-    const char declined = answer_declined;
-    ::send(asker.get(), &declined, 1, MSG_NOSIGNAL);
-    return;
+  if (fd >= 0) {
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&message);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
   }
-  // No second asker may find a holder once the lock is on its way.
-  listener.reset();
-  send_descriptor(asker.get(), lock.get());
-  // Given, or the asker is gone: either way this holder's part is over.
-  lock.reset();
-  asker.reset();
-  ::_exit(0);
-}
-
-// Points the standard streams at /dev/null.
-void streams_to_null() {
-  UniqueFd null(::open("/dev/null", O_RDWR));
-  if (!null) return;
-  for (int stream = 0; stream < 3; ++stream) ::dup2(null.get(), stream);
-  if (null.get() <= 2) null.release();  // it is one of the standard streams now
-}
-
-// The holder owns the lock, the listening socket and the shell's pidfd
-// (-1: none) from here on.
-[[noreturn]] void run_holder(UniqueFd lock, const char* lock_path, UniqueFd listener, UniqueFd shell_fd, pid_t shell) {
-  // Out of the window's session: no Ctrl-C or hang-up of the terminal is
-  // meant for it, and it keeps no stream of the window open.
-  ::setsid();
-  streams_to_null();
-  close_all_but(lock.get(), listener.get(), shell_fd.get());
-  for (;;) {
-    pollfd watched[2] = {{listener.get(), POLLIN, 0}, {shell_fd.get(), POLLIN, 0}};
-    const int n = ::poll(watched, shell_fd ? 2 : 1, shell_fd ? -1 : 500);
-    if (n < 0 && errno != EINTR) break;
-    const bool shell_ended = shell_has_ended(shell_fd.get(), shell);
-    if (n > 0 && (watched[0].revents & POLLIN)) {
-      UniqueFd asker(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-      if (asker) answer_asker(std::move(asker), lock, listener, shell, shell_ended);
-      continue;
-    }
-    if (shell_ended) break;
-  }
-  // The lock goes first (its file before it, see let_go_at_exit): an asker
-  // that then finds no holder finds the directory free at its next try.
-  ::unlink(lock_path);
-  lock.reset();
-  listener.reset();
-  ::_exit(0);
+  ssize_t sent;
+  do {
+    sent = ::sendmsg(hand_back.get(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+  } while (sent < 0 && errno == EINTR);
 }
 
 }  // namespace
 
-bool hold_directory(const FileSystem& fs, std::string_view dos_directory) {
-  if (held) return true;
+void take_inherited_hold() {
+  inherited = descriptor_from_environment(hold_variable);
+  hand_back = descriptor_from_environment(hold_back_variable);
+  struct stat socket_facts {};
+  if (hand_back && (::fstat(hand_back.get(), &socket_facts) != 0 || !S_ISSOCK(socket_facts.st_mode))) hand_back.reset();
+}
+
+DirectoryHold hold_directory(const FileSystem& fs, std::string_view dos_directory) {
+  if (held) return {};
   std::filesystem::path folder;
   try {
     folder = fs.resolve_existing(dos_directory);
   } catch (const RunTimeError&) {
-    return true;
+    return {};
   }
   struct stat directory {};
-  if (::stat(folder.c_str(), &directory) != 0 || !S_ISDIR(directory.st_mode)) return true;
+  if (::stat(folder.c_str(), &directory) != 0 || !S_ISDIR(directory.st_mode)) return {};
   const std::string path = (folder / hold_file_name).string();
-  // A few tries: one whose file was just removed by its holder's end, or
-  // whose holder ended between the refused lock and the question, is
+  if (take_over_inherited(path)) {
+    held_path = path;
+    return {};
+  }
+  // A few tries: one whose file was just removed by its holder's end is
   // followed by another.
   for (int attempt = 0; attempt < 5; ++attempt) {
-    switch (try_to_hold(path, directory)) {
-      case HoldAttempt::again:
+    const Attempt tried = try_to_hold(path, directory);
+    switch (tried.result) {
+      case Attempt::Result::again:
         continue;
-      case HoldAttempt::declined:
-        return false;
-      case HoldAttempt::no_locks:
-        return true;
-      case HoldAttempt::held:
+      case Attempt::Result::in_use:
+        return {HoldOutcome::in_use, {}};
+      case Attempt::Result::refused:
+        return {HoldOutcome::not_own_lock_file, dos_name_of_hold_file(fs, dos_directory) +
+                                                    " is not this drive's own lock file (" + tried.why +
+                                                    "); remove it."};
+      case Attempt::Result::no_locks:
+        return {};
+      case Attempt::Result::held:
         break;
     }
     held_path = path;
-    held_directory = directory;
     static const bool registered = std::atexit(let_go_at_exit) == 0;
     (void)registered;
-    return true;
+    return {};
   }
-  return false;
+  return {HoldOutcome::in_use, {}};
 }
 
 void keep_hold_for_next_program() {
-  if (!held || kept_by_holder) return;
-  const pid_t shell = ::getppid();
-  if (shell <= 1) return;  // no parent: nobody to keep it for
-  UniqueFd listener(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
-  if (!listener) return;
-  const HolderAddress holder = holder_address(held_directory);
-  if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&holder.address), holder.length) != 0 ||
-      ::listen(listener.get(), 8) != 0)
-    return;
-  // Ready before the fork, so that the shell's next program always finds
-  // the holder listening. Without pidfds the holder looks every half second.
-  UniqueFd shell_fd(static_cast<int>(::syscall(SYS_pidfd_open, shell, 0)));
-  const pid_t pid = ::fork();
-  if (pid == 0) run_holder(std::move(held), held_path.c_str(), std::move(listener), std::move(shell_fd), shell);
-  // Here the listener and the pidfd close: the holder has its own.
-  if (pid > 0) kept_by_holder = true;
+  if (!held || !hand_back) return;
+  hand_back_message(handed_keep, held.get(), held_path);
+  // The descriptor in flight keeps the lock until the shell takes it.
+  held.reset();
+}
+
+void let_go_of_hold() {
+  if (!held) return;
+  let_go(held, held_path);
+  if (hand_back) hand_back_message(handed_released, -1, {});
+}
+
+void let_go_of_kept_hold() { let_go(kept, kept_path); }
+
+int hold_for_children() {
+  if (held) return held.get();
+  if (kept) return kept.get();
+  return inherited.get();
+}
+
+void take_handed_back_hold(int parent_end) {
+  for (;;) {
+    char bytes[4096];
+    iovec part{bytes, sizeof bytes};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    ssize_t n;
+    do {
+      n = ::recvmsg(parent_end, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return;
+    UniqueFd given;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+      int fd = -1;
+      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
+      if (fd >= 0) given.reset(fd);
+    }
+    struct stat file {};
+    if (bytes[0] == handed_keep && given && ::fstat(given.get(), &file) == 0 && S_ISREG(file.st_mode)) {
+      kept = above_standard_streams(std::move(given));
+      kept_path.assign(bytes + 1, static_cast<std::size_t>(n - 1));
+    } else if (bytes[0] == handed_released) {
+      // The child has undone the lock; the copy kept here holds nothing.
+      kept.reset();
+      kept_path.clear();
+    }
+  }
 }
 
 }  // namespace platform

@@ -308,6 +308,13 @@ bool FileSystem::is_writable(std::string_view dos_path) const {
   return ::faccessat(AT_FDCWD, resolve_existing(dos_path).c_str(), W_OK, AT_EACCESS) == 0;
 }
 
+HostResult FileSystem::can_be_rewritten(std::string_view dos_path) const {
+  const std::filesystem::path file = resolve_existing(dos_path);
+  if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) return HostResult::from_errno();
+  if (::faccessat(AT_FDCWD, file.parent_path().c_str(), W_OK | X_OK, AT_EACCESS) != 0) return HostResult::from_errno();
+  return {};
+}
+
 DirectoryListing FileSystem::list_directory(std::string_view dos_path) const {
   DosPath p = parse(dos_path);
   Walk w = walk_to_folder(drives_.at(p.drive), p.components, short_names_, dos_path);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/dos_names.h"
+#include "platform/host_result.h"
 
 namespace platform {
 
@@ -128,6 +129,10 @@ class FileSystem {
   std::uint64_t check_readable(std::string_view dos_path) const;
   // Whether this program may write into an existing file.
   bool is_writable(std::string_view dos_path) const;
+  // Whether this program may change an existing file in place and replace
+  // it in its folder: otherwise the host's refusal (an immutable file is
+  // EPERM, a read-only disk EROFS, a file or folder it may not write EACCES).
+  HostResult can_be_rewritten(std::string_view dos_path) const;
 
   // 76 when the directory does not exist.
   DirectoryListing list_directory(std::string_view dos_path) const;

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/child_process.h"
+#include "platform/directory_hold.h"
 #include "platform/fd_io.h"
 #include "platform/run_time_error.h"
 #include "platform/unique_fd.h"
@@ -19,6 +20,14 @@ namespace platform {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The host command's environment, with the drive lock this program holds
+// (`hold`, -1 for none) handed on to it.
+std::vector<std::string> environment_of(const HostCommand& command, int hold) {
+  std::map<std::string, std::string> added = command.environment;
+  if (hold >= 0) added["KARVO_HOLD_FD"] = std::to_string(hold);
+  return environment_with(added);
+}
 
 std::vector<std::string> argv_of(const HostCommand& command) {
   std::vector<std::string> argv{command.program.string()};
@@ -73,9 +82,11 @@ int run_host_command(const HostCommand& command) {
   if (command.captured_output) output = output_catcher();
   SignalsToChild signals;
   const int out = output ? output->fd.get() : -1;
-  ChildProcess child = ChildProcess::start({argv_of(command), environment_with(command.environment),
-                                            command.working_directory, input ? input->fd.get() : -1, out, out,
-                                            command.program.string(), nullptr});
+  const int hold = hold_for_children();
+  ChildStart start{argv_of(command), environment_of(command, hold), command.working_directory,
+                   input ? input->fd.get() : -1, out, out, command.program.string(), nullptr};
+  start.hold = hold;
+  ChildProcess child = ChildProcess::start(start);
   const int status = child.wait();
   if (output) {
     std::ifstream caught(output->file.path(), std::ios::binary);
@@ -85,7 +96,9 @@ int run_host_command(const HostCommand& command) {
 }
 
 [[noreturn]] void replace_with_host_command(const HostCommand& command) {
-  std::vector<std::string> argv = argv_of(command), env = environment_with(command.environment);
+  // The program in this one's place keeps the drive lock this one holds.
+  const int hold = hold_for_children();
+  std::vector<std::string> argv = argv_of(command), env = environment_of(command, hold);
   std::vector<char*> args, envp;
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
@@ -95,7 +108,9 @@ int run_host_command(const HostCommand& command) {
   std::fflush(stderr);
   if (::chdir(command.working_directory.c_str()) != 0)
     throw RunTimeError(error_code::path_not_found, command.working_directory.string());
+  if (hold >= 0) ::fcntl(hold, F_SETFD, 0);
   ::execve(args[0], args.data(), envp.data());
+  if (hold >= 0) ::fcntl(hold, F_SETFD, FD_CLOEXEC);
   int code = errno == ENOEXEC ? error_code::path_file_access_error : error_code_from_errno(errno);
   throw RunTimeError(code, command.program.string());
 }

@@ -10,9 +10,20 @@
 #include <system_error>
 
 #include "platform/console.h"
+#include "platform/directory_hold.h"
 #include "platform/file_system.h"
 #include "platform/run_time_error.h"
 #include "platform/screen_state.h"
+
+// The mark by which karvo knows a program file on a drive as one of its
+// own, which it may replace with a newer one (scripts/make-drive): every
+// program of the suite runs through run_program, so every one carries it.
+// A program file of the player's (the real game, a port of it) lacks it
+// and is never replaced.
+extern "C" {
+extern const char karvo_program_mark[];
+[[gnu::used]] const char karvo_program_mark[] = "KARVO-PROGRAM-MARK: laid onto a drive by karvo, replaced by its updates";
+}
 
 namespace platform {
 
@@ -30,6 +41,7 @@ void start_program(int argc, char** argv) {
   // archive. Naming the same zone file lets it be read once per program.
   if (!std::getenv("TZ")) ::setenv("TZ", ":/etc/localtime", 0);
   screen_state::program_started();
+  take_inherited_hold();
   std::string& tail = tail_storage();
   if (const char* handed = std::getenv("KARVO_COMMAND_TAIL")) {
     tail = handed;
@@ -83,6 +95,8 @@ int finish_program(int status) {
 }  // namespace
 
 int run_program(int argc, char** argv, const std::function<int()>& body) {
+  // Keeps the mark in every program, however the linker trims.
+  asm volatile("" : : "r"(karvo_program_mark) : "memory");
   int status = 0;
   try {
     start_program(argc, argv);

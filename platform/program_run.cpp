@@ -1,9 +1,12 @@
 #include "platform/program_run.h"
 
+#include <sys/socket.h>
+
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
+#include "platform/directory_hold.h"
 #include "platform/file_system.h"
 #include "platform/program_lookup.h"
 #include "platform/started_program.h"
@@ -28,11 +31,26 @@ StartedProgram start_host(const FileSystem& fs, const fs::path& host, std::strin
   auto added = fs.child_environment();
   added["KARVO_COMMAND_TAIL"] = text;
   added["KARVO_STATE_OUT"] = program.state_file.path().string();
+  // The drive lock of the cycle goes down to the child, and comes back up
+  // (at a launch) over a socket pair that nothing else can reach.
+  const int hold = hold_for_children();
+  if (hold >= 0) added["KARVO_HOLD_FD"] = std::to_string(hold);
+  int pair[2] = {-1, -1};
+  UniqueFd child_end;
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) == 0) {
+    program.hold_back.reset(pair[0]);
+    child_end.reset(pair[1]);
+    added["KARVO_HOLD_BACK"] = std::to_string(child_end.get());
+  }
   std::vector<std::string> argv{host.string()};
   for (auto& w : split_words(text, WordBreaks::blanks)) argv.push_back(std::move(w));
-  program.process = ChildProcess::start({std::move(argv), environment_with(added), fs.host_working_directory(),
-                                         streams.input, streams.output, error, host.string(),
-                                         &program.state_file});
+  ChildStart start{std::move(argv), environment_with(added), fs.host_working_directory(),
+                   streams.input, streams.output, error, host.string(),
+                   &program.state_file};
+  start.hold = hold;
+  start.hold_back = child_end.get();
+  program.process = ChildProcess::start(start);
+  // Here the child's end closes: what the child sends waits in the pair.
   return program;
 }
 
@@ -71,6 +89,8 @@ int finish_program(FileSystem& fs, StartedProgram& program) {
     if (fs::file_size(program.state_file.path(), ec) > 0 && !ec) fs.read_state(program.state_file.path());
   }
   program.state_file.discard();
+  if (program.hold_back) take_handed_back_hold(program.hold_back.get());
+  program.hold_back.reset();
   end_emulator_run(program.emulator, status);
   return status;
 }

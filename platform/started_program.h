@@ -14,6 +14,7 @@ class FileSystem;
 struct StartedProgram {
   ChildProcess process;
   HandedFile state_file;  // a host program hands the DOS state back in it
+  UniqueFd hold_back;     // and a drive lock on our end of this socket pair
   EmulatorRun emulator;   // a DOS program's run in the emulator
 };
 

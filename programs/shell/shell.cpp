@@ -38,7 +38,7 @@ int Shell::run_command_tail(std::string_view tail) {
     if (i + 1 < tail.size() && tail[i] == '/') {
       char option = static_cast<char>(tail[i + 1] & ~0x20);
       if (option == 'C' || option == 'K') {
-        int status = run_line(tail.substr(i + 2));
+        int status = run_given_line(tail.substr(i + 2));
         if (option == 'C' || exit_requested_) return status;
         return run_interactive();
       }
@@ -62,7 +62,7 @@ int Shell::run_interactive() {
     // A terminal shows what is typed; from a pipe or a file the command is
     // shown after its prompt, so that the output reads as a session.
     if (echo_on_ && !platform::standard_input_is_terminal()) platform::write_text(*line + dos_line_end);
-    status = run_line(*line);
+    status = run_given_line(*line);
   }
   return status;
 }

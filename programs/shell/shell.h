@@ -45,6 +45,11 @@ class Shell {
   // redirection that cannot be opened.
   int run_line(std::string_view line);
 
+  // A line given to the shell rather than read from a batch file: run as
+  // above, and once it has ended, the drive lock that the batch cycle it
+  // started left with this shell is let go of.
+  int run_given_line(std::string_view line);
+
   // Runs a batch file line by line. `arguments[0]` is its name as typed.
   int run_batch(const std::string& dos_path, std::vector<std::string> arguments);
 

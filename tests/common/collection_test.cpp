@@ -17,7 +17,7 @@ struct Lists {
   std::string read(const char* name) const { return test_support::read_file(dir / name); }
 };
 
-TEST(Collection, WorldsInOrderTitlesAsLoadingResolvesThemSavedGamesByWorld) {
+TEST(CollectionReader, WorldsInOrderTitlesAsLoadingResolvesThemSavedGamesByWorld) {
   Lists lists;
   lists.write("WORLDS", "WELCOME\r\nTOWN\r\n  caves\r\n\"A,B\"\r\nTOWN\r\n");
   // The last record of a name wins; names compare exactly (CAVES is not
@@ -38,7 +38,7 @@ TEST(Collection, WorldsInOrderTitlesAsLoadingResolvesThemSavedGamesByWorld) {
   EXPECT_EQ(c.find("FOREST"), std::nullopt);
 }
 
-TEST(Collection, AListThatCannotBeReadIsNamed) {
+TEST(CollectionReader, AListThatCannotBeReadIsNamed) {
   struct Case {
     const char* worlds;
     const char* desc;  // nullptr: missing

@@ -176,7 +176,9 @@ TEST_F(Collection, ListShowsTheWorldsInMenuOrderAndChangesNothing) {
             "1  WELCOME   Caf\xc3\xa9 ZZT       SAVED (SG0000)\n"
             "2  TOWN      A town, \"big\"  LEVEL2 (SG0003)\n"
             "3  caves                    DEEP (SG0005)\n"
-            "4  TOWN      A town, \"big\"  LEVEL2 (SG0003)\n");
+            "4  TOWN      A town, \"big\"  LEVEL2 (SG0003)\n"
+            "Saved games of worlds not in the list:\n"
+            "   GONE      X (SG0004)\n");
   EXPECT_EQ(snapshot(menu), before);
   EXPECT_EQ(fs::last_write_time(menu / "WORLDS"), times);
 
@@ -198,6 +200,31 @@ TEST_F(Collection, ListShowsTheWorldsInMenuOrderAndChangesNothing) {
   EXPECT_EQ(failed.output, "");
   EXPECT_NE(failed.errors.find("cannot read C:\\KARVO\\WORLDS: Input past end of file"), std::string::npos)
       << failed.errors;
+}
+
+// The worlds and saved games in the ZZT directory that the next start
+// takes in are named, by the names the menu sees; those of excluded worlds,
+// folders and other files are not.
+TEST_F(Collection, ListNamesTheFilesWaitingForTheNextStart) {
+  write_file(drive() / "KARVO" / "EXCLUDE", "own\r\n");
+  write_file(zzt() / "NEW.ZZT", world("NEW"));
+  write_file(zzt() / "castle weavia.zzt", world("Castle"));
+  write_file(zzt() / "OWN.ZZT", world("OWN"));
+  write_file(zzt() / "MY.SAV", saved_game("TOWN"));
+  write_file(zzt() / "OWNSAVE.SAV", saved_game("OWN"));
+  write_file(zzt() / "README.TXT", "notes");
+  fs::create_directories(zzt() / "DIR.ZZT");
+  const auto before = snapshot(zzt());
+
+  auto listed = karvo({"list"});
+  ASSERT_EQ(listed.exit_status, 0) << listed.output << listed.errors;
+  EXPECT_EQ(listed.output.substr(listed.output.rfind('\n', listed.output.size() - 2) + 1),
+            "Waiting for the next start: CASTLE~1.ZZT, MY.SAV, NEW.ZZT\n");
+  EXPECT_EQ(snapshot(zzt()), before);
+
+  // Nothing waiting: no such line.
+  for (const char* name : {"NEW.ZZT", "castle weavia.zzt", "MY.SAV"}) fs::remove(zzt() / name);
+  EXPECT_EQ(karvo({"list"}).output.find("Waiting"), std::string::npos);
 }
 
 // Each file that cannot be added gets one line on standard error and exit

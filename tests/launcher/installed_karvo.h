@@ -18,6 +18,9 @@ namespace fs = std::filesystem;
 // The setup program's four answers as a player types them: menu, ZZT,
 // archiver and sort directories.
 inline const std::string setup_answers = "C:\\KARVO\rC:\\ZZT\rC:\\PKWARE\rC:\\DOS\r";
+// The question asked before a folder that is not there yet, or empty, is
+// made a drive: nothing is laid out before its yes.
+inline const std::string new_drive_question = "Make it a new drive with Karvo on it? [Y/n]";
 // The question a new drive is asked before the setup runs.
 inline const std::string usual_answers_question = "Set up with C:\\KARVO, C:\\ZZT, C:\\PKWARE, C:\\DOS? [Y/n]";
 
@@ -60,9 +63,10 @@ class InstalledKarvo : public ::testing::Test {
     return options;
   }
 
-  // A first start on `drive` that takes the usual setup answers.
+  // A first start on `drive` that makes it a drive (when it is new) and
+  // takes the usual setup answers.
   void set_up(const fs::path& drive) const {
-    auto first = karvo({drive.string()}, "\r");
+    auto first = karvo({drive.string()}, "\r\r");
     ASSERT_EQ(first.exit_status, 0) << first.output << first.errors;
   }
 

@@ -1,8 +1,13 @@
 // The karvo command as a player gets it: installed into a prefix of its
 // own, run on a drive folder of a player's with a home of its own, headless.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,12 +21,14 @@ namespace {
 namespace fs = std::filesystem;
 
 using launcher_test::InstalledKarvo;
+using launcher_test::new_drive_question;
 using launcher_test::usual_answers_question;
 
 TEST_F(InstalledKarvo, FirstStartSetsUpTheDriveAndTheNextStartsTheMenu) {
   const fs::path drive = tmp_ / "dos";
-  auto first = karvo({drive.string()}, "\r");
+  auto first = karvo({drive.string()}, "\r\r");
   ASSERT_EQ(first.exit_status, 0) << first.output << first.errors;
+  EXPECT_NE(first.output.find(new_drive_question + " \n"), std::string::npos) << first.output;
   EXPECT_NE(first.output.find(usual_answers_question + " \n"), std::string::npos) << first.output;
   EXPECT_NE(first.output.find("Type karvo to start the menu."), std::string::npos) << first.output;
 
@@ -72,6 +79,8 @@ TEST_F(InstalledKarvo, InATerminalThePlayerAnswersTheSetupAndTheNextStartShowsTh
   };
   {
     auto terminal = in_terminal("'" + drive.string() + "'");
+    ASSERT_TRUE(terminal.wait_for(new_drive_question)) << terminal.last_capture();
+    terminal.press("Enter");
     ASSERT_TRUE(terminal.wait_for(usual_answers_question)) << terminal.last_capture();
     terminal.type("n");
     terminal.press("Enter");
@@ -112,9 +121,9 @@ TEST_F(InstalledKarvo, ANewDriveIsOfferedTheUsualSetupAnswers) {
   };
   const std::string usual = "C:\\ZZT\r\nC:\\KARVO\r\nC:\\PKWARE\r\nC:\\DOS\r\n";
   const Case cases[] = {
-      {"ENTER four times", "\r\r\r\r", usual},
-      {"yes", "yes\n", usual},
-      {"no, then the player's own answers", "n\rC:\\KARVO\rC:\\ZZT\rC:\\PKWARE\rNONE\r",
+      {"ENTER four times", "\r\r\r\r\r", usual},
+      {"yes", "yes\nyes\n", usual},
+      {"no, then the player's own answers", "\rn\rC:\\KARVO\rC:\\ZZT\rC:\\PKWARE\rNONE\r",
        "C:\\ZZT\r\nC:\\KARVO\r\nC:\\PKWARE\r\nNONE\r\n"},
   };
   int n = 0;
@@ -314,5 +323,154 @@ TEST_F(InstalledKarvo, DebianPackageHoldsTheInstalledFiles) {
   for (const char* kept : {"# Karvo", "## Using the menu", "    karvo ~/dos", "karvo add", "karvo list"})
     EXPECT_NE(readme.find(kept), std::string::npos) << kept << "\n" << readme;
 }
+
+
+namespace more {
+
+// Every file and folder of a drive with its bytes, its mode and the time it
+// was last written.
+std::map<std::string, std::string> snapshot(const fs::path& drive) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(drive)) {
+    struct stat facts {};
+    ::lstat(entry.path().c_str(), &facts);
+    files[fs::relative(entry.path(), drive).string()] =
+        (entry.is_regular_file() ? test_support::read_file(entry.path()) : "<folder>") + " mode " +
+        std::to_string(facts.st_mode) + " written " + std::to_string(facts.st_mtim.tv_sec) + "." +
+        std::to_string(facts.st_mtim.tv_nsec);
+  }
+  return files;
+}
+
+// The drive's lock held as a program of another window holds it.
+class OtherWindow {
+ public:
+  explicit OtherWindow(const fs::path& menu) : fd_(::open((menu / "INUSE").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600)) {
+    EXPECT_GE(fd_, 0);
+    EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0);
+  }
+  ~OtherWindow() { ::close(fd_); }
+  OtherWindow(const OtherWindow&) = delete;
+  OtherWindow& operator=(const OtherWindow&) = delete;
+
+ private:
+  int fd_;
+};
+
+const std::string in_use = "This drive is in use by another Karvo program in another window.\n"
+                           "Nothing was changed. Finish there first, then start this one again.\n";
+
+// A port of the game that runs natively, as the player's ZZT.EXE: it notes
+// each time it is played.
+const std::string native_game = "#!/bin/sh\necho played >> PLAYED.LOG\n";
+
+TEST_F(InstalledKarvo, ThePlayersOwnGameProgramIsKeptAndPlayedAndKarvosOwnAreUpdated) {
+  const fs::path drive = tmp_ / "dos";
+  const fs::path game = drive / "ZZT" / "ZZT.EXE";
+  test_support::write_file(game, native_game);
+  fs::permissions(game, fs::perms::owner_all, fs::perm_options::add);
+  auto first = karvo({drive.string()}, "\r");
+  ASSERT_EQ(first.exit_status, 0) << first.output << first.errors;
+  EXPECT_NE(first.output.find("make-drive: keeping the player's own program " + game.string()), std::string::npos)
+      << first.output;
+  EXPECT_EQ(test_support::read_file(game), native_game);
+
+  // A stand-in of Karvo's that an older installation laid there is brought
+  // up to date; the player's program is not.
+  const fs::path sort = drive / "DOS" / "SORT.EXE";
+  const std::string installed_sort = test_support::read_file(sort);
+  test_support::write_file(sort, installed_sort + "older");
+  // WELCOME played (ENTER), then the menu again, and Q.
+  auto played = karvo({}, "\rQ");
+  ASSERT_EQ(played.exit_status, 0) << played.output << played.errors;
+  EXPECT_EQ(test_support::read_file(game), native_game);
+  EXPECT_EQ(test_support::read_file(drive / "ZZT" / "PLAYED.LOG"), "played\n");
+  EXPECT_EQ(test_support::read_file(sort), installed_sort);
+
+  auto named = karvo({drive.string()}, "Q");
+  ASSERT_EQ(named.exit_status, 0) << named.output << named.errors;
+  EXPECT_EQ(test_support::read_file(game), native_game);
+}
+
+// Every way a second window starts karvo on a drive held in another: it
+// says the drive is in use, ends with the broken-off status, and leaves
+// every byte and time stamp of the drive (and the remembered drive) as
+// they were, even where it would otherwise update a program of Karvo's.
+// The readers still work.
+TEST_F(InstalledKarvo, ASecondWindowChangesNothingOnTheDrive) {
+  const fs::path drive = tmp_ / "dos";
+  const fs::path game = drive / "ZZT" / "ZZT.EXE";
+  test_support::write_file(game, native_game);
+  fs::permissions(game, fs::perms::owner_all, fs::perm_options::add);
+  set_up(drive);
+  const fs::path sort = drive / "DOS" / "SORT.EXE";
+  test_support::write_file(sort, test_support::read_file(sort) + "older");
+  const fs::path world = tmp_ / "town.zzt";
+  test_support::write_file(world, world_format::make_world({"TOWN", {"Town square"}, false}));
+  const std::string settings = test_support::read_file(remembered());
+
+  OtherWindow other(drive / "KARVO");
+  const std::vector<std::vector<std::string>> starts = {
+      {}, {drive.string()}, {"--shell"}, {"--shell", drive.string()}, {"add", world.string()}};
+  for (const auto& arguments : starts) {
+    SCOPED_TRACE(arguments.empty() ? "karvo" : "karvo " + arguments.front());
+    const auto before = snapshot(drive);
+    auto refused = karvo(arguments, "\r\r\rQ\rexit\r");
+    EXPECT_EQ(refused.exit_status, 130) << refused.output << refused.errors;
+    EXPECT_EQ(refused.errors, in_use);
+    EXPECT_TRUE(snapshot(drive) == before) << "the drive was changed";
+    EXPECT_EQ(test_support::read_file(remembered()), settings);
+  }
+  EXPECT_EQ(test_support::read_file(game), native_game);
+  auto listed = karvo({"list"});
+  EXPECT_EQ(listed.exit_status, 0) << listed.errors;
+  EXPECT_NE(listed.output.find("WELCOME"), std::string::npos) << listed.output;
+  EXPECT_EQ(karvo({"show", "WELCOME", "--color=never"}).exit_status, 0);
+}
+
+// A mistyped command is no new drive; a new drive is made only after a
+// yes, and the remembered drive changes only once one is set up.
+TEST_F(InstalledKarvo, ATypoIsNotANewDrive) {
+  auto typo = karvo({"lsit"}, "\r\r");
+  EXPECT_EQ(typo.exit_status, 2);
+  EXPECT_EQ(typo.errors.rfind("karvo: no command lsit (did you mean list?)\nUsage: karvo [DRIVE]\n", 0), 0u)
+      << typo.errors;
+  EXPECT_EQ(typo.output, "");
+  EXPECT_FALSE(fs::exists(tmp_ / "lsit"));
+  EXPECT_FALSE(fs::exists(remembered()));
+
+  fs::create_directories(tmp_ / "empty");
+  for (const char* answer : {"n\n", "no\n", ""}) {
+    for (const char* folder : {"fresh", "empty"}) {
+      SCOPED_TRACE(std::string(folder) + " answered " + answer);
+      auto declined = karvo({(tmp_ / folder).string()}, answer);
+      EXPECT_EQ(declined.exit_status, 1) << declined.output << declined.errors;
+      EXPECT_NE(declined.output.find(new_drive_question), std::string::npos) << declined.output;
+      EXPECT_NE(declined.errors.find("nothing was made"), std::string::npos) << declined.errors;
+      EXPECT_FALSE(fs::exists(tmp_ / "fresh"));
+      EXPECT_TRUE(fs::is_empty(tmp_ / "empty"));
+      EXPECT_FALSE(fs::exists(remembered()));
+    }
+  }
+
+  const fs::path first = tmp_ / "dos";
+  set_up(first);
+  const fs::path second = tmp_ / "other";
+  // Laid out, but the setup broken off (no answers to its questions):
+  // the first drive stays the remembered one.
+  auto unfinished = karvo({second.string()}, "\rn\r");
+  EXPECT_EQ(unfinished.exit_status, 1) << unfinished.output << unfinished.errors;
+  EXPECT_EQ(test_support::read_file(remembered()), "drive=" + fs::canonical(first).string() + "\n");
+  auto finished = karvo({second.string()}, "\r");
+  ASSERT_EQ(finished.exit_status, 0) << finished.output << finished.errors;
+  EXPECT_NE(finished.output.find("Karvo is set up on " + fs::canonical(second).string() +
+                                 ". Type karvo to start the menu there (it started on " +
+                                 fs::canonical(first).string() + " until now).\n"),
+            std::string::npos)
+      << finished.output;
+  EXPECT_EQ(test_support::read_file(remembered()), "drive=" + fs::canonical(second).string() + "\n");
+}
+
+}  // namespace more
 
 }  // namespace

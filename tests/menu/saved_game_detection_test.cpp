@@ -146,6 +146,29 @@ TEST(SavedGameDetectionTest, ExcludedWorldsAndDuplicatesStayUnderTheirOwnNames) 
   }
 }
 
+// A saved game that records the name a listed world's header held before
+// its repair (the game's own world list played the world before the menu
+// indexed it) is filed under that world, with a line saying so. A name the
+// log gives two listed worlds, or none, is filed as it is recorded.
+TEST(SavedGameDetectionTest, ASavedGameOfAWorldsNameBeforeItsRepairIsFiledUnderThatWorld) {
+  Drive drive;
+  drive.put("KARVO/WORLDS", "A\r\nB\r\nTOUR30\r\nWELCOME\r\n");
+  drive.put("KARVO/MODNAMES", "Tour\r\nTOUR30\r\nTWICE\r\nA\r\nTWICE\r\nB\r\nOLD\r\nREMOVED\r\n");
+  drive.put("ZZT/G.SAV", saved_game("OLD"));
+  drive.put("ZZT/TOURA.SAV", saved_game("Tour"));
+  drive.put("ZZT/X.SAV", saved_game("TWICE"));
+  auto run = drive.start("aq");
+  ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+
+  EXPECT_EQ(drive.get("KARVO/SAVES"),
+            kit_saves + "OLD\r\nSG0001\r\nG\r\nTOUR30\r\nSG0002\r\nTOURA\r\nTWICE\r\nSG0003\r\nX\r\n");
+  EXPECT_TRUE(shows_in_order(waiting_at(run, "Push a key..."),
+                             {"0002", "Saved game TOURA.SAV is filed under TOUR30:",
+                              "it records Tour, the name TOUR30 had before its header was repaired.", "0003",
+                              "New saved games found!"}));
+  EXPECT_EQ(drive.get("KARVO/MODNAMES"), "Tour\r\nTOUR30\r\nTWICE\r\nA\r\nTWICE\r\nB\r\nOLD\r\nREMOVED\r\n");
+}
+
 // A file whose DOS name nobody chose (a short name for a long host name, or
 // a host name in other letters than capitals) and that the index holds for
 // its world already is a saved game of its own: it comes in under the next

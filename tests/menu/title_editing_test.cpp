@@ -77,6 +77,26 @@ TEST(TitleEditing, FirstTitleIsAppendedAndAChangeRewritesItInPlace) {
   EXPECT_EQ(file_names(drive), files_before);  // no work file left beside desc
 }
 
+// Escape leaves the dialog with the title as it was, a first title or a
+// change, whatever was typed; desc is not touched.
+TEST(TitleEditing, EscapeLeavesTheTitleUnchanged) {
+  for (const std::string desc : {"WELCOME\r\nWelcome to Karvo\r\n", "TOWN\r\nOld\r\n"}) {
+    SCOPED_TRACE(desc);
+    MenuDrive drive;
+    drive.write("WORLDS", "WELCOME\r\nTOWN\r\n");
+    drive.write("DESC", desc);
+    // An empty line first: it asks again, and Escape then leaves.
+    auto run = drive.run("2t\rHalf typed\x1bq");
+    ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+    const auto& menu = run.before_last_key();
+    EXPECT_EQ(menu.page, 0);
+    EXPECT_EQ(row_text(menu, 1), help_line);
+    EXPECT_EQ(row_text(menu, 3), menu_row("TOWN", desc.starts_with("TOWN") ? "Old" : "", 2));
+    EXPECT_EQ(menu_test::highlighted_rows(menu), std::vector<int>{3});
+    EXPECT_EQ(drive.read("DESC"), desc);
+  }
+}
+
 struct RewriteCase {
   const char* name;
   std::string desc_before;

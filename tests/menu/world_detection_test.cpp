@@ -85,6 +85,35 @@ TEST(WorldDetectionTest, NewWorldIsIndexedAndItsHeaderNameRepairedWhenItDiffers)
   }
 }
 
+// The game names a world's high-score file after the name in its header:
+// when the repair renames TOUR to TOUR30, TOUR.HI is copied to TOUR30.HI
+// (a TOUR30.HI already there is kept), with a line saying so. High-score
+// files stay in the ZZT directory, unpacked.
+TEST(WorldDetectionTest, HighScoresFollowTheirWorldThroughTheRepair) {
+  struct Case {
+    const char* what;
+    bool new_scores_there;
+  };
+  for (const Case& c : {Case{"copied", false}, Case{"kept", true}}) {
+    SCOPED_TRACE(c.what);
+    Drive drive;
+    drive.put("ZZT/TOUR30.ZZT", world_file("TOUR"));
+    drive.put("ZZT/tour.hi", "scores of TOUR");
+    drive.put("ZZT/OTHER.HI", "scores of OTHER");
+    if (c.new_scores_there) drive.put("ZZT/TOUR30.HI", "scores of TOUR30");
+    // Debug mode: keys for "New ZZT games found!" and the pause after packing.
+    auto run = drive.start("abq", /*debug=*/true);
+    ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+
+    EXPECT_EQ(drive.get("ZZT/tour.hi"), "scores of TOUR");
+    EXPECT_EQ(drive.get("ZZT/TOUR30.HI"), c.new_scores_there ? "scores of TOUR30" : "scores of TOUR");
+    EXPECT_EQ(drive.files("ZZT"), (std::vector<std::string>{"OTHER.HI", "TOUR30.HI", "ZZT.EXE", "tour.hi"}));
+    EXPECT_EQ(drive.members("WORLD.ZIP"), (std::vector<std::string>{"TOUR30.ZZT", "WELCOME.ZZT"}));
+    EXPECT_EQ(shows(waiting_at(run, "Press a key..."), "Copying the high scores TOUR.HI to TOUR30.HI..."),
+              !c.new_scores_there);
+  }
+}
+
 // Worlds downloaded today carry long host names; they are found under their
 // short names, indexed, repaired and packed like any world.
 TEST(WorldDetectionTest, LongHostNamesAreIndexedUnderTheirShortNames) {

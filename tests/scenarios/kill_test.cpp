@@ -273,14 +273,20 @@ void kill_everywhere(Removal& removal, const std::function<void(bool played)>& a
 // that file holds other bytes than the archive's member of its name (the
 // player played in between and the archive got the newer bytes): the
 // player then moves the file into `aside` and runs the removal once more.
+// With `unlisted` (the killed run had finished with the list) there is
+// nothing left to remove: the rerun says so with status 1.
 void rerun_to_the_end(const Removal& removal, const std::string& archive_name, const std::string& file,
-                      const fs::path& aside) {
+                      const fs::path& aside, bool unlisted = false) {
   const auto here = find_entry(removal.menu(), file);
   const auto archive = find_entry(removal.menu(), archive_name);
   const auto members = archive_members(archive, NameCase::upper);
   const bool other_bytes = !here.empty() && std::count(members.begin(), members.end(), file) == 1 &&
                            test_support::read_file(here) != archive_member(archive, file);
   auto rerun = removal.run();
+  if (unlisted) {
+    EXPECT_EQ(rerun.exit_status, 1) << "a world not in the list was removed: " << rerun.output;
+    return;
+  }
   if (other_bytes) {
     EXPECT_EQ(rerun.exit_status, 1) << "a file of other bytes was taken for the archive's: " << rerun.output;
     fs::create_directories(aside);
@@ -397,7 +403,8 @@ TEST(Kill, WorldRemoverKilledAnywhereLosesNoNewerWorld) {
       }
     }
     const auto aside = removal.root() / "ASIDE";
-    rerun_to_the_end(removal, "WORLD.ZIP", "CASTLE.ZZT", aside);
+    rerun_to_the_end(removal, "WORLD.ZIP", "CASTLE.ZZT", aside,
+                     std::count(listed.begin(), listed.end(), "CASTLE") == 0);
     removal.expect_no_temporary_files();
 
     EXPECT_EQ(crlf_lines(read_entry(removal.menu(), "WORLDS")), (std::vector<std::string>{"CAVES", "FOREST", "WELCOME"}));

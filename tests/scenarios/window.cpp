@@ -92,6 +92,16 @@ bool Window::wait_for_screen(const std::string& text, int timeout_ms) {
   return false;
 }
 
+bool Window::wait_for_output_end(const std::string& text, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string output = test_support::read_file(work_ / "output");
+    if (output.size() >= text.size() && output.compare(output.size() - text.size(), text.size(), text) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 test_support::RunResult Window::finish() {
   if (input_ >= 0) {
     ::close(input_);

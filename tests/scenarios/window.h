@@ -31,6 +31,9 @@ class Window {
   bool wait_for_screen(const std::string& text, int timeout_ms = 30000);
   // The last snapshot as text, for failure messages.
   std::string last_screen() const;
+  // Polls its standard output until it ends with `text`; false after
+  // `timeout_ms`.
+  bool wait_for_output_end(const std::string& text, int timeout_ms = 30000);
 
   // Ends the keyboard input and waits for the end (killed after a minute).
   test_support::RunResult finish();

@@ -5,6 +5,7 @@
 // screen, the list, the archive's bytes and the files of the menu directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "tests/utilities/utility_drive.h"
@@ -33,7 +34,7 @@ const std::string world_list = "TOWN\r\nWELCOME\r\nCITY\r\n";
 
 const Remover removers[] = {
     {"quintel", "QUINTEL.EXE", "12\rYES\rk", "SAVES", saves_index, "CITY\r\nSG0014\r\nCITYSAV\r\n", "SAVES.ZIP",
-     "SG0012.SAV", "MYGAME.SAV", "Your save game file is in the C:\\KARVO directory."},
+     "SG0012.SAV", "MYGAME.SAV", "Your save game file is in the C:\\KARVO directory: C:\\KARVO\\MYGAME.SAV"},
     {"brandove", "BRANDOVE.EXE", "town\rk", "WORLDS", world_list, "WELCOME\r\nCITY\r\n", "WORLD.ZIP", "TOWN.ZZT",
      "TOWN.ZZT", "Your world is in the C:\\KARVO directory"},
 };
@@ -147,6 +148,47 @@ TEST(Removers, AFileAnEarlierRunLeftIsTakenForTheirOwn) {
         EXPECT_EQ(drive.read(remover.member), c.file_bytes);
       }
     }
+  }
+}
+
+// An archive the archiver cannot write (here an immutable one): the delete
+// leaves the member in it, so the list stays as it was, the copy unpacked
+// here goes again (the archive's), and the line says why, status 1.
+TEST(Removers, ADeleteThatFailsRemovesNothing) {
+  for (const auto& remover : removers) {
+    SCOPED_TRACE(remover.name);
+    Drive drive(remover);
+    const std::string archive = drive.read(remover.archive);
+    const auto archive_file = drive.karvo() / remover.archive;
+    if (test_support::run("/usr/bin/chattr", {"+i", archive_file.string()}).exit_status != 0)
+      GTEST_SKIP() << "chattr +i needs root and a file system that keeps the flag";
+    auto run = drive.remove();
+    test_support::run("/usr/bin/chattr", {"-i", archive_file.string()});
+    EXPECT_EQ(run.result.exit_status, 1) << run.result.errors;
+    EXPECT_TRUE(run.shows(std::string(remover.archive) + " cannot be written: Operation not permitted. Nothing was removed."));
+    EXPECT_FALSE(run.shows(remover.closing));
+    drive.expect_unchanged(archive);
+    EXPECT_FALSE(drive.exists(remover.member));
+    EXPECT_FALSE(drive.exists(remover.left_as));
+  }
+}
+
+// The member an archive holds alone: the delete leaves no member, and the
+// removal finishes.
+TEST(Removers, TheOnlyMemberOfAnArchiveIsTakenOut) {
+  for (const auto& remover : removers) {
+    SCOPED_TRACE(remover.name);
+    Drive drive(remover);
+    drive.make_archive(remover.archive, {{remover.member, member_bytes}});
+    auto run = drive.remove();
+    EXPECT_EQ(run.result.exit_status, 0) << run.result.errors;
+    EXPECT_EQ(drive.read(remover.list), remover.list_after);
+    if (drive.exists(remover.archive)) {
+      const auto members = drive.members(remover.archive);
+      EXPECT_EQ(std::count(members.begin(), members.end(), remover.member), 0);
+    }
+    EXPECT_EQ(drive.read(remover.left_as), member_bytes);
+    EXPECT_TRUE(run.shows(remover.closing));
   }
 }
 

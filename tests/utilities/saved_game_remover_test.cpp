@@ -146,7 +146,7 @@ TEST(SavedGameRemover, RemovesTheChosenSavedGameAfterYes) {
     const int press = run.row_of("Press a key...");
     ASSERT_GT(press, unpack);
     EXPECT_EQ(run.attributes(press, 14), cells("0F", 14));  // 15 on 0
-    const int closing = run.row_of("Your save game file is in the C:\\KARVO directory.");
+    const int closing = run.row_of("Your save game file is in the C:\\KARVO directory: C:\\KARVO\\MYGAME.SAV");
     ASSERT_NE(closing, 0);
     EXPECT_EQ(run.attributes(closing, 10), cells("71", 10));  // 1 on 15
     const auto rows = run.rows();

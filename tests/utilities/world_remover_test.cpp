@@ -144,27 +144,31 @@ TEST(WorldRemover, AWorldNameThatIsAPatternIsRefused) {
   EXPECT_FALSE(drive.exists("TOWN.ZZT"));
 }
 
-TEST(WorldRemover, ANameMatchingNoEntryOnlyRewritesTheList) {
-  const char* answers[] = {
-      "TOWN.ZZT",  // the extension is not part of an entry
-      "",          // no empty line in the list
-      "NOWHERE",
+// A name that is no entry removes nothing, and says so, status 1: the
+// list, the archive and an old temp stay as they were.
+TEST(WorldRemover, ANameMatchingNoEntryIsRefused) {
+  struct Case {
+    const char* answer;
+    const char* line;
   };
-  for (const char* answer : answers) {
-    SCOPED_TRACE(answer);
+  const Case cases[] = {
+      {"TOWN.ZZT", "TOWN.ZZT is not in the world list; nothing was removed."},  // no extension in an entry
+      {"", " is not in the world list; nothing was removed."},  // no empty line in the list
+      {"nowhere", "NOWHERE is not in the world list; nothing was removed."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
     Drive drive;
-    auto run = drive.brandove(std::string(answer) + "\r");
-    EXPECT_EQ(run.result.exit_status, 0) << run.result.errors;
+    drive.write("TEMP", "an older temp");
+    auto run = drive.brandove(std::string(c.answer) + "\r");
+    EXPECT_EQ(run.result.exit_status, 1) << run.result.errors;
+    EXPECT_TRUE(run.shows(c.line));
     EXPECT_EQ(drive.read("WORLDS"), worlds);
-    EXPECT_EQ(drive.read("TEMP"), worlds);
+    EXPECT_EQ(drive.read("TEMP"), "an older temp");
     EXPECT_EQ(drive.members("WORLD.ZIP"), all_members);
     EXPECT_FALSE(run.shows("pkunzip"));
-    EXPECT_FALSE(run.shows("Your world is in"));
-    EXPECT_TRUE(run.shows("file(s) copied"));
-    // Nothing removed: the shell's message comes in 0 on 7.
-    const int copied = run.row_of("        1 file(s) copied");
-    ASSERT_NE(copied, 0);
-    EXPECT_EQ(run.attributes(copied, 24), cells("70", 24));
+    EXPECT_FALSE(run.shows("file(s) copied"));
+    EXPECT_EQ(run.attributes(run.row_of(c.line), 24), cells("07", 24));  // 7 on 0, as DOS leaves it
   }
 }
 

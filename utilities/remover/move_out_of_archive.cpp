@@ -46,6 +46,32 @@ std::optional<std::string> archived_member(platform::Screen& screen, platform::F
   return archived.names.front();
 }
 
+// Runs the archiver's delete. The archive, read again, says whether it took
+// the member out, whatever the archiver's status. When it did not, the
+// copy that this run unpacked goes again (the archive still holds those
+// bytes) and the program ends saying why, before the caller changes its
+// list.
+void delete_member(platform::Console& console, platform::FileSystem& fs, const std::string& archive,
+                   const std::string& member, const std::string& remove, bool unpacked_here) {
+  auto& screen = console.screen();
+  platform::run_shell_command(console, fs, remove);
+  // An archive left without members may be gone: it holds the member no more.
+  if (!fs.exists(archive)) return;
+  const ArchivedMembers left = members_named(fs, archive, member);
+  if (!left.why_unreadable.empty()) {
+    // Whatever became of the archive, the copy here may be the only one.
+    refuse(screen, {archive + " cannot be read after deleting " + member + ": " + left.why_unreadable + ".",
+                    "The copy of " + member + " here stays; repair the archive, then run this program again."});
+  }
+  if (left.names.empty()) return;
+  if (unpacked_here) fs.remove(member);
+  const platform::HostResult writable = fs.can_be_rewritten(archive);
+  refuse_in_one_line(screen, archive + " cannot be written: " +
+                                 (writable ? "the archiver could not delete " + member + " from it"
+                                           : writable.error().message()) +
+                                 ". Nothing was removed.");
+}
+
 // A file of the member's name is here already. It is what an earlier run
 // of this removal, cut off, left: while the archive holds the member, when
 // it holds the member's bytes; once the archive no longer holds it (the
@@ -61,7 +87,7 @@ void finish_earlier_run(platform::Console& console, platform::FileSystem& fs, co
     show(screen, member + " is already here and " + archive + " no longer holds it: an earlier run took it out.");
   } else if (file_holds_member(fs, archive, *stored, member)) {
     show(screen, member + " is already here with the archive's bytes: an earlier run unpacked it.");
-    platform::run_shell_command(console, fs, remove);
+    delete_member(console, fs, archive, member, remove, false);
   } else {
     refuse(screen, {member + " is already here; the archive's copy would not replace it.",
                     "Move or rename that file, then run this program again."});
@@ -104,7 +130,7 @@ MoveOut move_out_of_archive(platform::Console& console, platform::FileSystem& fs
     // The member is deleted from the archive only once the unpacking has
     // put its bytes here.
     if (!fs.exists(member)) refuse(screen, {member + " could not be unpacked, so the archive keeps it."});
-    platform::run_shell_command(console, fs, remove);
+    delete_member(console, fs, archive, member, remove, true);
   }
   press_a_key(console);
   return MoveOut::done;

@@ -14,4 +14,10 @@ void refuse(platform::Screen& screen, std::initializer_list<std::string> lines) 
   throw common::Refusal();
 }
 
+void refuse_in_one_line(platform::Screen& screen, const std::string& line) {
+  screen.set_colors(common::dos_colours);
+  show(screen, line);
+  throw common::Refusal();
+}
+
 }  // namespace remover

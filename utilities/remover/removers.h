@@ -22,8 +22,10 @@ namespace remover {
 // removal left (the member's bytes, or any file once the archive no longer
 // holds the member) is taken as unpacked; any other refuses, as do a
 // member name the archive holds more than once, a pattern, an archive that
-// cannot be read and a member that could not be unpacked. With no archive
-// at all there is nothing to take out.
+// cannot be read, a member that could not be unpacked and a delete that
+// left the member in the archive (then the copy unpacked here goes again,
+// and the line says why the archive could not be written). With no
+// archive at all there is nothing to take out.
 enum class MoveOut { done, archive_missing };
 MoveOut move_out_of_archive(platform::Console& console, platform::FileSystem& fs,
                             std::string_view archiver_directory, std::string_view archive_and_member);
@@ -31,6 +33,8 @@ MoveOut move_out_of_archive(platform::Console& console, platform::FileSystem& fs
 // Ends the program before anything changes: `lines` (why, and what to do)
 // and "Nothing was removed." in 7 on 0, then a common::Refusal (exit 1).
 [[noreturn]] void refuse(platform::Screen& screen, std::initializer_list<std::string> lines);
+// The same with one line that says itself that nothing was removed.
+[[noreturn]] void refuse_in_one_line(platform::Screen& screen, const std::string& line);
 
 // The start both utilities share: the screen cleared in 1 on 15, the
 // "Loading..." title bar, the first three items of karvo.cfg read, then the

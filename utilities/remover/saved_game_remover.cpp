@@ -95,8 +95,12 @@ void remove_by_id(platform::Console& console, platform::FileSystem& fs,
       // An earlier run cut off after its rename left no file of the id.
       if (fs.exists(id + ".sav")) platform::run_shell_command(console, fs, rename);
       if (moved == MoveOut::done) {
+        // The file under the name it has now: the rename fails when a file
+        // of the savegame name is here already.
+        const std::string file = platform::to_upper(fs.exists(id + ".sav") ? id : record.savegame) + ".SAV";
         for (int i = 0; i < 4; ++i) screen.new_line();
-        show(screen, "Your save game file is in the " + config.menu_directory + " directory.");
+        show(screen, "Your save game file is in the " + config.menu_directory + " directory: " +
+                         config.menu_directory_slash + file);
       }
       removed = true;
     } else {

@@ -1,13 +1,14 @@
 // brandove: takes one world, named by its file's base name, out of the
 // world archive and the world list.
 #include <string>
+#include <vector>
 
+#include "common/collection.h"
 #include "common/commands.h"
 #include "common/config.h"
 #include "common/error_reports.h"
 #include "common/menu_files.h"
 #include "common/question.h"
-#include "common/readers.h"
 #include "common/title_bar.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
@@ -29,11 +30,15 @@ void remove_world(platform::Console& console, platform::FileSystem& fs) {
   }
 
   const common::Place place("remove_world");
-  platform::TextInput in(fs, common::menu_file::worlds);
+  const std::vector<std::string> entries = common::read_world_list(fs);
+  bool listed = false;
+  for (const std::string& entry : entries) listed = listed || platform::to_upper(entry) == wanted;
+  // A name that is no entry removes nothing, and says so.
+  if (!listed) refuse_in_one_line(screen, wanted + " is not in the world list; nothing was removed.");
+
   platform::TextOutput temp(fs, common::menu_file::temp, platform::TextOutput::Mode::replace);
   bool moved_out = false;
-  do {
-    const std::string entry = common::read_item(in);
+  for (const std::string& entry : entries) {
     if (platform::to_upper(entry) == wanted) {
       // Every matching entry leaves the list, but the world is moved out
       // once: a second move would find the first one's file here and stop.
@@ -51,8 +56,7 @@ void remove_world(platform::Console& console, platform::FileSystem& fs) {
     } else {
       temp.write_line(entry);
     }
-  } while (!in.at_end());
-  in.close();
+  }
   temp.close();
   platform::run_shell_command(console, fs, common::copy(common::menu_file::temp, common::menu_file::worlds));
 }
