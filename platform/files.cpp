@@ -1,15 +1,12 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -267,30 +264,6 @@ void ReplacingTextOutput::commit() {
   if (const HostResult committed = impl_->replacement.commit(); !committed)
     throw RunTimeError(write_error_code(committed.error().value()), impl_->dos_path);
   impl_->committed = true;
-}
-
-bool work_in_folder(const std::filesystem::path& folder) {
-  // Once per folder and process: a second call finds this process there.
-  static std::mutex mutex;
-  static std::set<fs::path> registered;
-  {
-    std::lock_guard lock(mutex);
-    if (!registered.insert(folder).second) return false;
-  }
-  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) return false;
-  // Alone when the lock can be had exclusively; then it is turned into the
-  // shared one that every worker holds.
-  const bool alone = ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
-  int locked;
-  do {
-    locked = ::flock(fd.get(), LOCK_SH);
-  } while (locked != 0 && errno == EINTR);
-  if (locked != 0) return false;
-  // The descriptor stays open, and the lock held, until the process ends
-  // (a kill ends it too).
-  fd.release();
-  return alone;
 }
 
 HostResult make_durable(const std::filesystem::path& host_file) {

@@ -300,7 +300,7 @@ TEST_F(InstalledKarvo, DebianPackageHoldsTheInstalledFiles) {
       test_support::run("/usr/bin/dpkg-deb", {"-f", deb.string(), "Package", "Depends", "Recommends", "Maintainer"})
           .output;
   EXPECT_NE(fields.find("Package: karvo"), std::string::npos) << fields;
-  EXPECT_NE(fields.find("libzip"), std::string::npos) << fields;
+  EXPECT_EQ(fields.find("libzip"), std::string::npos) << fields;  // the archiver links no libzip
   EXPECT_NE(fields.find("Recommends: dosbox"), std::string::npos) << fields;
   // Debian's form, a name and the address in angle brackets: the contact
   // the menu's error report gives.
