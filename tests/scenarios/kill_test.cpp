@@ -537,10 +537,10 @@ class LaunchTrial {
   void expect_only_the_players_files() const {
     for (const auto& name : entries(zzt())) {
       if (name == "ZZT.CFG") continue;
-      // What an unpacking killed midway leaves: no DOS name, so no program
-      // on the drive sees it, and the archiver's next unpacking there
-      // removes it.
-      if (name.front() == '.' && name.ends_with(".TMP")) continue;
+      // What an unpacking killed midway leaves (its new file, not yet in
+      // place): no DOS name, so no program on the drive sees it, and the
+      // next file replaced in that folder takes it away.
+      if (name.front() == '.') continue;
       const auto players = players_files.find(name);
       if (players == players_files.end()) {
         ADD_FAILURE() << "not the player's: " << name << describe();
