@@ -111,7 +111,9 @@ int write_error_code(int host_errno) {
 struct TextInput::Impl {
   UniqueFd fd;
   std::string dos_path;
-  std::unique_ptr<unsigned char[]> buffer = std::make_unique<unsigned char[]>(buffer_size);
+  // Not zeroed: read() fills what is used, and each file opened would
+  // otherwise clear 64 KB first.
+  std::unique_ptr<unsigned char[]> buffer{new unsigned char[buffer_size]};
   bool ended = false;  // physical end or Ctrl-Z seen
 
   // The number of bytes now in the buffer; 0 at the end.
