@@ -588,7 +588,7 @@ int add_to_collection(SetUpDrive& drive, const std::vector<std::string>& files, 
   try {
     names = read_taken_names(drive);
   } catch (const Refusal& refusal) {
-    errors << "karvo: " << refusal.what() << "; nothing was added.\n";
+    report(errors, refusal.what() + std::string("; nothing was added."));
     return 1;
   }
   CollectionBytes collection(drive);
@@ -601,7 +601,7 @@ int add_to_collection(SetUpDrive& drive, const std::vector<std::string>& files, 
       outcome = add_file(drive, argument, names, collection, left_out);
     } catch (const Refusal& refusal) {
       // A ZIP file comes in whole or not at all.
-      errors << "karvo: " << refusal.what() << (is_zip(argument) ? "; nothing of it was added.\n" : "; not added.\n");
+      report(errors, refusal.what() + std::string(is_zip(argument) ? "; nothing of it was added." : "; not added."));
       all_added = false;
       continue;
     }
@@ -614,7 +614,7 @@ int add_to_collection(SetUpDrive& drive, const std::vector<std::string>& files, 
     }
     if (outcome.added.empty()) {
       // Nothing of it came in: each of its files is in the collection already.
-      for (const std::string& line : outcome.already) errors << "karvo: " << line << "\n";
+      for (const std::string& line : outcome.already) report(errors, line);
       all_added = false;
     } else {
       for (const std::string& line : outcome.already) out << line << "\n";

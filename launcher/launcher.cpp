@@ -38,7 +38,7 @@ constexpr std::string_view name_a_drive =
     "Name the folder that is your C: drive (a new or empty folder becomes one): karvo DRIVE";
 
 int refuse(const std::string& message) {
-  std::cerr << "karvo: " << message << "\n";
+  report(std::cerr, message);
   return 1;
 }
 

@@ -9,9 +9,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 
 #include "platform/cp437.h"
+#include "platform/fd_io.h"
+#include "platform/host_file.h"
 #include "platform/host_result.h"
 #include "platform/host_changes.h"
 #include "platform/path_walk.h"
@@ -25,18 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// Writes all of `text` to `fd`.
-HostResult write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return HostResult::from_errno();
-    if (n == 0) return HostResult::failure(EIO);  // no progress: never wait on it
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
 
 // Renames without ever replacing an entry that appeared in the meantime.
 void rename_without_replacing(const fs::path& source, const fs::path& destination, const std::string& target_shown,
@@ -72,21 +61,6 @@ Walk existing_walk(const fs::path& root, const DosPath& p, ShortNameCache& cache
 }
 
 }  // namespace
-
-char to_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string to_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = to_upper(c);
-  return out;
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (to_upper(a[i]) != to_upper(b[i])) return false;
-  return true;
-}
 
 std::string DosPath::to_string() const {
   std::string out(1, drive);
@@ -223,7 +197,7 @@ fs::path FileSystem::existing_entry(const DosPath& p, std::string_view shown) co
 fs::path FileSystem::resolve_for_create(std::string_view dos_path) const {
   DosPath p = parse(dos_path);
   const fs::path& root = drives_.at(p.drive);
-  ParentFolder folder = parent_folder(root, std::move(p), short_names_, dos_path, &folders_);
+  ParentFolder folder = parent_folder(root, std::move(p.components), short_names_, dos_path, &folders_);
   if (auto existing = find_entry(folder.host, folder.name, short_names_)) {
     refuse_if_outside(root, folder.host / *existing);
     return folder.host / *existing;
@@ -266,7 +240,8 @@ void FileSystem::rename(std::string_view from, std::string_view to) {
   DosPath target = parse(to);
   const std::string both = std::string(from) + " -> " + std::string(to);
   if (target.drive != source_path.drive) throw RunTimeError(error_code::rename_across_disks, both);
-  ParentFolder folder = parent_folder(drives_.at(target.drive), std::move(target), short_names_, to, &folders_);
+  ParentFolder folder =
+      parent_folder(drives_.at(target.drive), std::move(target.components), short_names_, to, &folders_);
   if (find_entry(folder.host, folder.name, short_names_))
     throw RunTimeError(error_code::file_already_exists, std::string(to));
   if (!is_valid_dos_name(folder.name)) throw RunTimeError(error_code::bad_file_name, std::string(to));
@@ -421,7 +396,7 @@ void FileSystem::write_state(const fs::path& file) const {
   const std::string shown = "DOS state " + file.string();
   UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!fd) throw RunTimeError(error_code_from_errno(errno), shown);
-  HostResult written = write_all(fd.get(), text);
+  HostResult written = fd_io::write_all(fd.get(), text);
   if (HostResult closed = fd.close(); written && !closed) written = closed;
   if (written) return;
   // Half a state would send the parent to a directory the child never
@@ -433,9 +408,12 @@ void FileSystem::write_state(const fs::path& file) const {
 }
 
 void FileSystem::read_state(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
+  std::string text;
+  (void)read_host_file(file, text);  // a state that cannot be read names no directory
+  for (std::string_view rest = text; !rest.empty();) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    const std::string line(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
     if (line.rfind("current=", 0) == 0 && line.size() > 8) {
       char d = to_upper(line[8]);
       if (drives_.count(d)) current_drive_ = d;

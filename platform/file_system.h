@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/dos_names.h"
+#include "platform/folder_cache.h"
 #include "platform/host_result.h"
 
 namespace platform {
@@ -46,34 +47,6 @@ struct EntryFacts {
 struct DirectoryListing {
   std::vector<DirectoryEntry> entries;   // in alphabetical order of the DOS names
   std::vector<std::string> skipped;      // host names another entry's DOS name hides
-};
-
-// DOS's upper case of a name or a text: a-z become A-Z, every other byte
-// stays (the file system's rule for names, and the programs' rule for texts).
-std::string to_upper(std::string_view text);
-char to_upper(char c);
-// Equality of two names or texts under that upper case.
-bool equals_ignoring_case(std::string_view a, std::string_view b);
-
-// Short names handed out, per host folder: folder -> host name -> DOS name.
-using ShortNameCache = std::map<std::string, std::map<std::string, std::string>>;
-
-// Folders that walks have found, so that the walk to a file of a known
-// folder looks at the file alone: by drive folder and DOS names in
-// capitals. Only folders reached without a link are kept (a link is
-// checked at every walk), and all of them are forgotten when the host's
-// folders may have changed (a child program ran, an entry was renamed, the
-// program waited for a key: see host_changes.h), or when a name is not
-// found in a folder that is no longer the one found.
-struct FolderCache {
-  struct Folder {
-    std::string host;                    // its host path
-    std::vector<std::string> names;      // host names of its components
-    std::vector<std::string> dos_names;  // their DOS names
-    std::uint64_t device = 0, inode = 0;  // which folder it was
-  };
-  std::uint64_t changes = 0;  // host_changes() when filled
-  std::map<std::string, Folder, std::less<>> folders;
 };
 
 class FileSystem {

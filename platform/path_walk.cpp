@@ -253,12 +253,12 @@ Walk walk_to_folder(const fs::path& root, const std::vector<std::string>& compon
   return w;
 }
 
-ParentFolder parent_folder(const fs::path& root, DosPath path, ShortNameCache& cache, std::string_view shown,
-                           FolderCache* folders) {
-  if (path.components.empty()) throw RunTimeError(error_code::bad_file_name, std::string(shown));
-  std::string name = std::move(path.components.back());
-  path.components.pop_back();
-  return {walk_to_folder(root, path.components, cache, shown, folders).host, std::move(name)};
+ParentFolder parent_folder(const fs::path& root, std::vector<std::string> components, ShortNameCache& cache,
+                           std::string_view shown, FolderCache* folders) {
+  if (components.empty()) throw RunTimeError(error_code::bad_file_name, std::string(shown));
+  std::string name = std::move(components.back());
+  components.pop_back();
+  return {walk_to_folder(root, components, cache, shown, folders).host, std::move(name)};
 }
 
 fs::path normalised_folder(const fs::path& folder) {

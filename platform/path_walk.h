@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/dos_names.h"
-#include "platform/file_system.h"
+#include "platform/folder_cache.h"
 
 namespace platform {
 
@@ -65,15 +65,15 @@ Walk walk(const std::filesystem::path& root, const std::vector<std::string>& com
 Walk walk_to_folder(const std::filesystem::path& root, const std::vector<std::string>& components,
                     ShortNameCache& cache, std::string_view shown, FolderCache* folders = nullptr);
 
-// The existing host folder that holds the entry a path names, and the
-// entry's name as given. `shown` is the path for errors: 64 for the root
-// (it names no entry), 76 when the folder does not exist.
+// The existing host folder that holds the entry a path's `components`
+// name, and the entry's name as given. `shown` is the path for errors: 64
+// for the root (it names no entry), 76 when the folder does not exist.
 struct ParentFolder {
   std::filesystem::path host;
   std::string name;
 };
-ParentFolder parent_folder(const std::filesystem::path& root, DosPath path, ShortNameCache& cache,
-                           std::string_view shown, FolderCache* folders = nullptr);
+ParentFolder parent_folder(const std::filesystem::path& root, std::vector<std::string> components,
+                           ShortNameCache& cache, std::string_view shown, FolderCache* folders = nullptr);
 
 // A drive's folder as the walk compares it: links resolved, no trailing
 // slash.

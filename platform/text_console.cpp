@@ -27,7 +27,7 @@ bool g_skip_line_feed = false;
 constexpr int escape_timeout_ms = 100;
 
 // A closed output loses the text, as DOS would.
-void write_all(int fd, std::string_view bytes) { fd_io::write_all(fd, bytes); }
+void write_all(int fd, std::string_view bytes) { (void)fd_io::write_all(fd, bytes); }
 
 // For a terminal, CP437 characters become UTF-8; the control bytes keep
 // their meaning (line ends, tabs, the shell's clear-screen sequence).

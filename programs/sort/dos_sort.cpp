@@ -37,22 +37,6 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 unsigned char collation_key(unsigned char byte) { return table[byte]; }
 
-std::vector<std::string> split_lines(std::string_view input) {
-  auto end = input.find('\x1a');
-  if (end != std::string_view::npos) input = input.substr(0, end);
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < input.size()) {
-    auto newline = input.find('\n', start);
-    if (newline == std::string_view::npos) newline = input.size();
-    auto line = input.substr(start, newline - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.emplace_back(line);
-    start = newline + 1;
-  }
-  return lines;
-}
-
 Options parse_options(std::string_view tail) {
   Options options;
   for (const std::string& word : platform::split_words(tail, platform::WordBreaks::blanks)) {
@@ -90,17 +74,16 @@ std::uint64_t key_head(const unsigned char* key, std::size_t length) {
 }  // namespace
 
 std::string sort_text(std::string_view input, const Options& options) {
-  if (const auto end = input.find('\x1a'); end != std::string_view::npos) input = input.substr(0, end);
+  const std::vector<std::string_view> text_lines = platform::dos_text_lines(input);
   // Every line's key, folded through the collating table, in one buffer:
   // comparing two lines is then comparing bytes.
   std::string folded(input.size(), '\0');
   std::vector<SortLine> lines;
+  lines.reserve(text_lines.size());
   std::size_t output_size = 0;
-  for (std::size_t start = 0; start < input.size();) {
-    std::size_t newline = input.find('\n', start);
-    if (newline == std::string_view::npos) newline = input.size();
-    std::size_t length = newline - start;
-    if (length > 0 && input[start + length - 1] == '\r') --length;
+  for (const std::string_view text : text_lines) {
+    const auto start = static_cast<std::size_t>(text.data() - input.data());
+    const std::size_t length = text.size();
     SortLine line{0, start, length, start, 0};
     if (length >= options.column) {  // shorter lines sort as empty
       line.key_start = start + options.column - 1;
@@ -111,7 +94,6 @@ std::string sort_text(std::string_view input, const Options& options) {
     line.head = key_head(reinterpret_cast<const unsigned char*>(folded.data()) + line.key_start, line.key_length);
     lines.push_back(line);
     output_size += length + 2;
-    start = newline + 1;
   }
   // Bytes compare as unsigned, a key that begins another comes first, and
   // equal keys keep their input order (in reverse order too), as DOS SORT's.
