@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/fd_io.h"
+#include "platform/host_changes.h"
 #include "platform/screen_state.h"
 #include "platform/unique_fd.h"
 
@@ -62,6 +63,8 @@ void Console::refresh() {
 }
 
 Key Console::next_key() {
+  // While the program waits for a key, anything may change the folders.
+  note_host_change();
   for (;;) {
     if (auto key = decoder_.take_ready()) return *key;
     const int byte = decoder_.pending() ? backend_->read_byte_within(escape_timeout_ms) : backend_->read_byte();

@@ -23,9 +23,8 @@ namespace platform {
 
 namespace {
 
-// The file of the directory that the lock is on. Not the directory itself:
-// the archiver's own lock on the folder of its archive (work_in_folder)
-// is on that, and this one would keep it waiting.
+// The file of the directory that the lock is on, not the directory itself,
+// which other programs may lock for their own ends.
 constexpr const char* hold_file_name = "INUSE";
 
 // The environment entries through which a child finds its cycle's lock

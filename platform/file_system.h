@@ -58,6 +58,24 @@ bool equals_ignoring_case(std::string_view a, std::string_view b);
 // Short names handed out, per host folder: folder -> host name -> DOS name.
 using ShortNameCache = std::map<std::string, std::map<std::string, std::string>>;
 
+// Folders that walks have found, so that the walk to a file of a known
+// folder looks at the file alone: by drive folder and DOS names in
+// capitals. Only folders reached without a link are kept (a link is
+// checked at every walk), and all of them are forgotten when the host's
+// folders may have changed (a child program ran, an entry was renamed, the
+// program waited for a key: see host_changes.h), or when a name is not
+// found in a folder that is no longer the one found.
+struct FolderCache {
+  struct Folder {
+    std::string host;                    // its host path
+    std::vector<std::string> names;      // host names of its components
+    std::vector<std::string> dos_names;  // their DOS names
+    std::uint64_t device = 0, inode = 0;  // which folder it was
+  };
+  std::uint64_t changes = 0;  // host_changes() when filled
+  std::map<std::string, Folder, std::less<>> folders;
+};
+
 class FileSystem {
  public:
   // Drives from KARVO_DRIVE_<LETTER> (C: is "/" when none is set), the
@@ -101,6 +119,7 @@ class FileSystem {
 
   bool exists(std::string_view dos_path) const;        // file or directory
   bool is_directory(std::string_view dos_path) const;
+  bool is_file(std::string_view dos_path) const;       // exists, and is no directory
 
   // Rename within a directory or across directories of one drive: 53 when
   // the source is missing, 58 when the target exists, 64 for a bad new name.
@@ -183,6 +202,7 @@ class FileSystem {
   // name for the life of the file system, as in one DOS program (see
   // dos_names_of). Looking a name up fills it in, hence mutable.
   mutable ShortNameCache short_names_;
+  mutable FolderCache folders_;
 };
 
 // The process's own DOS state, made from the environment on first use.

@@ -1,15 +1,12 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -114,7 +111,9 @@ int write_error_code(int host_errno) {
 struct TextInput::Impl {
   UniqueFd fd;
   std::string dos_path;
-  std::unique_ptr<unsigned char[]> buffer = std::make_unique<unsigned char[]>(buffer_size);
+  // Not zeroed: read() fills what is used, and each file opened would
+  // otherwise clear 64 KB first.
+  std::unique_ptr<unsigned char[]> buffer{new unsigned char[buffer_size]};
   bool ended = false;  // physical end or Ctrl-Z seen
 
   // The number of bytes now in the buffer; 0 at the end.
@@ -267,30 +266,6 @@ void ReplacingTextOutput::commit() {
   if (const HostResult committed = impl_->replacement.commit(); !committed)
     throw RunTimeError(write_error_code(committed.error().value()), impl_->dos_path);
   impl_->committed = true;
-}
-
-bool work_in_folder(const std::filesystem::path& folder) {
-  // Once per folder and process: a second call finds this process there.
-  static std::mutex mutex;
-  static std::set<fs::path> registered;
-  {
-    std::lock_guard lock(mutex);
-    if (!registered.insert(folder).second) return false;
-  }
-  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) return false;
-  // Alone when the lock can be had exclusively; then it is turned into the
-  // shared one that every worker holds.
-  const bool alone = ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
-  int locked;
-  do {
-    locked = ::flock(fd.get(), LOCK_SH);
-  } while (locked != 0 && errno == EINTR);
-  if (locked != 0) return false;
-  // The descriptor stays open, and the lock held, until the process ends
-  // (a kill ends it too).
-  fd.release();
-  return alone;
 }
 
 HostResult make_durable(const std::filesystem::path& host_file) {

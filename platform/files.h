@@ -134,15 +134,6 @@ class StreamFile {
   std::unique_ptr<Impl> impl_;
 };
 
-// Registers this process, until it ends, as one of the programs of a kind
-// at work in the host folder `folder` (a shared lock on the folder). True
-// when no other process was registered there: temporary files that
-// programs of the kind left in the folder are then stale (their makers were
-// killed) and can be removed. False when another one is at work there,
-// when this process registered there already, or when the folder cannot be
-// locked.
-bool work_in_folder(const std::filesystem::path& folder);
-
 // Puts a finished host file and its directory entry on disk (fsync of the
 // file and of its folder), so that a power cut right afterwards cannot lose
 // it.

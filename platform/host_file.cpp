@@ -110,6 +110,11 @@ void remove_stale_replacements(const std::filesystem::path& folder) {
 
 bool is_replacement_file(std::string_view name) { return replacement_maker(name) > 0; }
 
+std::string new_replacement_name(const std::filesystem::path& folder) {
+  remove_stale_replacements(folder);
+  return replacement_name();
+}
+
 HostResult rename_as_new(const std::filesystem::path& from, const std::filesystem::path& to) {
   return rename_without_replacing(from, to) ? HostResult() : HostResult::from_errno();
 }

@@ -3,8 +3,8 @@
 // rewrites a large file of its own (the archiver): reads come from a block
 // kept in memory and writes leave in large pieces, so that small reads,
 // seeks and writes cost no system call each. Failures are HostResults;
-// error() keeps the errno of the last one too, as libzip's source protocol
-// takes it (the archiver's), and for read(), which returns a count.
+// error() keeps the errno of the last one too, for the calls that return a
+// bool or a count.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -30,8 +30,7 @@ class HostFileReader {
   void close();
   bool is_open() const { return static_cast<bool>(fd_); }
   // Size and modification time (seconds since 1970) of the open file;
-  // false with error() on a failure. (A bool still: the archiver's libzip
-  // source keeps it as one, and is its only caller.)
+  // false with error() on a failure.
   bool size_and_time(std::uint64_t& size, std::int64_t& mtime);
   // Reads up to `length` bytes at `offset`: fewer only at the end of the
   // file; -1 on a failure (see error()).
@@ -107,6 +106,12 @@ HostResult replace_file(const std::filesystem::path& target, std::string_view by
 // `target` made with `bytes`, as commit_as_new(): EEXIST when it exists by
 // then.
 HostResult create_file(const std::filesystem::path& target, std::string_view bytes);
+
+// A name for a new file in `folder` that takes another's place once it is
+// complete, made by other means than HostFileReplacement (a member being
+// unpacked): the replacement's own (".karvo-PID-N.new"), and the same
+// removal of the files of dead makers in the folder first.
+std::string new_replacement_name(const std::filesystem::path& folder);
 
 // `target` made with `bytes` straight under its own name (O_EXCL: EEXIST
 // when it exists), flushed to disk before it is closed; a failure removes

@@ -1,101 +1,27 @@
 #include "platform/zip_reader.h"
 
 #include <fcntl.h>
-#include <setjmp.h>
-#include <signal.h>
+#include <libdeflate.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
-#include <zzip/mmapped.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <system_error>
 
+#include "platform/bus_guard.h"
 #include "platform/unique_fd.h"
+#include "platform/zip_directory.h"
+#include "platform/zip_format.h"
+#include "platform/zip_undo.h"
 
 namespace platform {
 
-// ---------------------------------------------------------------------------
-// Bus errors. A mapped file that another process cuts short makes every
-// access past its new end a SIGBUS. Each access to the map runs through
-// without_bus_error(), which turns a SIGBUS at an address inside the map
-// into a false return. The code run there only reads the map and writes
-// plain memory (no object with a destructor is left half made when the
-// jump skips it), and the signal is synchronous, so no lock is held.
+using namespace zip_format;
+
 namespace {
-
-struct BusGuard {
-  sigjmp_buf jump;
-  const char* begin;
-  const char* end;
-};
-
-thread_local BusGuard* active_guard = nullptr;
-struct sigaction earlier_bus_action;
-
-void on_bus_error(int signal, siginfo_t* info, void*) {
-  BusGuard* guard = active_guard;
-  const char* at = static_cast<const char*>(info->si_addr);
-  if (guard && info->si_code > 0 && at >= guard->begin && at < guard->end) siglongjmp(guard->jump, 1);
-  // Not an access to a map being read: whatever handled SIGBUS before
-  // handles it. A fault repeats once this returns and meets that handler;
-  // a signal that was sent is sent again.
-  sigaction(SIGBUS, &earlier_bus_action, nullptr);
-  if (info->si_code <= 0) raise(signal);
-}
-
-void install_bus_handler() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    struct sigaction action {};
-    action.sa_sigaction = on_bus_error;
-    action.sa_flags = SA_SIGINFO | SA_NODEFER;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGBUS, &action, &earlier_bus_action);
-  });
-}
-
-// Runs `work(context)`; false when it touched the map past the file's end.
-__attribute__((noinline)) bool without_bus_error(const char* begin, const char* end, void (*work)(void*),
-                                                 void* context) {
-  BusGuard guard;
-  guard.begin = begin;
-  guard.end = end;
-  BusGuard* const outer = active_guard;
-  if (sigsetjmp(guard.jump, 0) != 0) {  // SA_NODEFER: the jump needs no mask restored
-    active_guard = outer;
-    return false;
-  }
-  active_guard = &guard;
-  work(context);
-  active_guard = outer;
-  return true;
-}
-
-template <typename Work>
-bool guarded(const char* begin, const char* end, Work& work) {
-  return without_bus_error(begin, end, [](void* w) { (*static_cast<Work*>(w))(); }, &work);
-}
-
-// Little-endian fields.
-std::uint16_t u16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t u32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::uint64_t u64(const unsigned char* p) { return u32(p) | (static_cast<std::uint64_t>(u32(p + 4)) << 32); }
-bool signature(const unsigned char* p, char a, char b) { return p[0] == 'P' && p[1] == 'K' && p[2] == a && p[3] == b; }
-
-constexpr std::size_t end_record_size = 22;
-constexpr std::size_t zip64_locator_size = 20;
-constexpr std::size_t zip64_end_record_size = 56;
-constexpr std::size_t central_entry_size = 46;
-constexpr std::size_t local_header_size = 30;
-constexpr std::uint64_t four_gigabytes = std::uint64_t{1} << 32;
 
 [[noreturn]] void damaged(const std::string& what) { throw ZipError(what); }
 
@@ -108,72 +34,9 @@ bool same_name(std::string_view a, std::string_view b) {
   return true;
 }
 
-// What the directory says of one member; its name stays in the archive.
-struct Entry {
-  const unsigned char* name;
-  std::uint16_t name_length;
-  std::uint16_t method;
-  std::uint16_t flags;
-  std::uint16_t dos_time;
-  std::uint16_t dos_date;
-  std::uint16_t made_by;
-  std::uint32_t crc;
-  std::uint32_t attributes;
-  std::uint64_t size;
-  std::uint64_t compressed_size;
-  std::uint64_t local_header;
+struct FreeDecompressor {
+  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
 };
-
-// Reads the central entry at `p`, whose fixed part and names are known to
-// lie inside the directory. Returns what is wrong with it, or nullptr.
-const char* parse_entry(const unsigned char* p, Entry& e) {
-  e.made_by = u16(p + 4);
-  e.flags = u16(p + 8);
-  e.method = u16(p + 10);
-  e.dos_time = u16(p + 12);
-  e.dos_date = u16(p + 14);
-  e.crc = u32(p + 16);
-  e.compressed_size = u32(p + 20);
-  e.size = u32(p + 24);
-  e.name_length = u16(p + 28);
-  e.name = p + central_entry_size;
-  const std::uint16_t extra_length = u16(p + 30);
-  std::uint32_t disk = u16(p + 34);
-  e.attributes = u32(p + 38);
-  e.local_header = u32(p + 42);
-  // ZIP64: the fields that do not fit in 32 bits come from the extra field,
-  // in this order, each only when its 32-bit field is all ones.
-  const bool wide_size = e.size == 0xFFFFFFFF, wide_compressed = e.compressed_size == 0xFFFFFFFF,
-             wide_offset = e.local_header == 0xFFFFFFFF, wide_disk = disk == 0xFFFF;
-  if (!(wide_size || wide_compressed || wide_offset || wide_disk)) return disk != 0 ? "the archive spans several disks" : nullptr;
-  const unsigned char* extra = e.name + e.name_length;
-  const unsigned char* const extra_end = extra + extra_length;
-  while (extra_end - extra >= 4) {
-    const std::uint16_t id = u16(extra), field_length = u16(extra + 2);
-    const unsigned char* q = extra + 4;
-    if (field_length > extra_end - q) break;
-    const unsigned char* const q_end = q + field_length;
-    if (id != 0x0001) {
-      extra = q_end;
-      continue;
-    }
-    auto take = [&](std::uint64_t& value) {
-      if (q_end - q < 8) return false;
-      value = u64(q);
-      q += 8;
-      return true;
-    };
-    if ((wide_size && !take(e.size)) || (wide_compressed && !take(e.compressed_size)) ||
-        (wide_offset && !take(e.local_header)))
-      break;
-    if (wide_disk) {
-      if (q_end - q < 4) break;
-      disk = u32(q);
-    }
-    return disk != 0 ? "the archive spans several disks" : nullptr;
-  }
-  return "the central directory is damaged (a member lacks its ZIP64 sizes)";
-}
 
 }  // namespace
 
@@ -196,12 +59,14 @@ struct ZipReader::State {
   void* map = nullptr;
   std::string held;
 
+  EndRecord end_record;
   std::uint64_t directory_start = 0;  // where the members' data ends
   std::vector<std::uint32_t> offsets;  // of each central entry, from directory_start
 
   mutable std::vector<ZipMember> members;
   mutable bool members_built = false;
   mutable std::vector<std::string> sorted_names;  // in capitals, for is_duplicate
+  mutable std::unique_ptr<libdeflate_decompressor, FreeDecompressor> inflater;
 
   ~State() {
     if (map) munmap(map, size);
@@ -219,128 +84,19 @@ struct ZipReader::State {
   void on_map(Work& work) const {
     if (!guarded(begin(), end(), work)) throw ZipError("the archive was cut short while it was read");
   }
+  void copy_out(std::uint64_t at, std::size_t n, char* out) const {
+    auto copy = [&] { std::memcpy(out, data + at, n); };
+    on_map(copy);
+  }
   ZipMember member(std::size_t index) const;
   // Where a member's data begins, its local header checked.
   std::uint64_t data_start(const ZipMember& member) const;
-  // A member's data, stored or deflated, in pieces of read_piece bytes
-  // into `out`, each handed on; false when hand_on says stop.
-  bool copy_stored(std::uint64_t start, std::uint64_t size, char* out,
-                   const std::function<bool(std::size_t)>& hand_on) const;
-  bool inflate_deflated(std::uint64_t start, std::uint64_t compressed_size, char* out,
-                        const std::function<bool(std::size_t)>& hand_on) const;
+  // A deflated member's bytes, whole, into `out` (member.size bytes).
+  void inflate_whole(std::uint64_t start, const ZipMember& member, char* out) const;
   void read_directory();
 };
 
-namespace {
-
-struct EndRecord {
-  bool found = false;
-  std::uint64_t at = 0;  // of the end record
-  std::uint64_t entries = 0;
-  std::uint64_t directory_size = 0;
-  std::uint64_t directory_start = 0;
-  std::uint64_t directory_limit = 0;  // where the records after the directory begin
-  const char* fault = nullptr;
-};
-
-// Finds the end record: the last "PK\5\6" whose comment ends the file
-// (a comment may hold those bytes too), and the ZIP64 records before it.
-void find_end_record(const unsigned char* data, std::size_t size, EndRecord& out) {
-  if (size < end_record_size) return;
-  const std::size_t lowest = size >= end_record_size + 0xFFFF ? size - end_record_size - 0xFFFF : 0;
-  for (std::size_t at = size - end_record_size + 1; at-- > lowest;) {
-    const unsigned char* p = data + at;
-    if (!signature(p, 5, 6) || at + end_record_size + u16(p + 20) != size) continue;
-    out.found = true;
-    out.at = at;
-    if (u16(p + 4) != 0 || u16(p + 6) != 0 || u16(p + 8) != u16(p + 10)) {
-      out.fault = "the archive spans several disks";
-      return;
-    }
-    out.entries = u16(p + 10);
-    out.directory_size = u32(p + 12);
-    out.directory_start = u32(p + 16);
-    out.directory_limit = at;
-    if (at >= zip64_locator_size && signature(p - zip64_locator_size, 6, 7)) {
-      const unsigned char* locator = p - zip64_locator_size;
-      const std::uint64_t record = u64(locator + 8);
-      if (u32(locator + 4) != 0 || u32(locator + 16) > 1 || record > at - zip64_locator_size ||
-          at - zip64_locator_size - record < zip64_end_record_size) {
-        out.fault = "the ZIP64 end record is damaged";
-        return;
-      }
-      const unsigned char* z = data + record;
-      if (!signature(z, 6, 6) || u32(z + 16) != 0 || u32(z + 20) != 0 || u64(z + 24) != u64(z + 32)) {
-        out.fault = "the ZIP64 end record is damaged";
-        return;
-      }
-      out.entries = u64(z + 32);
-      out.directory_size = u64(z + 40);
-      out.directory_start = u64(z + 48);
-      out.directory_limit = record;
-    }
-    return;
-  }
-}
-
-}  // namespace
-
-namespace {
-
-// The end record's claims, checked against the file and against each other
-// before anything is read by them.
-void check_end_record(const EndRecord& end_record) {
-  if (!end_record.found) damaged("it has no end record (not a ZIP file, or cut short)");
-  if (end_record.fault) damaged(end_record.fault);
-  if (end_record.directory_start > end_record.directory_limit ||
-      end_record.directory_size > end_record.directory_limit - end_record.directory_start)
-    damaged("the end record is damaged (the central directory lies outside the file)");
-  if (end_record.entries > end_record.directory_size / central_entry_size)
-    damaged("the end record is damaged (more members than the central directory holds)");
-  if (end_record.directory_size >= four_gigabytes) damaged("the central directory is too large");
-}
-
-// zziplib walks the directory in the map; each entry is checked against
-// the directory's bounds before it is read, and its fields before it
-// counts. Only the entries' places are kept (into `offsets`, one for each
-// entry the end record counts): the rest is read again from the map when
-// asked for. The fault found, or nullptr.
-const char* walk_directory(const unsigned char* data, const EndRecord& end_record,
-                           std::vector<std::uint32_t>& offsets) {
-  const unsigned char* const first = data + end_record.directory_start;
-  const unsigned char* const limit = first + static_cast<std::size_t>(end_record.directory_size);
-  const std::size_t count = offsets.size();
-  ZZIP_DISK disk;
-  // zziplib searches backwards from the end of what it is given: it is
-  // given the archive up to the end record, whose place is checked.
-  zzip_disk_init(&disk, const_cast<unsigned char*>(data), static_cast<zzip_size_t>(end_record.at + end_record_size));
-  auto* entry = zzip_disk_findfirst(&disk);
-  if (reinterpret_cast<const unsigned char*>(entry) != first)
-    return "the central directory is damaged (not where the end record says)";
-  for (std::size_t i = 0;; ++i) {
-    const auto* p = reinterpret_cast<const unsigned char*>(entry);
-    if (limit - p < static_cast<std::ptrdiff_t>(central_entry_size) || !signature(p, 1, 2))
-      return "the central directory is damaged";
-    const std::size_t entry_length = central_entry_size + u16(p + 28) + u16(p + 30) + u16(p + 32);
-    if (static_cast<std::size_t>(limit - p) < entry_length)
-      return "the central directory is damaged (an entry runs past its end)";
-    Entry e;
-    if (const char* fault = parse_entry(p, e)) return fault;
-    if (e.local_header >= end_record.directory_start)
-      return "the central directory is damaged (a member lies outside the data)";
-    offsets[i] = static_cast<std::uint32_t>(p - first);
-    if (i + 1 == count)
-      return p + entry_length != limit ? "the central directory is damaged (bytes after the last member)" : nullptr;
-    if (p + entry_length == limit) return "the central directory is damaged (fewer members than the end record says)";
-    entry = zzip_disk_findnext(&disk, entry);
-    if (reinterpret_cast<const unsigned char*>(entry) != p + entry_length) return "the central directory is damaged";
-  }
-}
-
-}  // namespace
-
 void ZipReader::State::read_directory() {
-  EndRecord end_record;
   auto find = [&] { find_end_record(data, size, end_record); };
   on_map(find);
   check_end_record(end_record);
@@ -387,6 +143,9 @@ ZipReader& ZipReader::operator=(ZipReader&&) noexcept = default;
 ZipReader::~ZipReader() = default;
 
 ZipReader ZipReader::open(const std::filesystem::path& file) {
+  // An addition cut short leaves an undo record beside the archive: the
+  // archive is put back as it was before anything reads it.
+  undo_interrupted_append(file);
   auto state = std::make_unique<State>();
   // The map keeps the file's pages; the descriptor is not needed after it.
   const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
@@ -413,6 +172,29 @@ ZipReader ZipReader::from_bytes(std::string bytes) {
   state->read_directory();
   return ZipReader(std::move(state));
 }
+
+ZipReader::Layout ZipReader::layout() const {
+  const EndRecord& e = state_->end_record;
+  return {e.directory_start, e.directory_size, e.at, state_->size, e.zip64};
+}
+
+std::string ZipReader::raw_bytes(std::uint64_t offset, std::uint64_t length) const {
+  if (offset > state_->size || length > state_->size - offset) throw ZipError("the archive is shorter than it says");
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  state_->copy_out(offset, bytes.size(), bytes.data());
+  return bytes;
+}
+
+std::string ZipReader::central_entry(std::size_t index) const {
+  const State& s = *state_;
+  if (index >= s.offsets.size()) throw ZipError("the member is not in this archive");
+  const std::uint64_t at = s.directory_start + s.offsets[index];
+  const std::uint64_t next = index + 1 < s.offsets.size() ? s.directory_start + s.offsets[index + 1]
+                                                          : s.directory_start + s.end_record.directory_size;
+  return raw_bytes(at, next - at);
+}
+
+std::uint64_t ZipReader::data_start(const ZipMember& member) const { return state_->data_start(member); }
 
 std::size_t ZipReader::member_count() const { return state_->offsets.size(); }
 
@@ -494,39 +276,34 @@ std::uint64_t ZipReader::State::data_start(const ZipMember& member) const {
   return start;
 }
 
-bool ZipReader::State::copy_stored(std::uint64_t start, std::uint64_t size, char* out,
-                                   const std::function<bool(std::size_t)>& hand_on) const {
-  for (std::uint64_t at = start, stop = start + size; at < stop;) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(read_piece, stop - at));
-    auto copy = [&] { std::memcpy(out, data + at, n); };
-    on_map(copy);
-    at += n;
-    if (!hand_on(n)) return false;
-  }
-  return true;
-}
+// Deflate makes at most 1032 bytes of one, so a larger claim is a wrong
+// size, found before room for it is taken.
+constexpr std::uint64_t most_inflated_per_byte = 1032;
 
-bool ZipReader::State::inflate_deflated(std::uint64_t start, std::uint64_t compressed_size, char* out,
-                                        const std::function<bool(std::size_t)>& hand_on) const {
-  z_stream stream{};
-  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) throw ZipError("out of memory");
-  std::unique_ptr<z_stream, decltype(&inflateEnd)> ends(&stream, &inflateEnd);
-  stream.next_in = const_cast<Bytef*>(data + start);
-  stream.avail_in = static_cast<uInt>(compressed_size);
-  int result = Z_OK;
-  while (result != Z_STREAM_END) {
-    stream.next_out = reinterpret_cast<Bytef*>(out);
-    stream.avail_out = read_piece;
-    auto step = [&] { result = inflate(&stream, Z_NO_FLUSH); };
+void ZipReader::State::inflate_whole(std::uint64_t start, const ZipMember& member, char* out) const {
+  if (member.size > member.compressed_size * most_inflated_per_byte + 1024)
+    throw ZipError("the member is damaged (wrong length)");
+  if (!inflater) inflater.reset(libdeflate_alloc_decompressor());
+  if (!inflater) throw ZipError("out of memory");
+  auto inflate_from = [&](std::uint64_t packed, std::size_t* used, std::size_t* made) {
+    libdeflate_result result = LIBDEFLATE_BAD_DATA;
+    auto step = [&] {
+      result = libdeflate_deflate_decompress_ex(inflater.get(), data + start, static_cast<std::size_t>(packed), out,
+                                                static_cast<std::size_t>(member.size), used, made);
+    };
     on_map(step);
-    if (result != Z_OK && result != Z_STREAM_END) {
-      throw ZipError(result == Z_BUF_ERROR ? "the member is damaged (its data ends too early)"
-                                           : std::string("the member is damaged (") +
-                                                 (stream.msg ? stream.msg : "bad deflated data") + ")");
-    }
-    if (!hand_on(read_piece - stream.avail_out)) return false;
-  }
-  return true;
+    return result;
+  };
+  std::size_t used = 0, made = 0;
+  const libdeflate_result result = inflate_from(member.compressed_size, &used, &made);
+  if (result == LIBDEFLATE_INSUFFICIENT_SPACE || (result == LIBDEFLATE_SUCCESS && made != member.size))
+    throw ZipError("the member is damaged (wrong length)");
+  if (result == LIBDEFLATE_SUCCESS) return;
+  // Bad data, or data that goes on past the packed size the directory gives.
+  const bool goes_on = inflate_from(directory_start - start, &used, &made) == LIBDEFLATE_SUCCESS &&
+                       used > member.compressed_size;
+  throw ZipError(goes_on ? "the member is damaged (its data ends too early)"
+                         : "the member is damaged (bad deflated data)");
 }
 
 bool ZipReader::read_to(const ZipMember& asked,
@@ -537,20 +314,26 @@ bool ZipReader::read_to(const ZipMember& asked,
   const ZipMember member = s.member(asked.index);
   check_can_be_read(member);
   const std::uint64_t start = s.data_start(member);
-
+  const auto size = static_cast<std::size_t>(member.size);
+  if (member.method == 8) {
+    // Inflated whole and checked before any byte is handed on.
+    std::unique_ptr<char[]> out(new char[std::max<std::size_t>(size, 1)]);
+    s.inflate_whole(start, member, out.get());
+    if (libdeflate_crc32(0, out.get(), size) != member.crc) throw ZipError("the member is damaged (wrong CRC)");
+    for (std::size_t at = 0; at < size; at += read_piece)
+      if (!sink(out.get() + at, std::min(read_piece, size - at))) return false;
+    return true;
+  }
+  // Stored: copied in pieces, each handed on; the CRC is known at the end.
   std::unique_ptr<char[]> out(new char[read_piece]);
-  std::uint64_t produced = 0;
   std::uint32_t crc = 0;
-  const std::function<bool(std::size_t)> hand_on = [&](std::size_t n) {
-    produced += n;
-    if (produced > member.size) throw ZipError("the member is damaged (wrong length)");
-    crc = static_cast<std::uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(out.get()), static_cast<uInt>(n)));
-    return n == 0 || sink(out.get(), n);
-  };
-  const bool whole = member.method == 0 ? s.copy_stored(start, member.size, out.get(), hand_on)
-                                        : s.inflate_deflated(start, member.compressed_size, out.get(), hand_on);
-  if (!whole) return false;
-  if (produced != member.size) throw ZipError("the member is damaged (wrong length)");
+  for (std::size_t at = 0; at < size;) {
+    const std::size_t n = std::min(read_piece, size - at);
+    s.copy_out(start + at, n, out.get());
+    crc = libdeflate_crc32(crc, out.get(), n);
+    at += n;
+    if (!sink(out.get(), n)) return false;
+  }
   if (crc != member.crc) throw ZipError("the member is damaged (wrong CRC)");
   return true;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Reads members of a ZIP file on the host into memory, through a memory map
-// of the file (zziplib's mmapped API finds and walks the central directory,
-// zlib inflates). Opening costs one walk over the directory and nothing per
-// member it does not read, so one world out of thousands comes out fast.
+// of the file (libdeflate inflates and gives the CRC). Opening costs one
+// walk over the directory and nothing per member it does not read, so one
+// world out of thousands comes out fast. An addition to the archive that
+// was cut short (zip_writer.h) is undone before the archive is read.
 //
 // Every member is checked against the directory, whatever the archive
 // claims: its bytes against the CRC and their count against the size. The
@@ -82,6 +83,22 @@ class ZipReader {
   // member's only when read_to returns true; when it throws, the caller
   // throws away what it was given (a temporary file, a buffer).
   bool read_to(const ZipMember& member, const std::function<bool(const char*, std::size_t)>& sink) const;
+
+  // The archive's parts, for the writer that adds to it or rewrites it
+  // (zip_writer.h): where the directory and the end record lie, and bytes
+  // of the file as they are.
+  struct Layout {
+    std::uint64_t directory_start = 0;
+    std::uint64_t directory_size = 0;
+    std::uint64_t end_record = 0;
+    std::uint64_t file_size = 0;
+    bool zip64 = false;  // with the ZIP64 end record
+  };
+  Layout layout() const;
+  std::string raw_bytes(std::uint64_t offset, std::uint64_t length) const;
+  std::string central_entry(std::size_t index) const;  // as the directory holds it
+  // Where the member's packed data begins, its local header checked.
+  std::uint64_t data_start(const ZipMember& member) const;
 
   struct State;
 

@@ -1,7 +1,7 @@
 #pragma once
-// PKZIP and PKUNZIP on real ZIP files (PKZIP writes through libzip, PKUNZIP
-// reads through platform's ZIP reader), working on DOS paths of the DOS
-// stand-in and talking to the user through a console of plain text.
+// PKZIP and PKUNZIP on real ZIP files (through platform's ZIP reader and
+// writer), working on DOS paths of the DOS stand-in and talking to the user
+// through a console of plain text.
 #include <functional>
 #include <optional>
 #include <string>
@@ -41,8 +41,11 @@ inline constexpr int file_error = 18;
 }  // namespace exit_status
 
 // pkzip: adds (replacing members of the same name) or, with -d, deletes
-// members. The archive on disk changes only as a whole, once the new one is
-// complete; with -m the files are deleted only after that.
+// members. Files whose names the archive does not hold yet are added in
+// place behind an undo record; replacing or deleting writes the archive
+// anew, which takes the old one's place once it is complete. Either way a
+// kill leaves the old archive or the new one, and with -m the files are
+// deleted only once the new archive is on disk.
 int run_pkzip(const ZipCommand& command, platform::FileSystem& fs, Console& console);
 
 // pkunzip: writes members into the current directory; never overwrites a

@@ -12,7 +12,6 @@
 #include "programs/archiver/archiver.h"
 #include "programs/archiver/archiver_files.h"
 #include "programs/archiver/dos_pattern.h"
-#include "programs/archiver/zip_archive.h"
 
 namespace archiver {
 namespace {
@@ -52,9 +51,11 @@ Outcome extract_member(const ZipReader& archive, const ZipMember& member, const 
   // The member goes to a new file first, and takes the target's place only
   // once its CRC and length have been checked: a damaged member or a full
   // disk never leaves a half-written file or destroys the one it replaces.
+  // Named as a replacement's new file: what a killed run leaves is removed
+  // by the next one in the folder (host_file.h).
   platform::UnpackFolder::NewFile out;
   for (int attempt = 0; !out.is_open() && attempt < 100; ++attempt) {
-    out = folder.create(temporary_name(target));
+    out = folder.create(platform::new_replacement_name(folder.path()));
     if (!out.is_open() && out.error() != std::errc::file_exists) break;
   }
   auto fail = [&](const std::string& why) {
@@ -163,7 +164,6 @@ CurrentDirectory list_current_directory(platform::FileSystem& fs) {
       listed.present_names.insert(entry.name);
     }
     listed.here = fs.resolve_existing(current);
-    remove_stale_temporaries(*listed.here);
   } catch (const platform::RunTimeError&) {
     listed.here.reset();
   }

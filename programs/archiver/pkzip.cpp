@@ -1,5 +1,3 @@
-#include <zip.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -10,11 +8,12 @@
 #include "platform/file_system.h"
 #include "platform/host_file.h"
 #include "platform/run_time_error.h"
+#include "platform/zip_reader.h"
+#include "platform/zip_writer.h"
 #include "programs/archiver/archiver.h"
 #include "programs/archiver/archiver_files.h"
-#include "programs/archiver/deflate_ahead.h"
 #include "programs/archiver/dos_pattern.h"
-#include "programs/archiver/zip_archive.h"
+#include "programs/archiver/pack_ahead.h"
 
 namespace archiver {
 namespace {
@@ -37,16 +36,6 @@ bool excluded(const std::vector<std::string>& patterns, const std::string& name)
   return false;
 }
 
-// Why a file that libzip would read while writing the archive cannot be
-// read, found out before: one unreadable file would otherwise fail the
-// whole archive. Nothing when its first bytes can be read.
-std::optional<std::string> unreadable(const std::filesystem::path& host) {
-  platform::HostFileReader in;
-  char first;
-  if (in.open(host) && in.read(0, &first, 1) >= 0) return std::nullopt;
-  return std::generic_category().message(in.error());
-}
-
 // "Deflating (62%)": the share saved, rounded down, as PKZIP shows it.
 std::string method_text(bool stored, std::uint64_t size, std::uint64_t packed_size) {
   unsigned percent = 0;
@@ -56,37 +45,28 @@ std::string method_text(bool stored, std::uint64_t size, std::uint64_t packed_si
   return text;
 }
 
-// The same from the member as written, for a file that libzip packed itself.
-std::string method_text(zip* archive, const std::string& stored_name) {
-  zip_stat_t st;
-  zip_stat_init(&st);
-  zip_int64_t index = zip_name_locate(archive, stored_name.c_str(), ZIP_FL_ENC_RAW);
-  if (index < 0 || zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &st) != 0) return "Stored";
-  if (!(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE)) return method_text(st.comp_method == ZIP_CM_STORE, 0, 0);
-  return method_text(st.comp_method == ZIP_CM_STORE, st.size, st.comp_size);
-}
-
 // "Nothing to do!", and for an archive that was to be made, that it was not.
 int nothing_to_add(Console& console, bool archive_exists, int status) {
   say(console, "PKZIP: (W) Nothing to do!" + std::string(archive_exists ? "" : " No ZIP file was created."));
   return status;
 }
 
-// Opens the archive with libzip's `flags`; false after saying why it is
-// not usable.
-bool open_archive(ZipArchive& archive, const std::filesystem::path& archive_host, int flags, Console& console,
-                  const std::string& shown_archive) {
-  std::string error;
-  if (archive.open(archive_host, flags, error)) return true;
-  say_nothing_changed(console, shown_archive + " is not a usable ZIP file: " + error);
-  return false;
+// The archive as it is on disk, read and checked; nothing, after saying
+// why, when it is not usable.
+std::optional<platform::ZipReader> open_archive(const std::filesystem::path& archive_host, Console& console,
+                                                const std::string& shown_archive) {
+  try {
+    return platform::ZipReader::open(archive_host);
+  } catch (const platform::ZipError& e) {
+    say_nothing_changed(console, shown_archive + " is not a usable ZIP file: " + e.what());
+    return std::nullopt;
+  }
 }
 
 // A file to pack, from the listing to the report.
 struct Added {
   FoundFile file;
-  DeflatedFile deflated;  // ready when deflated ahead
-  std::string method;     // the report's "Deflating (62%)", once known
+  platform::PackedMember packed;
 };
 
 // The files a run packs, and whether every listed name found one.
@@ -118,111 +98,85 @@ Selection files_to_add(const ZipCommand& command, platform::FileSystem& fs, Cons
     for (auto& file : found) {
       if (file.status.is_same_entry(archive)) continue;
       if (excluded(exclusions, file.stored_name) || !taken.insert(file.stored_name).second) continue;
-      selection.files.push_back({std::move(file), {}, {}});
+      selection.files.push_back({std::move(file), {}});
     }
   }
   return selection;
 }
 
-void deflate_files_ahead(std::vector<Added>& files, int level) {
+// Reads and packs every file. One that cannot be read is left where it is
+// with a warning; every other one is packed (and, with -m, moved) all the
+// same. False when one was left out.
+bool pack_files(std::vector<Added>& files, int level, Console& console) {
   std::vector<FoundFile> found;
   for (const auto& item : files) found.push_back(item.file);
-  std::vector<DeflatedFile> deflated = deflate_ahead(found, level);
-  for (std::size_t i = 0; i < files.size(); ++i) files[i].deflated = std::move(deflated[i]);
-}
-
-// A file that cannot be read is left where it is with a warning; every
-// other one is packed (and, with -m, moved) all the same. False when one
-// was left out.
-bool leave_out_unreadable(std::vector<Added>& files, Console& console) {
+  // The usual level is libdeflate's 9: it packs worlds as small as zlib's
+  // strongest in less time; 10 to 12 take far longer on boards that repeat.
+  std::vector<PackedFile> packed = pack_ahead(found, level < 0 ? 0 : level == 0 ? 9 : level);
   std::vector<Added> readable;
-  for (auto& item : files) {
-    if (!item.deflated.ready) {
-      if (auto why = unreadable(item.file.host)) {
-        say(console, "PKZIP: (W18) Warning! Cannot read " + item.file.stored_name + " (" + *why +
-                         "); it was not added.");
-        continue;
-      }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!packed[i].member) {
+      say(console, "PKZIP: (W18) Warning! Cannot read " + files[i].file.stored_name + " (" +
+                       packed[i].why_unreadable + "); it was not added.");
+      continue;
     }
-    readable.push_back(std::move(item));
+    files[i].packed = std::move(*packed[i].member);
+    readable.push_back(std::move(files[i]));
   }
   const bool all_read = readable.size() == files.size();
   files = std::move(readable);
   return all_read;
 }
 
-// The report's method where it is known before the archive is written:
-// stored files, and files deflated ahead. Empty for one libzip packs.
-std::string method_known_ahead(const Added& item, int level) {
-  if (level < 0) return method_text(true, 0, 0);
-  if (item.deflated.ready) return method_text(false, item.deflated.size, item.deflated.data.size());
-  return {};
+// The place of each member's first of a name in capitals form.
+std::unordered_map<std::string, std::size_t> members_by_name(const platform::ZipReader& archive) {
+  std::unordered_map<std::string, std::size_t> at;
+  for (const auto& member : archive.members()) at.emplace(to_upper(member.name), member.index);
+  return at;
 }
 
-// Puts `source` in the archive as `name`, over the member at `existing`
-// when there is one (taking the new name's case). The member's index, or
-// -1 (the archive's error says why).
-zip_int64_t put_member(zip* archive, const std::string& name, OwnedSource source, zip_int64_t existing) {
-  if (existing < 0) {
-    const zip_int64_t index = zip_file_add(archive, name.c_str(), source.get(), ZIP_FL_ENC_CP437);
-    if (index >= 0) source.release();
-    return index;
-  }
-  const auto at = static_cast<zip_uint64_t>(existing);
-  if (zip_file_replace(archive, at, source.get(), 0) != 0) return -1;
-  source.release();
-  return zip_file_rename(archive, at, name.c_str(), ZIP_FL_ENC_CP437) == 0 ? existing : -1;
-}
-
-bool set_method_and_time(zip* archive, zip_int64_t index, int level, std::time_t mtime) {
-  const auto at = static_cast<zip_uint64_t>(index);
-  const zip_int32_t method = level < 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
-  const zip_uint32_t zlib_level = level < 0 ? 0 : static_cast<zip_uint32_t>(level);
-  return zip_set_file_compression(archive, at, method, zlib_level) == 0 &&
-         zip_file_set_mtime(archive, at, mtime, 0) == 0;
-}
-
-// Hands every file to libzip, which packs them when the archive is closed.
-// False, after saying why, when one cannot go in.
-bool put_members(ZipArchive& archive, std::vector<Added>& files, int level, Console& console) {
-  std::unordered_map<std::string, zip_int64_t> member_at;  // capitals form -> index, the first of a name
-  for (const auto& member : archive.members())
-    member_at.emplace(to_upper(member.name), static_cast<zip_int64_t>(member.index));
-  for (auto& item : files) {
-    const auto& name = item.file.stored_name;
-    const auto mtime = static_cast<std::time_t>(item.file.status.modified);
-    item.method = method_known_ahead(item, level);
-    OwnedSource source(item.deflated.ready ? deflated_source(archive.get(), std::move(item.deflated), mtime)
-                                           : zip_source_file(archive.get(), item.file.host.c_str(), 0, 0));
-    if (!source) {
-      say_nothing_changed(console, "Cannot read " + name + ": " + archive.last_error());
-      return false;
+// Writes the archive with the files in it: added in place after the old
+// members when it holds none of their names; else written whole, each
+// file over the first member of its name (taking the new name's case) and
+// the others after the old members.
+platform::HostResult write_archive(const std::filesystem::path& archive_host, const platform::ZipReader* old,
+                                   std::vector<Added>& files) {
+  std::vector<platform::ArchiveEntry> entries;
+  std::unordered_map<std::size_t, std::size_t> replacing;  // old member -> file
+  if (old) {
+    const auto at = members_by_name(*old);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const auto found = at.find(files[i].file.stored_name);  // stored names are in capitals already
+      if (found != at.end()) replacing.emplace(found->second, i);
     }
-    const auto found = member_at.find(name);  // stored names are in capitals already
-    const zip_int64_t index = put_member(archive.get(), name, std::move(source),
-                                         found == member_at.end() ? -1 : found->second);
-    if (index < 0 || !set_method_and_time(archive.get(), index, level, mtime)) {
-      say_nothing_changed(console, "Cannot add " + name + ": " + archive.last_error());
-      return false;
+    if (replacing.empty()) {
+      std::vector<platform::PackedMember> added;
+      for (auto& item : files) added.push_back(std::move(item.packed));
+      const auto result = platform::append_in_place(archive_host, *old, added);
+      for (std::size_t i = 0; i < files.size(); ++i) files[i].packed = std::move(added[i]);
+      return result;
+    }
+    for (std::size_t m = 0; m < old->member_count(); ++m) {
+      const auto replaced = replacing.find(m);
+      if (replaced == replacing.end()) entries.push_back({m, {}});
+      else entries.push_back({std::nullopt, files[replaced->second].packed});
     }
   }
-  return true;
+  std::set<std::size_t> placed;
+  for (const auto& [m, i] : replacing) placed.insert(i);
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (!placed.count(i)) entries.push_back({std::nullopt, files[i].packed});
+  return platform::write_whole_archive(archive_host, old, entries);
 }
 
 // "  Adding: NAME    Deflating (62%), done." for each file, in one write
-// (output is unbuffered). The method of a file that libzip packed itself
-// is read from the archive as written.
-void report_added(Console& console, std::vector<Added>& files, const std::filesystem::path& archive_host) {
-  ZipArchive written;  // opened only for a file that libzip packed itself
-  bool tried = false, reopened = false;
-  std::string error, report;
-  for (auto& item : files) {
-    if (item.method.empty()) {
-      if (!tried) reopened = written.open(archive_host, ZIP_RDONLY, error);
-      tried = true;
-      item.method = reopened ? method_text(written.get(), item.file.stored_name) : "Deflating";
-    }
-    report += "  Adding: " + item.file.stored_name + "    " + item.method + ", done.\r\n";
+// (output is unbuffered).
+void report_added(Console& console, const std::vector<Added>& files) {
+  std::string report;
+  for (const auto& item : files) {
+    const auto& m = item.packed;
+    report += "  Adding: " + item.file.stored_name + "    " + method_text(m.method == 0, m.size, m.data.size()) +
+              ", done.\r\n";
   }
   console.write(report);
 }
@@ -247,25 +201,23 @@ int add_files(const ZipCommand& command, platform::FileSystem& fs, Console& cons
   std::vector<Added>& files = selection.files;
   if (files.empty()) return nothing_to_add(console, archive_exists, exit_status::nothing_to_do);
 
-  ZipArchive archive;
-  if (!open_archive(archive, archive_host, archive_exists ? ZIP_CHECKCONS : (ZIP_CREATE | ZIP_EXCL), console,
-                    shown_archive))
-    return exit_status::damaged_archive;
+  std::optional<platform::ZipReader> old;
+  if (archive_exists) {
+    old = open_archive(archive_host, console, shown_archive);
+    if (!old) return exit_status::damaged_archive;
+  }
   say(console, (archive_exists ? "Updating ZIP: " : "Creating ZIP: ") + shown_archive);
-  if (command.level >= 0) deflate_files_ahead(files, command.level);
-  if (!leave_out_unreadable(files, console)) selection.all_matched = false;
+  if (!pack_files(files, command.level, console)) selection.all_matched = false;
   if (files.empty()) return nothing_to_add(console, archive_exists, exit_status::warning);
-  if (!put_members(archive, files, command.level, console)) return exit_status::file_error;
-  std::string error;
-  if (!archive.close(error)) {
-    say(console, "PKZIP: (E) Could not write " + shown_archive + ": " + error +
+  if (const auto written = write_archive(archive_host, old ? &*old : nullptr, files); !written) {
+    say(console, "PKZIP: (E) Could not write " + shown_archive + ": " + written.error().message() +
                      ". The archive and the files were left as they were.");
     return exit_status::write_failed;
   }
 
   // The archive is complete on disk (written, flushed, in its place): now
   // report, and only now move.
-  report_added(console, files, archive_host);
+  report_added(console, files);
   if (command.move && !remove_moved(files, console, shown_archive)) return exit_status::file_error;
   return selection.all_matched ? exit_status::ok : exit_status::warning;
 }
@@ -277,78 +229,58 @@ struct Deletion {
   bool all_matched = true;
 };
 
-// Deletes the members each name takes (but not those -x names), saying each
-// one and warning of a name that takes none. Nothing, after saying why,
-// when libzip refuses a delete.
-std::optional<Deletion> delete_matching(ZipArchive& archive, const std::vector<ZipArchive::Member>& members,
-                                        const std::vector<std::string>& names,
-                                        const std::vector<std::string>& exclusions, Console& console) {
-  std::set<unsigned long long> deleted;
-  Deletion deletion;
+// The members each name takes (but not those -x names), saying each one
+// and warning of a name that takes none.
+std::set<std::size_t> members_to_delete(const platform::ZipReader& archive, const std::vector<std::string>& names,
+                                        const std::vector<std::string>& exclusions, Console& console,
+                                        bool& all_matched) {
+  std::set<std::size_t> deleted;
   for (const auto& name : names) {
     const std::string pattern = last_component(name);
     const bool wildcards = has_wildcards(pattern);
     bool matched = false;
-    for (const auto& member : members) {
+    for (const auto& member : archive.members()) {
       bool hit = wildcards ? matches_wildcard(member.name, pattern, WildcardForm::glob_per_field)
                            : same_name(pattern, member.name);
       if (!hit || excluded(exclusions, member.name)) continue;
       matched = true;
-      if (!deleted.insert(member.index).second) continue;
-      if (zip_delete(archive.get(), member.index) != 0) {
-        say_nothing_changed(console, "Cannot delete " + member.name + ": " + archive.last_error());
-        return std::nullopt;
-      }
-      say(console, "  Deleting: " + member.name);
+      if (deleted.insert(member.index).second) say(console, "  Deleting: " + member.name);
     }
     if (!matched) {
       not_matched(console, name);
-      deletion.all_matched = false;
+      all_matched = false;
     }
   }
-  deletion.deleted = deleted.size();
-  return deletion;
-}
-
-// Writes the archive without the deleted members. libzip removes an
-// archive left without members: a valid empty one takes its place then.
-// False after saying why it could not be written.
-bool write_remaining(ZipArchive& archive, const std::filesystem::path& archive_host, bool none_left,
-                     Console& console, const std::string& shown_archive) {
-  std::string error;
-  if (!none_left) {
-    if (archive.close(error)) return true;
-  } else {
-    archive.discard();
-    const auto failure = write_empty_archive(archive_host);
-    if (!failure) return true;
-    error = "cannot replace " + archive_host.string() + ": " + failure.message();
-  }
-  say(console, "PKZIP: (E) Could not write " + shown_archive + ": " + error + ". The archive was left as it was.");
-  return false;
+  return deleted;
 }
 
 int delete_members(const ZipCommand& command, platform::FileSystem& fs, Console& console,
                    const std::string& shown_archive, const std::filesystem::path& archive_host) {
   const std::vector<std::string> exclusions = expand_names(command.exclusions, fs);
   const std::vector<std::string> names = expand_names(command.files, fs);
-  ZipArchive archive;
-  if (!open_archive(archive, archive_host, ZIP_CHECKCONS, console, shown_archive)) return exit_status::damaged_archive;
+  const auto archive = open_archive(archive_host, console, shown_archive);
+  if (!archive) return exit_status::damaged_archive;
   if (names.empty()) {
     say(console, "PKZIP: (W) Nothing to do! No member names given to delete.");
     return exit_status::nothing_to_do;
   }
   say(console, "Updating ZIP: " + shown_archive);
-  const auto members = archive.members();
-  const auto deletion = delete_matching(archive, members, names, exclusions, console);
-  if (!deletion) return exit_status::file_error;
-  if (deletion->deleted == 0) {
+  bool all_matched = true;
+  const auto deleted = members_to_delete(*archive, names, exclusions, console, all_matched);
+  if (deleted.empty()) {
     say(console, "PKZIP: (W) Nothing to do!");
     return exit_status::nothing_to_do;
   }
-  if (!write_remaining(archive, archive_host, deletion->deleted == members.size(), console, shown_archive))
+  // The rest, written whole (none left: a valid empty archive).
+  std::vector<platform::ArchiveEntry> kept;
+  for (std::size_t m = 0; m < archive->member_count(); ++m)
+    if (!deleted.count(m)) kept.push_back({m, {}});
+  if (const auto written = platform::write_whole_archive(archive_host, &*archive, kept); !written) {
+    say(console, "PKZIP: (E) Could not write " + shown_archive + ": " + written.error().message() +
+                     ". The archive was left as it was.");
     return exit_status::write_failed;
-  return deletion->all_matched ? exit_status::ok : exit_status::warning;
+  }
+  return all_matched ? exit_status::ok : exit_status::warning;
 }
 
 }  // namespace
@@ -366,12 +298,9 @@ int run_pkzip(const ZipCommand& command, platform::FileSystem& fs, Console& cons
         say_nothing_changed(console, "ZIP file not found: " + shown_archive);
         return exit_status::archive_missing;
       }
-      const auto host = fs.resolve_existing(command.archive);
-      remove_stale_temporaries(host.parent_path());
-      return delete_members(command, fs, console, shown_archive, host);
+      return delete_members(command, fs, console, shown_archive, fs.resolve_existing(command.archive));
     }
-    auto host = exists ? fs.resolve_existing(command.archive) : fs.resolve_for_create(command.archive);
-    remove_stale_temporaries(host.parent_path());
+    const auto host = exists ? fs.resolve_existing(command.archive) : fs.resolve_for_create(command.archive);
     return add_files(command, fs, console, shown_archive, host, exists);
   } catch (const ListFileError& e) {
     say_nothing_changed(console, e.what());

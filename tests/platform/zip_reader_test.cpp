@@ -8,7 +8,7 @@
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <chrono>
 #include <optional>
@@ -38,16 +38,10 @@ void set32(std::string& s, std::size_t at, std::uint32_t v) {
 }
 
 std::string deflate_raw(const std::string& data) {
-  z_stream z{};
-  deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, data.size()), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
+  libdeflate_compressor* compressor = libdeflate_alloc_compressor(9);
+  std::string out(libdeflate_deflate_compress_bound(compressor, data.size()), '\0');
+  out.resize(libdeflate_deflate_compress(compressor, data.data(), data.size(), out.data(), out.size()));
+  libdeflate_free_compressor(compressor);
   return out;
 }
 
@@ -72,8 +66,7 @@ Built build_zip(const std::vector<PlannedMember>& members) {
   std::string directory;
   for (const auto& m : members) {
     const std::string packed = m.deflated ? deflate_raw(m.data) : m.data;
-    const auto crc = static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(m.data.data()), static_cast<uInt>(m.data.size())));
+    const auto crc = static_cast<std::uint32_t>(libdeflate_crc32(0, m.data.data(), m.data.size()));
     b.local.push_back(b.bytes.size());
     std::string& l = b.bytes;
     const auto local_at = static_cast<std::uint32_t>(l.size());

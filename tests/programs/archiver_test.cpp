@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <chrono>
 #include <cstring>
@@ -19,10 +18,11 @@
 
 #include "platform/file_system.h"
 #include "platform/host_file.h"
+#include "platform/zip_reader.h"
+#include "platform/zip_writer.h"
 #include "programs/archiver/archiver.h"
 #include "programs/archiver/archiver_files.h"
 #include "programs/archiver/archiver_options.h"
-#include "programs/archiver/zip_archive.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -102,11 +102,11 @@ class ArchiverDrive : public ::testing::Test {
   }
   static std::vector<std::string> member_names(const fs::path& archive) {
     std::vector<std::string> names;
-    int error = 0;
-    zip_t* z = zip_open(archive.c_str(), ZIP_RDONLY, &error);
-    if (!z) return names;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) names.push_back(zip_get_name(z, i, 0));
-    zip_discard(z);
+    try {
+      const auto reader = platform::ZipReader::open(archive);
+      for (const auto& member : reader.members()) names.push_back(member.name);
+    } catch (const platform::ZipError&) {
+    }
     return names;
   }
 
@@ -204,7 +204,9 @@ TEST_F(ArchiverDrive, UpdatesAnArchiveOfManyBlocksMemberForMember) {
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(root_ / "KARVO")) left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"WORLD.ZIP", "zztzip"}));
+  // Beside the archive, its undo record (empty) stays once an addition made it.
+  EXPECT_EQ(left, (std::vector<std::string>{".WORLD.ZIP.karvo-undo", "WORLD.ZIP", "zztzip"}));
+  EXPECT_EQ(fs::file_size(karvo(".WORLD.ZIP.karvo-undo")), 0u);
   fs::create_directories(root_ / "OUT");
   ASSERT_EQ(tool("/usr/bin/unzip", {"-q", karvo("WORLD.ZIP").string()}, root_ / "OUT").exit_status, 0);
   for (const auto& [name, content] : files) EXPECT_EQ(read_file(root_ / "OUT" / name), content) << name;
@@ -440,6 +442,15 @@ TEST_F(ArchiverDrive, UnpacksWhatInfoZipWritesInEachForm) {
     EXPECT_EQ(pkunzip(" C:\\KARVO\\c"), 0) << c.what << ": " << output_;
     for (const auto& [name, content] : files) EXPECT_EQ(read_file(zzt(name)), content) << c.what << " " << name;
   }
+  // Written to a pipe: the sizes and CRCs follow each member's data (data
+  // descriptors), its local header holding none.
+  fs::remove(karvo("C.ZIP"));
+  test_support::RunOptions in_karvo;
+  in_karvo.working_directory = root_ / "KARVO";
+  ASSERT_EQ(test_support::run("/bin/sh", {"-c", "zip -q - TOWN.ZZT NOISE.SAV | cat > C.ZIP"}, in_karvo).exit_status, 0);
+  for (const auto& [name, content] : files) fs::remove(zzt(name));
+  EXPECT_EQ(pkunzip(" C:\\KARVO\\c"), 0) << output_;
+  for (const auto& [name, content] : files) EXPECT_EQ(read_file(zzt(name)), content) << "streamed " << name;
 }
 
 TEST_F(ArchiverDrive, RefusesEachKindOfDamagedMember) {
@@ -477,10 +488,9 @@ TEST_F(ArchiverDrive, RefusesEachKindOfDamagedMember) {
     EXPECT_EQ(read_file(karvo("OTHER.ZZT")), world_content(5)) << c.what;
     fs::remove(karvo("OTHER.ZZT"));
     for (const auto& entry : fs::directory_iterator(root_ / "KARVO"))
-      EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << c.what << entry.path();
+      EXPECT_FALSE(platform::is_replacement_file(entry.path().filename().string())) << c.what << entry.path();
   }
-  // libzip reads no member's local signature unless it checks the whole
-  // archive at opening: a member whose signature alone is spoiled is found
+  // The reader looks at no member's local signature: a member whose signature alone is spoiled is found
   // through the header's lengths and comes out whole, its bytes checked
   // against the CRC and size.
   std::string signature_spoiled = intact;
@@ -538,15 +548,11 @@ TEST_F(ArchiverDrive, ExtractsByListAndAsksBeforeOverwriting) {
 
 TEST_F(ArchiverDrive, RefusesMemberNamesOutsideTheCurrentDirectory) {
   const fs::path archive = karvo("EVIL.ZIP");
-  int error = 0;
-  zip_t* z = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  ASSERT_NE(z, nullptr);
-  for (const char* name : {"../evil", "C:\\x", "sub/x", "..", "GOOD.ZZT"}) {
-    static const char data[] = "payload";
-    zip_source_t* source = zip_source_buffer(z, data, sizeof data - 1, 0);
-    ASSERT_GE(zip_file_add(z, name, source, ZIP_FL_ENC_RAW), 0) << name;
-  }
-  ASSERT_EQ(zip_close(z), 0);
+  platform::ZipPacker packer(9);
+  std::vector<platform::ArchiveEntry> entries;
+  for (const char* name : {"../evil", "C:\\x", "sub/x", "..", "GOOD.ZZT"})
+    entries.push_back({std::nullopt, packer.pack(name, "payload", 0, 0100644)});
+  ASSERT_TRUE(platform::write_whole_archive(archive, nullptr, entries));
 
   EXPECT_EQ(pkunzip(" C:\\KARVO\\evil"), archiver::exit_status::warning) << output_;
   EXPECT_EQ(read_file(zzt("GOOD.ZZT")), "payload");
@@ -563,22 +569,14 @@ TEST_F(ArchiverDrive, RefusesLinksAndNamesHeldTwice) {
   // A link member (Unix mode in the external attributes) and two members of
   // one name as DOS sees it, beside a plain member that comes out.
   const fs::path archive = karvo("HOSTILE.ZIP");
-  int error = 0;
-  zip_t* z = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  ASSERT_NE(z, nullptr);
   const std::vector<std::pair<const char*, const char*>> members = {
       {"LINK.ZZT", "/etc/passwd"}, {"TWICE.ZZT", "first"}, {"twice.zzt", "second"},
       {"THRICE.SAV", "one"},       {"THRICF.SAV", "two"},  {"GOOD.ZZT", "payload"}};
-  for (const auto& [name, data] : members) {
-    zip_source_t* source = zip_source_buffer(z, data, std::strlen(data), 0);
-    const zip_int64_t index = zip_file_add(z, name, source, ZIP_FL_ENC_RAW);
-    ASSERT_GE(index, 0) << name;
-    if (std::string(name) == "LINK.ZZT") {
-      ASSERT_EQ(zip_file_set_external_attributes(z, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
-                                                 0120777u << 16), 0);
-    }
-  }
-  ASSERT_EQ(zip_close(z), 0);
+  platform::ZipPacker packer(9);
+  std::vector<platform::ArchiveEntry> entries;
+  for (const auto& [name, data] : members)
+    entries.push_back({std::nullopt, packer.pack(name, data, 0, std::string(name) == "LINK.ZZT" ? 0120777 : 0100644)});
+  ASSERT_TRUE(platform::write_whole_archive(archive, nullptr, entries));
   // THRICF becomes THRICE in both headers: the same name, byte for byte.
   std::string bytes = read_file(archive);
   for (std::size_t at; (at = bytes.find("THRICF.SAV")) != std::string::npos;) bytes[at + 5] = 'E';
@@ -724,8 +722,8 @@ TEST_F(ArchiverDrive, FuzzedArchivesNeverLeaveAWrongFile) {
   for (const auto& entry : fs::recursive_directory_iterator(root_.path()))
     left.push_back(fs::relative(entry.path(), root_.path()).string());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"KARVO", "KARVO/ONE.ZZT", "KARVO/THREE.ZZT", "KARVO/TWO.SAV",
-                                            "KARVO/WORLD.ZIP", "ZZT"}));
+  EXPECT_EQ(left, (std::vector<std::string>{"KARVO", "KARVO/.WORLD.ZIP.karvo-undo", "KARVO/ONE.ZZT",
+                                            "KARVO/THREE.ZZT", "KARVO/TWO.SAV", "KARVO/WORLD.ZIP", "ZZT"}));
   std::printf("%d fuzzed archives, %d files written\n", runs, written);
 }
 
@@ -769,9 +767,9 @@ TEST_F(ArchiverDrive, BuiltProgramsRoundTrip) {
 
 namespace {
 
-// What killed runs leave: new archives beside an archive
-// (ARCHIVE.ZIP.XXXXXX) and new files of members being unpacked. The next
-// run in that folder removes them, unless another run is at work there.
+// What killed runs leave: the new files of replacements (a new archive, an
+// undo record, a member being unpacked), named for their makers. The next
+// run in that folder removes those whose maker is gone, and nothing else.
 TEST_F(ArchiverDrive, TheNextRunRemovesWhatKilledRunsLeft) {
   const auto pkzip_exe = test_support::bin_dir() / "pkzip";
   const auto pkunzip_exe = test_support::bin_dir() / "pkunzip";
@@ -779,61 +777,44 @@ TEST_F(ArchiverDrive, TheNextRunRemovesWhatKilledRunsLeft) {
   test_support::RunOptions options;
   options.environment = {{"KARVO_DRIVE_C", root_.path().string()}};
   options.unset = {"KARVO_COMMAND_TAIL"};
-  // The names the writers themselves give, so that a change to either
-  // naming that the clean-up does not follow fails here: the new archive of
-  // a writer killed before its rename (a child that begins a replacement
-  // and ends at once), and the new file of a member being unpacked.
-  std::string new_archive;
-  {
+  options.working_directory = root_ / "ZZT";
+  // The names the writer itself gives, so that a change to the naming that
+  // the clean-up does not follow fails here: a child begins a replacement
+  // beside `target` and ends at once.
+  auto left_by_a_killed_run = [&](const fs::path& target) {
     const pid_t maker = ::fork();
     if (maker == 0) {
       platform::HostFileReplacement replacement;
-      ::_exit(replacement.begin(karvo("WORLD.ZIP")) && replacement.write("half", 4) ? 0 : 1);
+      ::_exit(replacement.begin(target) && replacement.write("half", 4) ? 0 : 1);
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(maker, &status, 0), maker);
-    ASSERT_EQ(status, 0);
-    for (const auto& entry : fs::directory_iterator(root_ / "KARVO"))
-      if (platform::is_replacement_file(entry.path().filename().string())) new_archive = entry.path().filename().string();
-  }
-  ASSERT_NE(new_archive, "");
-  const std::vector<std::string> left_in_karvo = {".TOWN.ZZT.12345-0.tmp",
-                                                  archiver::temporary_name("TOWN.ZZT")};
-  // Names of no writer of Karvo's, however close to one.
-  const std::vector<std::string> kept_in_karvo = {"WORLD.ZIP.a1B2c3", "SAVES.ZIP.a1B2c3", "WORLD.ZIP.a1B2",
-                                                  ".TOWN.ZZT.tmp", ".karvo-12x-0.new"};
-  auto leave = [&] {
-    for (const auto& name : left_in_karvo) write_file(karvo(name), "half");
-    for (const auto& name : kept_in_karvo) write_file(karvo(name), "mine");
-    write_file(zzt(".CITY.ZZT.777-3.tmp"), "half");
+    EXPECT_EQ(::waitpid(maker, &status, 0), maker);
+    EXPECT_EQ(status, 0);
+    for (const auto& entry : fs::directory_iterator(target.parent_path()))
+      if (platform::is_replacement_file(entry.path().filename().string())) return entry.path();
+    return fs::path();
   };
-  write_file(zzt("TOWN.ZZT"), world_content(1));
-  leave();
-
-  // Another run at work in both folders: nothing of theirs is touched.
-  {
-    const int karvo_folder = ::open(karvo("").c_str(), O_RDONLY | O_DIRECTORY);
-    const int zzt_folder = ::open(zzt("").c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_EQ(::flock(karvo_folder, LOCK_SH), 0);
-    ASSERT_EQ(::flock(zzt_folder, LOCK_SH), 0);
-    options.working_directory = root_ / "ZZT";
-    EXPECT_EQ(test_support::run(pkzip_exe, {"C:\\KARVO\\world", "TOWN.ZZT"}, options).exit_status, 0);
-    EXPECT_EQ(test_support::run(pkunzip_exe, {"-o", "C:\\KARVO\\world", "TOWN.ZZT"}, options).exit_status, 0);
-    ::close(karvo_folder);
-    ::close(zzt_folder);
+  const fs::path in_karvo = left_by_a_killed_run(karvo("WORLD.ZIP"));
+  const fs::path in_zzt = left_by_a_killed_run(zzt("TOWN.ZZT"));
+  ASSERT_FALSE(in_karvo.empty() || in_zzt.empty());
+  // A maker at work (this process), and names of no writer, however close.
+  const std::string at_work = ".karvo-" + std::to_string(::getpid()) + "-999.new";
+  const std::vector<std::string> kept = {at_work, "WORLD.ZIP.a1B2c3", ".TOWN.ZZT.12345-0.tmp", ".TOWN.ZZT.tmp",
+                                         ".karvo-12x-0.new"};
+  for (const auto& name : kept) {
+    write_file(karvo(name), "mine");
+    write_file(zzt(name), "mine");
   }
-  for (const auto& name : left_in_karvo) EXPECT_TRUE(fs::exists(karvo(name))) << name;
-  EXPECT_TRUE(fs::exists(zzt(".CITY.ZZT.777-3.tmp")));
-  // Its maker is gone, whoever else is at work: the next new archive beside
-  // it takes it away.
-  EXPECT_FALSE(fs::exists(karvo(new_archive)));
+  write_file(zzt("TOWN.ZZT"), world_content(1));
 
-  options.working_directory = root_ / "ZZT";
   EXPECT_EQ(test_support::run(pkzip_exe, {"C:\\KARVO\\world", "TOWN.ZZT"}, options).exit_status, 0);
-  for (const auto& name : left_in_karvo) EXPECT_FALSE(fs::exists(karvo(name))) << name;
-  for (const auto& name : kept_in_karvo) EXPECT_EQ(read_file(karvo(name)), "mine") << name;
+  EXPECT_FALSE(fs::exists(in_karvo));
   EXPECT_EQ(test_support::run(pkunzip_exe, {"-o", "C:\\KARVO\\world", "TOWN.ZZT"}, options).exit_status, 0);
-  EXPECT_FALSE(fs::exists(zzt(".CITY.ZZT.777-3.tmp")));
+  EXPECT_FALSE(fs::exists(in_zzt));
+  for (const auto& name : kept) {
+    EXPECT_EQ(read_file(karvo(name)), "mine") << name;
+    EXPECT_EQ(read_file(zzt(name)), "mine") << name;
+  }
   EXPECT_EQ(read_file(zzt("TOWN.ZZT")), world_content(1));
 }
 

@@ -205,7 +205,10 @@ class Removal {
   void expect_no_temporary_files() const {
     expect_no_temporary_files_outside();
     for (const auto& folder : {menu(), root() / "ZZT"}) {
-      for (const auto& name : entries(folder)) EXPECT_NE(name[0], '.') << "left in " << folder << ": " << name;
+      for (const auto& name : entries(folder)) {
+        if (name.ends_with(".KARVO-UNDO")) continue;  // an archive's undo record, which stays once made
+        EXPECT_NE(name[0], '.') << "left in " << folder << ": " << name;
+      }
     }
   }
 
