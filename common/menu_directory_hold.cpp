@@ -14,6 +14,7 @@ std::vector<std::string> hold_refusal_lines(const platform::DirectoryHold& hold)
       return {"This drive is in use by another Karvo program in another window.",
               "Nothing was changed. Finish there first, then start this one again."};
     case platform::HoldOutcome::not_own_lock_file:
+    case platform::HoldOutcome::not_this_users:
       return {hold.refusal};
   }
   return {};

@@ -396,7 +396,12 @@ class CollectionBytes {
     for (const auto& [dos, host] : names.host_by_dos) {
       if (!kind_of(dos)) continue;
       const platform::HostFileStatus status = platform::host_file_status(folder / host);
-      if (status.is_file()) entries_.emplace(status.size, Entry{stem_of(dos), folder / host, nullptr, {}, {}, {}});
+      if (!status.is_file()) continue;
+      // A world the menu indexed and the world remover took out, added
+      // back, waits here with the header its repair gave it.
+      const auto repaired = repaired_.find(platform::to_upper(stem_of(dos)));
+      entries_.emplace(status.size, Entry{stem_of(dos), folder / host, nullptr, {}, {},
+                                          repaired == repaired_.end() ? std::set<std::string>{} : repaired->second});
     }
   }
 
@@ -431,7 +436,8 @@ class CollectionBytes {
         }
         if (!file.empty()) {
           const platform::PlainFileRead read = platform::read_plain_file(file, largest_world);
-          return read && read.bytes == wanted;
+          return read && (read.bytes == wanted || (same_apart_from_name(read.bytes, wanted) &&
+                                                   old_names.count(platform::to_upper(header_name(wanted)))));
         }
       } catch (const platform::ZipError&) {
         return false;  // a damaged member holds nothing that can be compared

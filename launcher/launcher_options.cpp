@@ -84,17 +84,26 @@ bool is_unknown_command(const std::string& word) {
   return word.find('/') == std::string::npos && !std::filesystem::is_directory(word, ec);
 }
 
-// "no command lsit (did you mean list?)" and the usage lines.
-std::string unknown_command_message(const std::string& word) {
+// The command `word` is a typo of (two letters apart at most), or "".
+std::string nearest_command(const std::string& word) {
   std::string nearest;
   std::size_t best = 3;  // farther than two letters is no typo of a command
   for (const Subcommand& command : subcommands()) {
-    const std::size_t apart = distance(word, command.name);
+    // The commands are written in small letters: ADD is a typo of add.
+    std::string small = word;
+    for (char& c : small) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::size_t apart = distance(small, command.name);
     if (apart < best) {
       best = apart;
       nearest = std::string(command.name);
     }
   }
+  return nearest;
+}
+
+// "no command lsit (did you mean list?)" and the usage lines.
+std::string unknown_command_message(const std::string& word) {
+  const std::string nearest = nearest_command(word);
   return "no command " + word + (nearest.empty() ? "" : " (did you mean " + nearest + "?)") + "\n" + usage_lines();
 }
 
@@ -122,6 +131,10 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
       }
       continue;
     }
+    // "karvo sho TOWN": a mistyped command with its words, not two drives.
+    if (options.drive && !drive_after_dashes && is_unknown_command(options.drive->string()) &&
+        !nearest_command(options.drive->string()).empty())
+      return {std::nullopt, unknown_command_message(options.drive->string())};
     if (options.drive) return {std::nullopt, "one drive folder at most (" + platform::shown_host_name(*options.drive) + " and " +
                                                platform::shown_host_name(argument) + " given)"};
     if (argument.empty()) return {std::nullopt, "the drive folder is an empty name"};

@@ -3,14 +3,17 @@
 // and only when none of them is left in the ZZT directory is the launch
 // marker deleted and each file that was set aside given its name back.
 // Stopping anywhere before the marker is gone makes the next start run the
-// whole step again, which is harmless.
+// whole step again, which is harmless. The record is read as data: a marker
+// found without its whole record (which a launch never leaves) is made
+// whole again from the world it names and the saves index.
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/commands.h"
 #include "common/error_reports.h"
 #include "common/menu_files.h"
-#include "common/readers.h"
 #include "menu/menu_program.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
@@ -24,12 +27,103 @@ namespace {
 
 namespace menu_file = common::menu_file;
 
-// The world's file name: line 1 of the marker.
-std::string launched_world_file(MenuProgram& program) {
-  platform::TextInput cleanup(program.fs, menu_file::cleanup);
-  std::string world_file = cleanup.at_end() ? std::string() : common::read_line(cleanup);
-  cleanup.close();
-  return world_file;
+// The launch record as a launch leaves it, read as data: the marker's
+// first line the world's file, then the ids of forext, and realname line
+// for line beside forext.
+struct LaunchRecord {
+  std::string world_file;                 // TOWN.ZZT
+  std::vector<SavedGameRename> renames;   // savegame name -> id
+};
+
+// The lines of a file of the record, each ended by CR LF; nothing for a
+// file that is missing, cut inside a line or holding an empty line.
+std::optional<std::vector<std::string>> whole_lines(MenuProgram& program, const char* name) {
+  std::string bytes;
+  try {
+    bytes = platform::read_whole_file(program.fs, name);
+  } catch (const platform::RunTimeError&) {
+    return std::nullopt;
+  }
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < bytes.size();) {
+    const auto end = bytes.find("\r\n", start);
+    if (end == std::string::npos || end == start) return std::nullopt;
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+bool names_a_file_of(const std::string& name, std::string_view extension) {
+  return is_plain_zzt_file_name(name) && name.size() > 4 &&
+         platform::equals_ignoring_case(std::string_view(name).substr(name.size() - 4), extension);
+}
+
+// The record when it is whole: the marker, forext and realname all there,
+// of one launch, every name a plain file name of the ZZT directory.
+std::optional<LaunchRecord> whole_launch_record(MenuProgram& program) {
+  const auto cleanup = whole_lines(program, menu_file::cleanup);
+  const auto forext = whole_lines(program, menu_file::forext);
+  const auto realname = whole_lines(program, menu_file::realname);
+  if (!cleanup || !forext || !realname || cleanup->empty()) return std::nullopt;
+  if (cleanup->size() != forext->size() + 1 || realname->size() != forext->size()) return std::nullopt;
+  if (!names_a_file_of(cleanup->front(), ".ZZT")) return std::nullopt;
+  LaunchRecord record{cleanup->front(), {}};
+  for (std::size_t i = 0; i < forext->size(); ++i) {
+    const std::string& id_name = (*forext)[i];
+    const std::string& savegame_name = (*realname)[i];
+    if ((*cleanup)[i + 1] != id_name || !names_a_file_of(id_name, ".SAV") || !names_a_file_of(savegame_name, ".SAV"))
+      return std::nullopt;
+    record.renames.push_back({savegame_name, id_name, id_name});
+  }
+  return record;
+}
+
+// The world of a record that is not whole: the marker's first line, else
+// the mark that a complete launch leaves, when it names a world file.
+std::optional<std::string> world_of_cut_record(MenuProgram& program) {
+  for (const char* name : {menu_file::cleanup, menu_file::played}) {
+    const std::string path = program.config.menu_directory_slash + name;
+    std::string bytes;
+    try {
+      bytes = platform::read_whole_file(program.fs, path);
+    } catch (const platform::RunTimeError&) {
+      continue;
+    }
+    const auto end = bytes.find("\r\n");
+    if (end == std::string::npos) continue;
+    const std::string world_file = bytes.substr(0, end);
+    if (names_a_file_of(world_file, ".ZZT")) return world_file;
+  }
+  return std::nullopt;
+}
+
+void tell_of_cut_record(MenuProgram& program, const std::string& line) {
+  program.show(line);
+  program.show("Push a key...");
+  program.wait_key();
+}
+
+// A marker whose record is not whole (cut by an older version, emptied or
+// edited by hand): the record is made again from the world it names and
+// the saves index, as the launch makes it. Nothing when it names no world.
+std::optional<LaunchRecord> remade_launch_record(MenuProgram& program) {
+  const auto world_file = world_of_cut_record(program);
+  if (world_file) {
+    const std::string world_name = world_file->substr(0, world_file->size() - 4);
+    try {
+      write_launch_record(program, world_name, saved_games_of(program, world_name));
+      if (auto record = whole_launch_record(program)) {
+        tell_of_cut_record(program, "The last launch's record was cut short; it was made anew from the saves index.");
+        return record;
+      }
+    } catch (const platform::RunTimeError&) {
+      // A saves index that cannot be read, or a saved game the launch
+      // would not take: the record names no saved game then.
+    }
+  }
+  tell_of_cut_record(program, "The last launch's record names no world: only the files set aside go back.");
+  return std::nullopt;
 }
 
 // A file of the game's saved games that is not the launched one and cannot
@@ -116,21 +210,21 @@ void restore_after_launch(MenuProgram& program) {
   const bool set_aside_by_record = fs.exists(menu + menu_file::set_aside);
 
   program.show("Replacing uncompressed files...");
+  const std::optional<LaunchRecord> record = whole_launch_record(program);
+  const std::optional<LaunchRecord> launched = record ? record : remade_launch_record(program);
+  if (!launched) {
+    // Nothing of a launch can be told apart in the ZZT directory: only
+    // what the set-aside record names goes back.
+    if (fs.exists(menu + menu_file::played)) fs.remove(menu + menu_file::played);
+    fs.remove(menu + menu_file::cleanup);
+    program.show("Restoring excluded savegames...");
+    give_back_set_aside_files(program);
+    return;
+  }
   program.show("Removing savegame names...");
-  std::vector<SavedGameRename> renames;
+  std::vector<SavedGameRename> renames = launched->renames;
   {
-    platform::TextInput forext(fs, menu_file::forext);
-    platform::TextInput realname(fs, menu_file::realname);
     fs.change_directory(config.zzt_directory);
-    // Tested before each pair: a launch without saved games left both lists
-    // empty, and then nothing is renamed.
-    while (!forext.at_end() && !realname.at_end()) {
-      const std::string id_name = common::read_line(forext);
-      const std::string savegame_name = common::read_line(realname);
-      renames.push_back({savegame_name, id_name, id_name});
-    }
-    forext.close();
-    realname.close();
     const bool game_may_have_run = fs.exists(menu + menu_file::played);
     const auto in_the_way = prepare_saved_games_for_their_ids(program, renames, game_may_have_run);
     if (!in_the_way.empty()) stop_for_files_in_the_way(program, in_the_way);
@@ -148,7 +242,7 @@ void restore_after_launch(MenuProgram& program) {
 
   // Only when nothing of the launch is left in the ZZT directory: until
   // then the marker must survive, so that the next start packs it back.
-  const LeftOver left = left_in_zzt_directory(program, launched_world_file(program), renames);
+  const LeftOver left = left_in_zzt_directory(program, launched->world_file, renames);
   if (!left.files.empty()) stop_for_files_left(program, left);
   fs.remove(menu + menu_file::cleanup);
 

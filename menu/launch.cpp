@@ -44,31 +44,6 @@ UnpackLines unpack_lines(const common::Config& config, const std::string& world_
                                       world_name + ".ZZT")};
 }
 
-// A saved game of the chosen world, from the saves index.
-struct LaunchedSavedGame {
-  std::string id_name;        // SG0012.SAV
-  std::string savegame_name;  // MYGAME.SAV
-};
-
-// The chosen world's saved games, in the order of the saves index.
-std::vector<LaunchedSavedGame> saved_games_of(MenuProgram& program, const std::string& world_name) {
-  std::vector<LaunchedSavedGame> found;
-  platform::TextInput saves(program.fs, menu_file::saves);
-  const std::string chosen = platform::to_upper(world_name);
-  do {
-    const auto [world, id, savegame] = common::read_saves_record(saves);
-    if (platform::to_upper(world) != chosen) continue;
-    // The rename that gives this saved game its name back must be one the
-    // builders accept; checked before the record holds it, so that a
-    // record on disk never names a saved game the clean-up cannot rename.
-    common::ren(id + ".SAV", savegame + ".SAV");
-    program.show(platform::to_upper(savegame) + "-FOUND-");
-    found.push_back({id + ".SAV", savegame + ".SAV"});
-  } while (!saves.at_end());
-  saves.close();
-  return found;
-}
-
 // Every file of the ZZT directory under a name that the launch is about to
 // give (the world's, its saved games' ids, savegame names and temporary
 // names) is set aside, and so, when the world has saved games, is every
@@ -78,8 +53,9 @@ std::vector<LaunchedSavedGame> saved_games_of(MenuProgram& program, const std::s
 // that whenever a marker is found, each of its names in the ZZT directory
 // is the launch's own. Returns the names still in the way.
 std::vector<SetAsideFailure> clear_the_way(MenuProgram& program, const std::string& world_name,
-                                           const std::vector<LaunchedSavedGame>& saved_games) {
-  std::vector<std::string> names = {world_name + ".ZZT"};
+                                           const std::vector<LaunchedSavedGame>& saved_games, bool world_is_out) {
+  std::vector<std::string> names;
+  if (!world_is_out) names.push_back(world_name + ".ZZT");
   for (const auto& saved_game : saved_games) {
     names.push_back(saved_game.id_name);
     names.push_back(saved_game.savegame_name);
@@ -100,31 +76,9 @@ std::vector<SetAsideFailure> clear_the_way(MenuProgram& program, const std::stri
   platform::exit_program(1);
 }
 
-// Writes the launch record (cleanup, forext, realname).
-void write_launch_record(MenuProgram& program, const std::string& world_name,
-                         const std::vector<LaunchedSavedGame>& saved_games) {
-  auto& fs = program.fs;
-  platform::TextOutput cleanup(fs, menu_file::cleanup, platform::TextOutput::Mode::replace);
-  platform::TextOutput forext(fs, menu_file::forext, platform::TextOutput::Mode::replace);
-  platform::TextOutput realname(fs, menu_file::realname, platform::TextOutput::Mode::replace);
-  cleanup.write_line(world_name + ".ZZT");
-  for (const auto& saved_game : saved_games) {
-    cleanup.write_line(saved_game.id_name);
-    forext.write_line(saved_game.id_name);
-    realname.write_line(saved_game.savegame_name);
-  }
-  // On disk before the first file is unpacked.
-  cleanup.sync();
-  forext.sync();
-  realname.sync();
-  cleanup.close();
-  forext.close();
-  realname.close();
-}
-
 // Into the ZZT directory: the world's saved games, then the world.
 void unpack_into_zzt_directory(MenuProgram& program, const UnpackLines& unpack,
-                               bool saved_games_found) {
+                               bool saved_games_found, bool world_is_out) {
   auto& screen = program.screen();
   const auto& config = program.config;
   program.fs.change_directory(config.zzt_directory);
@@ -134,9 +88,11 @@ void unpack_into_zzt_directory(MenuProgram& program, const UnpackLines& unpack,
     debug_pause(program);
     screen.set_colors(common::dos_colours);
   }
-  run(program, unpack.world);
-  debug_pause(program);
-  screen.set_colors(common::dos_colours);
+  if (!world_is_out) {
+    run(program, unpack.world);
+    debug_pause(program);
+    screen.set_colors(common::dos_colours);
+  }
   program.fs.change_directory(config.menu_directory);
 }
 
@@ -180,6 +136,44 @@ void write_zzt_cfg(MenuProgram& program, const std::string& world_name) {
 
 }  // namespace
 
+std::vector<LaunchedSavedGame> saved_games_of(MenuProgram& program, const std::string& world_name) {
+  std::vector<LaunchedSavedGame> found;
+  platform::TextInput saves(program.fs, menu_file::saves);
+  const std::string chosen = platform::to_upper(world_name);
+  do {
+    const auto [world, id, savegame] = common::read_saves_record(saves);
+    if (platform::to_upper(world) != chosen) continue;
+    // The rename that gives this saved game its name back must be one the
+    // builders accept; checked before the record holds it, so that a
+    // record on disk never names a saved game the clean-up cannot rename.
+    common::ren(id + ".SAV", savegame + ".SAV");
+    found.push_back({id + ".SAV", savegame + ".SAV"});
+  } while (!saves.at_end());
+  saves.close();
+  return found;
+}
+
+void write_launch_record(MenuProgram& program, const std::string& world_name,
+                         const std::vector<LaunchedSavedGame>& saved_games) {
+  auto& fs = program.fs;
+  // Each file is written beside the old one, put on disk and renamed over
+  // it, its folder put on disk too: the lists first, then the marker, which
+  // so comes into being last and whole. A kill at any instant leaves no
+  // marker, or the marker with the whole record of this launch.
+  platform::ReplacingTextOutput forext(fs, menu_file::forext);
+  platform::ReplacingTextOutput realname(fs, menu_file::realname);
+  for (const auto& saved_game : saved_games) {
+    forext.write_line(saved_game.id_name);
+    realname.write_line(saved_game.savegame_name);
+  }
+  forext.commit();
+  realname.commit();
+  platform::ReplacingTextOutput cleanup(fs, menu_file::cleanup);
+  cleanup.write_line(world_name + ".ZZT");
+  for (const auto& saved_game : saved_games) cleanup.write_line(saved_game.id_name);
+  cleanup.commit();
+}
+
 void launch_world(MenuProgram& program, const std::string& world_name) {
   const common::Place place("launch_world");
   auto& screen = program.screen();
@@ -191,20 +185,31 @@ void launch_world(MenuProgram& program, const std::string& world_name) {
 
   const UnpackLines unpack = unpack_lines(config, world_name);
   const auto saved_games = saved_games_of(program, world_name);
+  for (const auto& saved_game : saved_games) {
+    const std::string& name = saved_game.savegame_name;
+    program.show(platform::to_upper(name.substr(0, name.size() - 4)) + "-FOUND-");
+  }
   const bool saved_games_found = !saved_games.empty();
   // A mark of an earlier launch whose record went missing: it must not tell
   // the clean-up of this one that the game has run.
   const std::string played = config.menu_directory_slash + menu_file::played;
   if (program.fs.exists(played)) program.fs.remove(played);
 
+  // A listed world that the archive lacks, with its file in the ZZT
+  // directory (a start that listed it was cut off before it packed it):
+  // that file is the world's only copy, played where it is and packed by
+  // the clean-up.
+  const bool world_is_out = !world_archive_holds(program, world_name + ".ZZT") &&
+                            program.is_file_in_zzt_directory(world_name + ".ZZT");
+
   program.show("Extracting files...");
   if (saved_games_found) program.show("Backing up excluded saved games...");
-  const auto in_the_way = clear_the_way(program, world_name, saved_games);
+  const auto in_the_way = clear_the_way(program, world_name, saved_games, world_is_out);
   if (!in_the_way.empty()) refuse_launch(program, in_the_way);
 
   write_launch_record(program, world_name, saved_games);
   // From here on the complete launch record is on disk.
-  unpack_into_zzt_directory(program, unpack, saved_games_found);
+  unpack_into_zzt_directory(program, unpack, saved_games_found, world_is_out);
   if (saved_games_found) restore_savegame_names(program);
   mark_launch_complete(program, world_name);
 

@@ -139,15 +139,34 @@ std::string temporary_name(const std::string& id_name);
 std::vector<SetAsideFailure> set_aside_in_zzt_directory(MenuProgram& program, const std::vector<std::string>& names,
                                                         bool every_saved_game);
 // Gives each recorded file whose own name is free its name back, and keeps
-// the others in the record for a later start.
+// the others in the record for a later start. A pair of the record that is
+// no pair a set-aside makes is passed over with a warning that names it.
+// Time grows with the record's size and the directory's, no more.
 void give_back_set_aside_files(MenuProgram& program);
+// A name a file of the ZZT directory can have: a DOS 8.3 name (no drive,
+// no directory, no "..") that is no device name.
+bool is_plain_zzt_file_name(std::string_view name);
 
 // launch.cpp
 [[noreturn]] void launch_world(MenuProgram& program, const std::string& world_name);
+// A saved game of a launched world, from the saves index.
+struct LaunchedSavedGame {
+  std::string id_name;        // SG0012.SAV
+  std::string savegame_name;  // MYGAME.SAV
+};
+// The saved games of a world, in the order of the saves index.
+std::vector<LaunchedSavedGame> saved_games_of(MenuProgram& program, const std::string& world_name);
+// The launch record (forext, realname, then the marker cleanup), each file
+// put in place whole: a kill leaves no marker or the whole record.
+void write_launch_record(MenuProgram& program, const std::string& world_name,
+                         const std::vector<LaunchedSavedGame>& saved_games);
 // cleanup.cpp
 void restore_after_launch(MenuProgram& program);
 // world_detection.cpp
 void detect_new_worlds(MenuProgram& program);
+// Whether the world archive holds the file NAME.ZZT; true also when the
+// archive cannot be read, so that nothing is taken for missing from it.
+bool world_archive_holds(MenuProgram& program, const std::string& file_name);
 // saved_game_detection.cpp (ends the program on a bad saved game)
 void detect_new_saved_games(MenuProgram& program);
 // archive_commands.cpp

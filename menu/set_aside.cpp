@@ -7,15 +7,16 @@
 // so that no file the player named .HMB himself becomes a saved game, and a
 // run cut off at any instant leaves the next start all it needs.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/error_reports.h"
 #include "common/menu_files.h"
-#include "common/readers.h"
 #include "menu/menu_program.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
@@ -38,17 +39,87 @@ std::string in_zzt_directory(const MenuProgram& program, const std::string& name
   return program.config.zzt_directory + "\\" + name;
 }
 
-std::vector<SetAsideEntry> read_record(MenuProgram& program) {
+// DOS's device names: a file name of one of them, with any extension, is
+// the device.
+bool is_device_name(std::string_view name) {
+  static const std::set<std::string> devices = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
+                                                "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
+  return devices.count(platform::to_upper(name.substr(0, name.find('.')))) > 0;
+}
+
+// The set-aside name `aside` is one that free_aside_name gives `own_name`.
+bool is_aside_name_of(std::string_view own_name, std::string_view aside) {
+  const std::string_view base = own_name.substr(0, own_name.find('.'));
+  if (aside.size() != base.size() + 4 || !platform::equals_ignoring_case(aside.substr(0, base.size()), base))
+    return false;
+  const std::string extension = platform::to_upper(aside.substr(base.size()));
+  if (extension == ".HMB") return true;
+  return extension[0] == '.' && extension[1] == 'H' && std::isdigit(static_cast<unsigned char>(extension[2])) &&
+         std::isdigit(static_cast<unsigned char>(extension[3])) && extension != ".H00";
+}
+
+// The record as read: its pairs of names, and those that are no pair the
+// set-aside makes (a record edited by hand or damaged), which are passed
+// over, so that no name of it reaches a file outside the ZZT directory.
+struct RecordRead {
   std::vector<SetAsideEntry> entries;
-  platform::TextInput record(program.fs, record_path(program));
-  // Tested first: the record is empty whenever nothing is set aside.
-  while (!record.at_end()) {
-    std::string own_name = common::read_line(record);
-    if (record.at_end()) break;  // a pair cut short names no set-aside name
-    entries.push_back({std::move(own_name), common::read_line(record)});
+  std::vector<SetAsideEntry> passed_over;
+  std::vector<SetAsideEntry> whole_pairs;  // when cut: both kinds, in order
+  bool cut = false;  // it ends in a pair cut short as it was written
+};
+
+// Read whole and split once, so that the time grows with the size alone.
+RecordRead read_record(MenuProgram& program) {
+  RecordRead read;
+  const std::string bytes = platform::read_whole_file(program.fs, record_path(program));
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (;;) {
+    const auto end = bytes.find("\r\n", start);
+    if (end == std::string::npos) break;
+    lines.emplace_back(bytes.data() + start, end - start);
+    start = end + 2;
   }
-  record.close();
-  return entries;
+  // A line without its line end, or a name without its set-aside name: the
+  // pair was cut as it was written, and its file was never renamed (the
+  // record is on disk before any rename).
+  read.cut = start != bytes.size() || lines.size() % 2 != 0;
+  for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+    SetAsideEntry entry{std::string(lines[i]), std::string(lines[i + 1])};
+    if (read.cut) read.whole_pairs.push_back(entry);
+    if (is_plain_zzt_file_name(entry.own_name) && is_aside_name_of(entry.own_name, entry.aside_name)) {
+      read.entries.push_back(std::move(entry));
+    } else {
+      read.passed_over.push_back(std::move(entry));
+    }
+  }
+  return read;
+}
+
+void write_record(MenuProgram& program, const std::vector<SetAsideEntry>& entries) {
+  platform::ReplacingTextOutput record(program.fs, record_path(program));
+  for (const auto& entry : entries) {
+    record.write_line(entry.own_name);
+    record.write_line(entry.aside_name);
+  }
+  record.commit();
+}
+
+// A name of the record as the screen shows it: a damaged record may hold
+// lines of any length.
+std::string shown_name(const std::string& name) {
+  return name.size() <= 24 ? name : name.substr(0, 21) + "...";
+}
+
+void warn_of_passed_over(MenuProgram& program, const std::vector<SetAsideEntry>& passed_over) {
+  constexpr std::size_t named = 5;
+  program.show("Warning! Passed over in the set-aside record (no file of the ZZT directory):");
+  for (std::size_t i = 0; i < passed_over.size() && i < named; ++i) {
+    program.show(shown_name(passed_over[i].own_name) + " set aside as " + shown_name(passed_over[i].aside_name));
+  }
+  if (passed_over.size() > named) program.show("and " + std::to_string(passed_over.size() - named) + " more.");
+  program.show("Push a key...");
+  program.wait_key();
 }
 
 // NAME.HMB, the extension the unmanaged saved games have always carried
@@ -87,7 +158,10 @@ std::set<std::string> recorded_aside_names(MenuProgram& program) {
     platform::TextOutput create(program.fs, record_path(program), platform::TextOutput::Mode::append);
     create.close();
   }
-  for (const auto& entry : read_record(program)) taken.insert(platform::to_upper(entry.aside_name));
+  RecordRead read = read_record(program);
+  // A pair cut short goes before new ones are appended behind it.
+  if (read.cut) write_record(program, read.whole_pairs);
+  for (const auto& entry : read.entries) taken.insert(platform::to_upper(entry.aside_name));
   return taken;
 }
 
@@ -147,6 +221,10 @@ void record_and_rename(MenuProgram& program, const std::vector<SetAsideEntry>& e
 
 }  // namespace
 
+bool is_plain_zzt_file_name(std::string_view name) {
+  return platform::is_valid_dos_name(name) && !is_device_name(name);
+}
+
 std::vector<SetAsideFailure> set_aside_in_zzt_directory(MenuProgram& program, const std::vector<std::string>& names,
                                                         bool every_saved_game) {
   const common::Place place("set_aside_in_zzt_directory");
@@ -171,33 +249,56 @@ void give_back_set_aside_files(MenuProgram& program) {
   const common::Place place("give_back_set_aside_files");
   auto& fs = program.fs;
   if (!fs.exists(record_path(program))) return;
-  const auto entries = read_record(program);
-  if (entries.empty()) return;
+  const RecordRead read = read_record(program);
+  if (!read.passed_over.empty()) warn_of_passed_over(program, read.passed_over);
+  if (read.entries.empty() && read.passed_over.empty() && !read.cut) return;
+  // One listing of the ZZT directory, kept up to date by every rename
+  // below: an entry of the record costs no look at the disk unless its
+  // file is there.
+  std::set<std::string> files;
+  std::set<std::string> names;
+  for (const auto& entry : fs.list_directory(program.config.zzt_directory).entries) {
+    names.insert(entry.name);
+    if (!entry.is_directory) files.insert(entry.name);
+  }
+  std::set<std::string> handled;
   std::vector<SetAsideEntry> kept;
   // Latest first: of two files set aside from one name, the one that
   // showed under it last gets it back.
-  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-    const std::string aside = in_zzt_directory(program, entry->aside_name);
+  for (auto entry = read.entries.rbegin(); entry != read.entries.rend(); ++entry) {
+    const std::string aside_name = platform::to_upper(entry->aside_name);
+    const std::string own_name = platform::to_upper(entry->own_name);
     // Given back already by a run that was cut off, or never set aside.
-    if (!program.is_file_in_zzt_directory(entry->aside_name)) continue;
+    if (!files.count(aside_name) || !handled.insert(aside_name).second ||
+        !program.is_file_in_zzt_directory(aside_name)) {
+      continue;
+    }
     // Its name is taken (a game saved under it, say): it waits for a start
     // that finds the name free.
-    if (fs.exists(in_zzt_directory(program, entry->own_name))) {
-      kept.insert(kept.begin(), *entry);
+    if (names.count(own_name)) {
+      kept.push_back(*entry);
       continue;
     }
     try {
-      fs.rename(aside, in_zzt_directory(program, entry->own_name));
+      fs.rename(in_zzt_directory(program, aside_name), in_zzt_directory(program, own_name));
     } catch (const platform::RunTimeError&) {
-      kept.insert(kept.begin(), *entry);
+      kept.push_back(*entry);
+      continue;
+    }
+    files.erase(aside_name);
+    names.erase(aside_name);
+    files.insert(own_name);
+    names.insert(own_name);
+    // A file of a host name in other letters, which the renamed one hid,
+    // now shows under the set-aside name.
+    if (fs.exists(in_zzt_directory(program, aside_name))) {
+      names.insert(aside_name);
+      files.insert(aside_name);
+      handled.erase(aside_name);
     }
   }
-  platform::ReplacingTextOutput record(fs, record_path(program));
-  for (const auto& entry : kept) {
-    record.write_line(entry.own_name);
-    record.write_line(entry.aside_name);
-  }
-  record.commit();
+  std::reverse(kept.begin(), kept.end());
+  write_record(program, kept);
 }
 
 }  // namespace menu

@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "common/commands.h"
 #include "common/error_reports.h"
@@ -30,6 +31,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/run_time_error.h"
+#include "platform/zip_reader.h"
 
 namespace menu {
 namespace {
@@ -40,6 +42,21 @@ bool is_in_world_list(platform::FileSystem& fs, const std::string& name) {
     if (common::read_item(worlds) == name) return true;
   } while (!worlds.at_end());
   return false;
+}
+
+// The member names of the world archive, in capitals; nothing when it
+// cannot be read (then no listed world counts as missing from it).
+std::optional<std::set<std::string>> world_archive_members(MenuProgram& program) {
+  try {
+    const auto reader = platform::ZipReader::open(
+        program.fs.resolve_existing(program.config.menu_directory_slash + common::menu_file::world_archive + ".zip"));
+    std::set<std::string> names;
+    for (const auto& member : reader.members()) names.insert(platform::to_upper(member.name));
+    return names;
+  } catch (const platform::ZipError&) {
+  } catch (const platform::RunTimeError&) {
+  }
+  return std::nullopt;
 }
 
 // The world list's names in capitals, for finding a free name.
@@ -73,6 +90,24 @@ void copy_high_scores(MenuProgram& program, const std::string& stored, const std
   platform::ReplacingTextOutput copy(program.fs, zzt + new_scores);
   copy.write(platform::read_whole_file(program.fs, zzt + old_scores));
   copy.commit();
+}
+
+// The world's header is given its name, its high scores copied to follow
+// it, and the change logged in modnames.
+void repair_header(MenuProgram& program, const std::string& name, const std::string& stored) {
+  auto& fs = program.fs;
+  copy_high_scores(program, stored, name);
+  {
+    platform::TextOutput modnames(fs, program.config.menu_directory_slash + common::menu_file::modnames,
+                                  platform::TextOutput::Mode::append);
+    modnames.write_line(stored);
+    modnames.write_line(name);
+    modnames.close();
+  }
+  program.show("Repairing ZZT world...");
+  platform::ByteFile file(fs, program.config.zzt_directory + "\\" + name + ".ZZT");
+  common::write_world_name(file, name);
+  file.close();
 }
 
 // Appends the new worlds of `temp` to the world list and repairs their
@@ -122,18 +157,7 @@ void index_new_worlds(MenuProgram& program, const NewWorlds& new_worlds) {
     screen.print_piece(common::number_form(static_cast<double>(stored.size())));
     screen.new_line();
     if (platform::to_upper(stored) == platform::to_upper(name)) continue;
-    copy_high_scores(program, stored, name);
-    {
-      platform::TextOutput modnames(fs, config.menu_directory_slash + common::menu_file::modnames,
-                                    platform::TextOutput::Mode::append);
-      modnames.write_line(stored);
-      modnames.write_line(name);
-      modnames.close();
-    }
-    program.show("Repairing ZZT world...");
-    platform::ByteFile file(fs, world_file);
-    common::write_world_name(file, name);
-    file.close();
+    repair_header(program, name, stored);
   } while (!temp.at_end());
   worlds.close();
   temp.close();
@@ -253,19 +277,34 @@ bool header_can_hold(MenuProgram& program, const std::string& line, const std::s
   return false;
 }
 
+// A listed world whose file is still in the ZZT directory while the world
+// archive lacks it, and the name its header holds.
+struct UnfinishedWorld {
+  std::string name;
+  std::string stored;
+};
+
+struct ListedWorlds {
+  bool new_worlds = false;
+  std::vector<UnfinishedWorld> unfinished;
+};
+
 // One pass over `zztlist`: the .ZZT files of the ZZT directory that are
 // neither excluded nor in the world list go into `zztzip` and `temp`, which
 // are created at the first new world only: a run without one leaves the
-// work files of an earlier run as they were. A file that cannot be indexed
-// whole is passed over with a warning. Returns whether there was a new
-// world; `new_worlds` gets what indexing needs of each.
-bool list_new_worlds(MenuProgram& program, NewWorlds& new_worlds) {
+// work files of an earlier run as they were. A listed world that the world
+// archive lacks goes into `zztzip` alone. A file that cannot be indexed
+// whole is passed over with a warning. `new_worlds` gets what indexing
+// needs of each new world.
+ListedWorlds list_new_worlds(MenuProgram& program, NewWorlds& new_worlds) {
   auto& fs = program.fs;
   const std::string zzt = program.config.zzt_directory + "\\";
   platform::TextInput listing(fs, common::menu_file::zztlist);
   std::optional<platform::TextOutput> zztzip;
   std::optional<platform::TextOutput> temp;
   std::set<std::string> given;
+  ListedWorlds listed;
+  std::optional<std::optional<std::set<std::string>>> archived;  // read at the first listed world
   do {
     const std::string line = platform::to_upper(common::read_line(listing));
     if (!line.ends_with(".ZZT")) continue;
@@ -280,25 +319,39 @@ bool list_new_worlds(MenuProgram& program, NewWorlds& new_worlds) {
     const auto stored = readable_world_name(program, line);
     if (!stored) continue;
     const std::string host_name = fs.host_name(zzt + line);
+    if (host_name == line && is_in_world_list(fs, listed_name)) {
+      if (!archived) archived = world_archive_members(program);
+      if (*archived && !(*archived)->count(line)) {
+        // Listed, yet not in the archive: its indexing was cut off (a sort
+        // that stopped the start, say) before it was packed. Packed now.
+        listed.unfinished.push_back({listed_name, *stored});
+        if (!zztzip) zztzip.emplace(fs, common::menu_file::zztzip, platform::TextOutput::Mode::replace);
+        zztzip->write_line(line);
+        continue;
+      }
+    }
     const auto name = name_to_index_under(program, line, listed_name, host_name, given);
     if (!name || !header_can_hold(program, line, *stored, *name)) continue;
     given.insert(*name);
     new_worlds[*name] = NewWorld{line, title_of_host_name(host_name, line)};
-    if (!zztzip) {
-      zztzip.emplace(fs, common::menu_file::zztzip, platform::TextOutput::Mode::replace);
-      temp.emplace(fs, common::menu_file::temp, platform::TextOutput::Mode::replace);
-    }
+    if (!zztzip) zztzip.emplace(fs, common::menu_file::zztzip, platform::TextOutput::Mode::replace);
+    if (!temp) temp.emplace(fs, common::menu_file::temp, platform::TextOutput::Mode::replace);
     zztzip->write_line(*name + ".ZZT");
     temp->write_line(*name);
   } while (!listing.at_end());
   listing.close();
-  const bool found = zztzip.has_value();
+  listed.new_worlds = temp.has_value();
   if (zztzip) zztzip->close();
   if (temp) temp->close();
-  return found;
+  return listed;
 }
 
 }  // namespace
+
+bool world_archive_holds(MenuProgram& program, const std::string& file_name) {
+  const auto members = world_archive_members(program);
+  return !members || members->count(platform::to_upper(file_name)) > 0;
+}
 
 void detect_new_worlds(MenuProgram& program) {
   const common::Place place("detect_new_worlds");
@@ -314,19 +367,26 @@ void detect_new_worlds(MenuProgram& program) {
   program.show("Looking for new ZZT games...");
 
   NewWorlds new_worlds;
-  if (!list_new_worlds(program, new_worlds)) {
-    program.show("No new ZZT games were found.");
-    return;
+  const ListedWorlds listed = list_new_worlds(program, new_worlds);
+  // Worlds listed by a start cut off before it packed them: the header
+  // repair that start may not have reached, then the packing below.
+  for (const auto& world : listed.unfinished) {
+    if (platform::to_upper(world.stored) != platform::to_upper(world.name)) repair_header(program, world.name, world.stored);
   }
-  program.show("New ZZT games found!");
-  program.show("Push a key...");
-  program.wait_key();
-  program.show("Indexing new games...");
-  index_new_worlds(program, new_worlds);
+  if (!listed.new_worlds) {
+    program.show("No new ZZT games were found.");
+    if (listed.unfinished.empty()) return;
+  } else {
+    program.show("New ZZT games found!");
+    program.show("Push a key...");
+    program.wait_key();
+    program.show("Indexing new games...");
+    index_new_worlds(program, new_worlds);
 
-  program.show("Sorting games...");
-  // Compared with case: only the word in capitals switches sorting off.
-  if (config.sort_directory != "NONE") sort_world_list(program);
+    program.show("Sorting games...");
+    // Compared with case: only the word in capitals switches sorting off.
+    if (config.sort_directory != "NONE") sort_world_list(program);
+  }
   program.show("Compressing games...");
   run_archiver(program, common::archiver_list_arguments(menu, common::menu_file::world_archive,
                                                        common::menu_file::zztzip, "-m"));

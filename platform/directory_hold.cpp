@@ -142,8 +142,8 @@ bool is_drive_users(uid_t owner, const struct stat& directory) {
 }
 
 struct Attempt {
-  enum class Result { held, in_use, again, no_locks, refused } result;
-  std::string why;  // for refused: what the file is ("owned by nobody")
+  enum class Result { held, in_use, again, no_locks, refused, not_this_users } result;
+  std::string why;  // for refused: what the file is ("owned by nobody"); for not_this_users, the refusal
 };
 
 // The inherited lock, taken over when it is the lock of the file at `path`
@@ -170,7 +170,12 @@ Attempt try_to_hold(const std::string& path, const struct stat& directory) {
     if (::lstat(path.c_str(), &named) != 0) return {Attempt::Result::no_locks, {}};  // nobody can create it
     if (!S_ISREG(named.st_mode)) return {Attempt::Result::refused, kind_of(named)};
     if (!is_drive_users(named.st_uid, directory)) return {Attempt::Result::refused, "owned by " + user_name(named.st_uid)};
-    return {Attempt::Result::refused, std::string("cannot be opened: ") + std::strerror(failure)};
+    // The drive's own lock file, which another user of the machine may not
+    // open: the drive is not theirs. Its removal would let them in beside
+    // a window of the drive's user, so it is not what they are told.
+    const std::string owner = user_name(named.st_uid);
+    return {Attempt::Result::not_this_users, std::string(" cannot be opened: ") + std::strerror(failure) +
+                                                 ". This drive is " + owner + "'s: start Karvo on it as " + owner + "."};
   }
   struct stat file {};
   if (::fstat(fd.get(), &file) != 0) return {Attempt::Result::no_locks, {}};
@@ -266,6 +271,8 @@ DirectoryHold hold_directory(const FileSystem& fs, std::string_view dos_director
         return {HoldOutcome::not_own_lock_file, dos_name_of_hold_file(fs, dos_directory) +
                                                     " is not this drive's own lock file (" + tried.why +
                                                     "); remove it."};
+      case Attempt::Result::not_this_users:
+        return {HoldOutcome::not_this_users, dos_name_of_hold_file(fs, dos_directory) + tried.why};
       case Attempt::Result::no_locks:
         return {};
       case Attempt::Result::held:

@@ -33,12 +33,14 @@ enum class HoldOutcome {
   held,               // this program holds the directory now
   in_use,             // another program holds it, in another window, or a game launched from one runs
   not_own_lock_file,  // INUSE is not this drive's own lock file: refused, not touched
+  not_this_users,     // INUSE is the drive's, but this program's user cannot open it
 };
 
 struct DirectoryHold {
   HoldOutcome outcome = HoldOutcome::held;
   // For not_own_lock_file: "C:\KARVO\INUSE is not this drive's own lock
-  // file (owned by nobody); remove it."
+  // file (owned by nobody); remove it."; for not_this_users, whose drive
+  // it is.
   std::string refusal;
 };
 

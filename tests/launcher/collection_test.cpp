@@ -417,6 +417,29 @@ TEST_F(Collection, AddSaysTheMenusNameRefusesWhatIsThereAndBringsHighScoresAlong
   EXPECT_EQ(read_file(zzt() / "TOWN2.HI"), "scores");  // high scores are never packed
 }
 
+// A world the world remover took out (its bytes as the menu's repair left
+// them, with its menu name in the header) and added back waits in the ZZT
+// directory; the download it came from is that world, not another one.
+TEST_F(Collection, AWorldAddedBackAfterItsRemovalHoldsTheDownloadItCameFrom) {
+  write_file(downloads() / "Town of ZZT.zzt", world("Town"));
+  const std::string from = downloads().string() + "/";
+  ASSERT_EQ(add({"Town of ZZT.zzt"}).exit_status, 0);
+  auto indexed = karvo({}, std::string(12, ' ') + "Q");
+  ASSERT_EQ(indexed.exit_status, 0) << indexed.output << indexed.errors;
+  auto removed = karvo({"--shell"}, "BRANDOVE\rTOWNOF~1\r \rexit\r");
+  ASSERT_EQ(removed.exit_status, 0) << removed.output << removed.errors;
+  const fs::path taken_out = drive() / "KARVO" / "TOWNOF~1.ZZT";
+  ASSERT_TRUE(fs::exists(taken_out)) << removed.output;
+
+  auto back = karvo({"add", taken_out.string()});
+  ASSERT_EQ(back.exit_status, 0) << back.errors;
+  const auto waiting = snapshot(zzt());
+  auto again = add({"Town of ZZT.zzt"});
+  EXPECT_EQ(again.exit_status, 1);
+  EXPECT_EQ(again.errors, "karvo: " + from + "Town of ZZT.zzt is already in your collection as TOWNOF~1.\n");
+  EXPECT_EQ(snapshot(zzt()), waiting);
+}
+
 // `add` of a ZIP file of twelve worlds killed as it enters any of its
 // writes, flushes, renames and removals: the worlds are then in the ZZT
 // directory all or none once the next add has run (or the next start), and

@@ -437,6 +437,29 @@ TEST_F(InstalledKarvo, ASecondWindowChangesNothingOnTheDrive) {
   EXPECT_EQ(karvo({"show", "WELCOME", "--color=never"}).exit_status, 0);
 }
 
+// A mistyped command is named as such however it was typed: with the
+// words that follow it (not taken for two drive folders) and in capitals.
+TEST_F(InstalledKarvo, AMistypedCommandIsNamedWithItsWordsAndInCapitals) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* first_line;
+  };
+  const Case cases[] = {
+      {{"sho", "TOWN"}, "karvo: no command sho (did you mean show?)\n"},
+      {{"ADD", "town.zzt"}, "karvo: no command ADD (did you mean add?)\n"},
+      {{"Lsit"}, "karvo: no command Lsit (did you mean list?)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    auto typo = karvo(c.arguments, "\r\r");
+    EXPECT_EQ(typo.exit_status, 2);
+    EXPECT_EQ(typo.errors.rfind(std::string(c.first_line) + "Usage: karvo [DRIVE]\n", 0), 0u) << typo.errors;
+    EXPECT_EQ(typo.output, "");
+    for (const auto& word : c.arguments) EXPECT_FALSE(fs::exists(tmp_ / word));
+    EXPECT_FALSE(fs::exists(remembered()));
+  }
+}
+
 // A mistyped command is no new drive; a new drive is made only after a
 // yes, and the remembered drive changes only once one is set up.
 TEST_F(InstalledKarvo, ATypoIsNotANewDrive) {

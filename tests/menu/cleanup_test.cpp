@@ -126,23 +126,58 @@ TEST(CleanupTest, StepsRunInOrderAndANewSavedGameIsLeftForDetection) {
   EXPECT_EQ(drive.files("ZZT"), (std::vector<std::string>{"OTHER.SAV", "ZZT.CFG", "ZZT.EXE"}));
 }
 
-TEST(CleanupTest, AnErrorBeforeTheMarkerIsGoneKeepsItForTheNextStart) {
-  WorldOutDrive drive;
-  fs::remove(drive.root() / "KARVO/FOREXT");
-  auto run = drive.start("x");  // the fatal error report's key
-  EXPECT_NE(run.result.exit_status, 0);
-  ASSERT_FALSE(run.screens.empty());
-  const auto& screen = run.screens.back();
-  // Not yet under the error report: the fatal report alone.
-  EXPECT_FALSE(shows(screen, "--ERROR--"));
-  EXPECT_TRUE(shows(screen, "Hit any key to return to system"));
-  bool named = false;
-  for (const auto& row : rows(screen)) named = named || row.rfind("File not found in ", 0) == 0;
-  EXPECT_TRUE(named);
-  EXPECT_EQ(drive.get("KARVO/CLEANUP"), "TOWN.ZZT\r\nSG0012.SAV\r\n");
-  EXPECT_EQ(drive.files("ZZT"),
-            (std::vector<std::string>{"MYGAME.SAV", "OTHER.HMB", "TOWN.ZZT", "ZZT.CFG", "ZZT.EXE"}));
-  EXPECT_TRUE(drive.commands().empty());
+// A marker whose record is not whole (a launch cut as it wrote it, a file
+// emptied, cut or edited by hand) no longer stops every start: the record
+// is made again from the world the marker or the mark of a complete launch
+// names and the saves index, the clean-up packs back, one line says so, and
+// the menu comes. A marker that names no world gives back what was set aside.
+TEST(CleanupTest, AMarkerWithoutItsWholeRecordIsCleanedUpAndTheMenuReached) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // put over the world-out drive ("" removes)
+    bool world_named;
+  };
+  const Case cases[] = {
+      {"forext missing", {{"KARVO/FOREXT", ""}}, true},
+      {"realname missing, forext cut", {{"KARVO/REALNAME", ""}, {"KARVO/FOREXT", "SG00"}}, true},
+      {"the marker cut in its second line", {{"KARVO/CLEANUP", "TOWN.ZZT\r\nSG00"}}, true},
+      {"the marker names a path", {{"KARVO/CLEANUP", "..\\KARVO\\WORLDS\r\nSG0012.SAV\r\n"}, {"KARVO/PLAYED", "TOWN.ZZT\r\n"}}, true},
+      {"an empty marker after a whole launch", {{"KARVO/CLEANUP", "-"}, {"KARVO/PLAYED", "TOWN.ZZT\r\n"}}, true},
+      {"an empty marker, nothing launched", {{"KARVO/CLEANUP", "-"}, {"KARVO/FOREXT", ""}, {"KARVO/REALNAME", ""},
+                                             {"ZZT/TOWN.ZZT", ""}, {"ZZT/MYGAME.SAV", ""}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorldOutDrive drive;
+    for (const auto& [file, bytes] : c.files) {
+      if (bytes.empty()) {
+        fs::remove(drive.root() / file);
+      } else {
+        drive.put(file, bytes == "-" ? "" : bytes);
+      }
+    }
+    drive.put("KARVO/SETASIDE", "OTHER.SAV\r\nOTHER.HMB\r\n");
+    auto run = drive.start(" q");
+    ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+    ASSERT_FALSE(run.screens.empty());
+    EXPECT_TRUE(std::any_of(run.screens.begin(), run.screens.end(), [](const auto& screen) {
+      return screen.text.at(0).find("ENTER-Play,Q-Quit") != std::string::npos;
+    })) << "the menu was not reached";
+    bool told = false;
+    for (const auto& screen : run.screens) {
+      told = told || shows(screen, c.world_named
+                                       ? "The last launch's record was cut short; it was made anew from the saves index."
+                                       : "The last launch's record names no world: only the files set aside go back.");
+    }
+    EXPECT_TRUE(told);
+    EXPECT_FALSE(drive.has("KARVO/CLEANUP"));
+    EXPECT_EQ(drive.files("ZZT"), (std::vector<std::string>{"OTHER.SAV", "ZZT.CFG", "ZZT.EXE"}));
+    EXPECT_EQ(drive.get("ZZT/OTHER.SAV"), drive.other);
+    EXPECT_EQ(drive.member("WORLD.ZIP", "TOWN.ZZT"), c.world_named ? drive.town_after : drive.town_before);
+    EXPECT_EQ(drive.member("SAVES.ZIP", "SG0012.SAV"), c.world_named ? drive.mygame_after : drive.mygame_before);
+    EXPECT_EQ(drive.get("KARVO/SAVES"), "WELCOME\r\nSG0000\r\nSAVED\r\nTOWN\r\nSG0012\r\nMYGAME\r\n");
+    EXPECT_EQ(drive.get("KARVO/WORLDS"), "TOWN\r\nWELCOME\r\n");
+  }
 }
 
 // The road of one game: KARVO, ENTER on TOWN, the game saves NEWONE and
@@ -259,6 +294,48 @@ TEST(CleanupTest, ASavedGameLeftWaitingByACutOffLaunchGoesBackUnderItsId) {
   EXPECT_EQ(drive.member("SAVES.ZIP", "SG0001.SAV"), quest);
   EXPECT_EQ(drive.member("SAVES.ZIP", "SG0005.SAV"), new_game);
   EXPECT_EQ(drive.files("ZZT"), (std::vector<std::string>{"ZZT.EXE"}));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace menu_kit;
+
+// The set-aside record is read as data: a pair whose name is no plain file
+// name of the ZZT directory (a path, a device), or whose set-aside name is
+// not of the form a set-aside gives, is passed over with a warning that
+// names it; the record's other pairs are given back as before.
+TEST(CleanupTest, TheSetAsideRecordNamesOnlyFilesOfTheZztDirectory) {
+  Drive drive;
+  const std::string notes = "The player's notes\r\n";
+  drive.put("KARVO/EXCLUDE", "MINE\r\n");
+  drive.put("ZZT/GOOD.HMB", saved_game("MINE"));
+  drive.put("ZZT/NOTES.HMB", notes);
+  drive.put("ZZT/PWN.HMB", notes);
+  drive.put("ZZT/LPT1.HMB", notes);
+  const std::string worlds = drive.get("KARVO/WORLDS");
+  drive.put("KARVO/SETASIDE",
+            "WORLDS\r\n..\\KARVO\\WORLDS\r\n"   // would move the world list into the ZZT directory
+            "..\\..\\..\\PWN\r\nPWN.HMB\r\n"    // would climb to the drive's root
+            "CON\r\nNOTES.HMB\r\n"              // a device
+            "LPT1.SAV\r\nLPT1.HMB\r\n"
+            "GOOD.SAV\r\nGOOD.HMB\r\n"          // the one a set-aside made
+            "NOTES.SAV\r\nOTHER.HMB\r\n");      // not the set-aside name NOTES.SAV gets
+  auto run = drive.start(" q");
+  ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+  ASSERT_FALSE(run.screens.empty());
+  EXPECT_TRUE(shows_in_order(run.screens.front(),
+                             {"Warning! Passed over in the set-aside record (no file of the ZZT directory):",
+                              "WORLDS set aside as ..\\KARVO\\WORLDS", "..\\..\\..\\PWN set aside as PWN.HMB",
+                              "CON set aside as NOTES.HMB", "LPT1.SAV set aside as LPT1.HMB",
+                              "NOTES.SAV set aside as OTHER.HMB", "Push a key..."}));
+  EXPECT_EQ(drive.get("KARVO/WORLDS"), worlds);
+  EXPECT_EQ(drive.get("ZZT/GOOD.SAV"), saved_game("MINE"));
+  for (const std::string file : {"NOTES.HMB", "PWN.HMB", "LPT1.HMB"}) EXPECT_EQ(drive.get("ZZT/" + file), notes) << file;
+  for (const std::string file : {"ZZT/WORLDS", "PWN", "ZZT/CON", "ZZT/LPT1.SAV", "ZZT/NOTES.SAV", "ZZT/GOOD.HMB"})
+    EXPECT_FALSE(drive.has(file)) << file;
+  EXPECT_EQ(drive.get("KARVO/SETASIDE"), "");
 }
 
 }  // namespace

@@ -93,6 +93,32 @@ TEST(LaunchTest, TownWithItsSavedGameIsUnpackedUnderItsSavegameName) {
   }
 }
 
+// A listed world whose file is in the ZZT directory and not in the archive
+// (its start could not pack it): the launch plays that file where it is,
+// never sets it aside under another name, and the clean-up packs it.
+TEST(LaunchTest, AListedWorldTheArchiveLacksIsPlayedWhereItIs) {
+  TownDrive drive;
+  drive.pack("KARVO/WORLD.ZIP", {{"WELCOME.ZZT", drive.member("WORLD.ZIP", "WELCOME.ZZT")}},
+             test_support::TestDrive::Packing::replace);
+  drive.put("ZZT/TOWN.ZZT", drive.town);
+  const std::string pkzip = drive.get("PKWARE/PKZIP.EXE");
+  drive.remove("PKWARE/PKZIP.EXE");  // the start cannot pack it
+  auto run = drive.start("\r");
+  ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+  EXPECT_EQ(drive.files("ZZT"),
+            (std::vector<std::string>{"MYGAME.SAV", "OTHER.HMB", "TOWN.ZZT", "ZZT.CFG", "ZZT.EXE"}));
+  EXPECT_EQ(drive.get("ZZT/TOWN.ZZT"), drive.town);
+  EXPECT_EQ(drive.get("KARVO/SETASIDE"), "OTHER.SAV\r\nOTHER.HMB\r\n");
+  for (const auto& command : drive.commands()) EXPECT_EQ(command.find("world TOWN.ZZT"), std::string::npos) << command;
+
+  drive.put("PKWARE/PKZIP.EXE", pkzip);
+  fs::permissions(drive.root() / "PKWARE/PKZIP.EXE", fs::perms::owner_all);
+  auto back = drive.start("q");
+  ASSERT_EQ(back.result.exit_status, 0) << back.result.errors;
+  EXPECT_EQ(drive.member("WORLD.ZIP", "TOWN.ZZT"), drive.town);
+  EXPECT_EQ(drive.files("ZZT"), (std::vector<std::string>{"OTHER.SAV", "ZZT.CFG", "ZZT.EXE"}));
+}
+
 TEST(LaunchTest, WorldWithoutSavedGamesLeavesTheOtherSavedGamesAlone) {
   TownDrive drive(/*with_saved_game=*/false);
   auto run = drive.start("\r");

@@ -204,6 +204,9 @@ TEST(WorldDetectionTest, ExcludedWorldsAndDuplicatesStayInTheZztDirectory) {
     Drive drive;
     drive.put("KARVO/EXCLUDE", c.exclude);
     drive.put("KARVO/WORLDS", c.worlds);
+    // The listed TOWN is in the archive: the file beside it is another one.
+    const bool listed = c.worlds.find("TOWN") != std::string::npos;
+    if (listed) drive.archive("WORLD.ZIP", {{"TOWN.ZZT", world_file("TOWN", "The listed one")}});
     const std::string town = world_file("Town Hall");
     drive.put("ZZT/" + c.host_name, town);
     add_pause_after_world_detection(drive);
@@ -215,7 +218,9 @@ TEST(WorldDetectionTest, ExcludedWorldsAndDuplicatesStayInTheZztDirectory) {
     EXPECT_FALSE(drive.has("KARVO/ZZTZIP"));
     EXPECT_FALSE(drive.has("KARVO/TEMP"));
     EXPECT_FALSE(drive.has("KARVO/MODNAMES"));
-    EXPECT_EQ(drive.members("WORLD.ZIP"), (std::vector<std::string>{"WELCOME.ZZT"}));
+    const std::vector<std::string> members =
+        listed ? std::vector<std::string>{"TOWN.ZZT", "WELCOME.ZZT"} : std::vector<std::string>{"WELCOME.ZZT"};
+    EXPECT_EQ(drive.members("WORLD.ZIP"), members);
 
     const auto& screen = waiting_at(run, "Push a key...", c.warning.empty() ? 0 : 1);
     if (c.warning.empty()) {
@@ -363,6 +368,7 @@ TEST(WorldDetectionTest, AMadeUpNameThatCollidesBringsTheWorldInUnderTheNextFree
 // the name the player would use and takes it for no new one.
 TEST(WorldDetectionTest, AListedWorldLeftUnpackedKeepsItsNameAndIsNoNewWorld) {
   Drive drive;
+  const std::string pkzip = drive.get("PKWARE/PKZIP.EXE");
   drive.remove("PKWARE/PKZIP.EXE");  // the packing fails
   const std::string castle = world_file("Castle Weavia");
   drive.put("ZZT/Castle Weavia 2.1.zzt", castle);
@@ -372,10 +378,45 @@ TEST(WorldDetectionTest, AListedWorldLeftUnpackedKeepsItsNameAndIsNoNewWorld) {
   EXPECT_EQ(drive.files("ZZT"), (std::vector<std::string>{"CASTLE~1.ZZT", "ZZT.EXE"}));
   EXPECT_EQ(drive.get("ZZT/CASTLE~1.ZZT"), with_header_name(castle, "CASTLE~1"));
 
-  auto second = drive.start("xq");  // the duplicate's key, then quit
+  // The archiver back: the next start finishes the indexing, packing the
+  // listed world with its title kept, and warns of no duplicate.
+  drive.put("PKWARE/PKZIP.EXE", pkzip);
+  fs::permissions(drive.root() / "PKWARE/PKZIP.EXE", fs::perms::owner_all);
+  auto second = drive.start("q");
   ASSERT_EQ(second.result.exit_status, 0) << second.result.errors;
   EXPECT_EQ(drive.get("KARVO/WORLDS"), "CASTLE~1\r\nWELCOME\r\n");
-  EXPECT_TRUE(shows_in_order(waiting_at(second, "Push a key..."), {".Warning! Duplicate file foundCASTLE~1"}));
+  EXPECT_EQ(drive.get("KARVO/DESC"), "WELCOME\r\nWelcome to Karvo\r\nCASTLE~1\r\nCastle Weavia 2.1\r\n");
+  EXPECT_EQ(drive.member("WORLD.ZIP", "CASTLE~1.ZZT"), with_header_name(castle, "CASTLE~1"));
+  EXPECT_EQ(drive.files("ZZT"), (std::vector<std::string>{"ZZT.EXE"}));
+  for (const auto& screen : second.screens) {
+    for (const auto& row : screen.text) EXPECT_EQ(row.find("Duplicate"), std::string::npos) << row;
+  }
+}
+
+// A sort directory that is not on the drive stops the start that found a
+// new world at the sort, after the world was listed; the next start packs
+// it, says nothing of a duplicate and reaches the menu, and a launch of it
+// finds it in the archive.
+TEST(WorldDetectionTest, AWorldListedByAStartThatStoppedAtTheSortIsPackedByTheNext) {
+  Drive drive("C:\\WINDOWS\\COMMAND");
+  const std::string town = world_file("Town Hall");
+  drive.put("ZZT/TOWN.ZZT", town);
+  auto stopped = drive.start("xxxq");
+  EXPECT_NE(stopped.result.exit_status, 0);
+  EXPECT_EQ(drive.get("KARVO/WORLDS"), "WELCOME\r\nTOWN\r\n");
+  EXPECT_TRUE(drive.has("ZZT/TOWN.ZZT"));
+
+  auto next = drive.start("q");
+  ASSERT_EQ(next.result.exit_status, 0) << next.result.errors;
+  EXPECT_EQ(drive.get("KARVO/WORLDS"), "WELCOME\r\nTOWN\r\n");
+  EXPECT_EQ(drive.member("WORLD.ZIP", "TOWN.ZZT"), with_header_name(town, "TOWN"));
+  EXPECT_EQ(drive.files("ZZT"), (std::vector<std::string>{"ZZT.EXE"}));
+  EXPECT_TRUE(std::any_of(next.screens.begin(), next.screens.end(), [](const auto& screen) {
+    return screen.text.at(0).find("ENTER-Play,Q-Quit") != std::string::npos;
+  }));
+  for (const auto& screen : next.screens) {
+    for (const auto& row : screen.text) EXPECT_EQ(row.find("Duplicate"), std::string::npos) << row;
+  }
 }
 
 // A world found under a long host name is listed under its short name with

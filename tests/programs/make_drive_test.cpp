@@ -1,6 +1,10 @@
 // scripts/make-drive: the drive's layout, the programs in place, and the
 // installation's files byte for byte, not yet set up.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <vector>
@@ -88,6 +92,63 @@ TEST(MakeDrive, ASecondRunKeepsTheUsersFiles) {
   EXPECT_FALSE(fs::exists(drive / "KARVO" / "WORLD.WAR"));  // no second world archive
   EXPECT_EQ(test_support::read_file(drive / "ZZT" / "ZZT.EXE"), real_game);
   EXPECT_EQ(test_support::read_file(drive / "PKWARE" / "PKZIP.EXE"), real_pkzip);  // DOS programs stay
+}
+
+// A program of Karvo's own brought up to date: a run killed at the instant
+// its file changes (the window closed while karvo starts) leaves either
+// the old program or the new one whole, never a cut copy, which would be
+// kept from then on (it still carries the mark, or no longer does) and
+// fail at every start.
+TEST(MakeDrive, AProgramBroughtUpToDateIsNeverLeftCutByAKill) {
+  test_support::TempDir tmp;
+  fs::path drive = tmp / "drive";
+  test_support::make_drive(drive);
+  const fs::path target = drive / "KARVO" / "KARVOEXE.EXE";
+  const std::string fresh = test_support::read_file(target);
+  const std::string stale = fresh + "an older build";
+  test_support::write_file(target, stale);
+  struct stat before {};
+  ASSERT_EQ(::stat(target.c_str(), &before), 0);
+
+  const std::string script = (test_support::source_dir() / "scripts" / "make-drive").string();
+  const std::string build = "KARVO_BUILD_DIR=" + test_support::bin_dir().parent_path().string();
+  std::vector<std::string> env_strings;
+  for (char** e = environ; *e; ++e) env_strings.emplace_back(*e);
+  env_strings.push_back(build);
+  std::vector<char*> envp;
+  for (auto& e : env_strings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string bash = "/bin/bash";
+  std::string root = drive.string();
+  char* argv[] = {bash.data(), const_cast<char*>(script.c_str()), root.data(), nullptr};
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, "/bin/bash", nullptr, &attributes, argv, envp.data()), 0);
+  posix_spawnattr_destroy(&attributes);
+  // The first change of the file, seen as soon as it happens, and the kill.
+  bool changed = false;
+  for (long polls = 0; polls < 200'000'000 && !changed; ++polls) {
+    struct stat now {};
+    if (::stat(target.c_str(), &now) != 0 || now.st_ino != before.st_ino || now.st_size != before.st_size ||
+        now.st_mtim.tv_nsec != before.st_mtim.tv_nsec || now.st_mtim.tv_sec != before.st_mtim.tv_sec)
+      changed = true;
+    if (!changed && polls % 1000 == 0 && ::waitpid(pid, nullptr, WNOHANG) == pid) break;
+  }
+  ::kill(-pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  ASSERT_TRUE(changed) << "make-drive never brought the program up to date";
+  const std::string left = fs::exists(target) ? test_support::read_file(target) : "<missing>";
+  EXPECT_TRUE(left == fresh || left == stale) << "a cut program of " << left.size() << " bytes is left";
+
+  // The next run completes the update and leaves nothing of the killed one.
+  test_support::make_drive(drive);
+  EXPECT_EQ(test_support::read_file(target), fresh);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(drive / "KARVO")) names.push_back(entry.path().filename());
+  for (const auto& name : names) EXPECT_EQ(name.find("karvo-new"), std::string::npos) << name;
 }
 
 }  // namespace

@@ -356,6 +356,44 @@ TEST(SecondUser, CannotTakeTheLockNorSquatOnIt) {
                                     fs::perms::others_read | fs::perms::others_exec);
 }
 
+// Another user who starts karvo on the drive while its user plays there
+// cannot open the lock file: they are told whose drive it is, not to
+// remove the file (which would let a second window in beside the first).
+TEST(SecondUser, WhoCannotOpenTheLockIsNotToldToRemoveIt) {
+  if (const std::string why = why_no_second_user(); !why.empty()) GTEST_SKIP() << why;
+  Drive drive;
+  index_the_drive(drive);
+  Window first(drive.root(), drive.root() / "COMMAND.COM", {"/C", "karvo"}, drive.menu());
+  ASSERT_TRUE(first.wait_for_screen(help_line)) << first.last_screen();
+  const auto before = drive_bytes(drive);
+  test_support::RunOptions options;
+  options.environment = {{"KARVO_DRIVE_C", drive.root().string()}, {"KARVO_CONSOLE", "headless"}};
+  test_support::TempDir shared;
+  fs::permissions(shared.path(), fs::perms::all);
+  const fs::path screen_log = shared / "screen.log";
+  options.environment["KARVO_SCREEN_LOG"] = screen_log.string();
+  options.unset = {"COMSPEC", "KARVO_COMMAND_TAIL", "KARVO_SCREEN_STATE", "KARVO_SCREEN_STATE_STREAMS"};
+  options.working_directory = drive.menu();
+  options.input = "  Q";
+  const auto other =
+      test_support::run(setpriv, as_nobody({(drive.root() / "COMMAND.COM").string(), "/C", "karvo"}), options);
+  EXPECT_EQ(other.exit_status, 130) << other.output << other.errors;
+  std::string screen;
+  const auto screens = fs::exists(screen_log) ? test_support::read_screen_log(screen_log)
+                                               : std::vector<test_support::ScreenSnapshot>{};
+  if (!screens.empty()) {
+    for (const auto& row : screens.back().text) screen += row;  // a long line goes on in the next row
+  }
+  EXPECT_EQ(screen.find("remove it"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("C:\\KARVO\\INUSE cannot be opened: Permission denied. This drive is root's: "
+                              "start Karvo on it as root."),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(changed(before, drive_bytes(drive)), "");
+  first.type("Q");
+  EXPECT_EQ(first.finish().exit_status, 0);
+}
+
 // The lock was once handed from a launch to the next menu over a local
 // socket whose name anyone could work out from the menu directory; a
 // second user who took that name first made the launch drop the lock for

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
+#include <sstream>
 
 namespace scenarios {
 
@@ -53,6 +55,39 @@ test_support::RunResult run_killed_at_call(const std::string& call, int nth, con
                                                "--", program.string()};
   strace_arguments.insert(strace_arguments.end(), arguments.begin(), arguments.end());
   return test_support::run(strace_program(), strace_arguments, without_leak_check(options));
+}
+
+const std::vector<std::string>& file_changing_calls() {
+  static const std::vector<std::string> calls = {"openat", "creat",  "write",  "pwrite64", "writev",
+                                                 "ftruncate", "fsync", "fdatasync", "rename", "renameat",
+                                                 "renameat2", "unlink", "unlinkat", "mkdir", "rmdir"};
+  return calls;
+}
+
+std::vector<std::string> calls_made(const std::vector<std::string>& calls, const fs::path& program,
+                                    const std::vector<std::string>& arguments,
+                                    const test_support::RunOptions& options) {
+  test_support::TempDir folder;
+  const fs::path counts = folder / "counts";
+  std::string traced;
+  for (const auto& call : calls) traced += (traced.empty() ? "" : ",") + call;
+  std::vector<std::string> strace_arguments = {"-qq", "-c", "-o", counts.string(), "-e", "trace=" + traced, "--",
+                                               program.string()};
+  strace_arguments.insert(strace_arguments.end(), arguments.begin(), arguments.end());
+  const auto result = test_support::run(strace_program(), strace_arguments, without_leak_check(options));
+  EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
+  // The table's rows end in the call's name.
+  std::set<std::string> counted;
+  std::istringstream table(test_support::read_file(counts));
+  for (std::string line; std::getline(table, line);) {
+    const auto last = line.find_last_of(' ');
+    counted.insert(line.substr(last == std::string::npos ? 0 : last + 1));
+  }
+  std::vector<std::string> made;
+  for (const auto& call : calls) {
+    if (counted.count(call)) made.push_back(call);
+  }
+  return made;
 }
 
 void kill_at_every_call(const std::vector<std::string>& calls,

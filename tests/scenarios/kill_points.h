@@ -24,6 +24,16 @@ test_support::RunResult run_killed_at_call(const std::string& call, int nth, con
                                            const std::vector<std::string>& arguments,
                                            const test_support::RunOptions& options);
 
+// The system calls by which a program changes a file: creates, opens for
+// writing (and, so that truncating opens are among them, every open),
+// writes, syncs, renames, deletes.
+const std::vector<std::string>& file_changing_calls();
+// Those of `calls` that `program` makes itself in an uncut run (strace's
+// count), in the order given: a sweep over them then misses none it makes.
+std::vector<std::string> calls_made(const std::vector<std::string>& calls, const std::filesystem::path& program,
+                                    const std::vector<std::string>& arguments,
+                                    const test_support::RunOptions& options);
+
 // Kills a run at each call of each of `calls` in turn, the first, the
 // second ... until a run ends by itself. `run` starts the program killed at
 // that call (through run_killed_at_call) from the state it must start from;

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
+#include <set>
 
 #include "platform/host_file.h"
 #include "tests/scenarios/kill_points.h"
@@ -460,14 +462,27 @@ namespace {
 // One launch of FOREST, and the clean-up after its game, on a drive after
 // its first start that holds files of the player's in the launch's way:
 // his own FOREST.ZZT (start-up warns of it and leaves it), his NOTES.HMB,
-// and the excluded world's saved game. A fresh copy for every trial.
+// and the excluded world's saved game. With `launched_before`, FOREST was
+// launched and cleaned up once already, so that the launch record of that
+// launch is there. A fresh copy for every trial.
 class LaunchTrial {
  public:
-  LaunchTrial() {
+  explicit LaunchTrial(bool launched_before = false) {
     auto first = template_.run_karvo("                Q");
     EXPECT_EQ(first.exit_status, 0) << first.output << first.errors;
     test_support::write_file(template_.zzt() / "FOREST.ZZT", own_forest);
     test_support::write_file(template_.zzt() / "NOTES.HMB", notes);
+    if (launched_before) {
+      auto launch = test_support::run(find_entry(template_.menu(), "KARVOEXE.EXE"), {},
+                                      options_on(template_.root(), launch_keys, true));
+      EXPECT_EQ(launch.exit_status, 0) << launch.output << launch.errors;
+      auto back = template_.run_karvo("                Q");
+      EXPECT_EQ(back.exit_status, 0) << back.output << back.errors;
+      EXPECT_FALSE(find_entry(template_.menu(), "FOREXT").empty());
+    }
+    for (const auto& name : entries(template_.zzt())) {
+      if (name != "ZZT.CFG") players_files[name] = read_entry(template_.zzt(), name);
+    }
     saves_before = read_entry(template_.menu(), "SAVES");
     for (const std::string world : {"CASTLE.ZZT", "CAVES.ZZT", "FOREST.ZZT", "WELCOME.ZZT"})
       planted.push_back({world, archive_member(find_entry(template_.menu(), "WORLD.ZIP"), world)});
@@ -478,9 +493,21 @@ class LaunchTrial {
     planted.push_back({"MINE1.SAV", read_entry(template_.zzt(), "MINE1.SAV")});
   }
 
+  // The programs are linked, not copied (no run writes them): a trial then
+  // costs little more than its runs.
   void fresh_drive() {
     drive_.emplace();
-    fs::copy(template_.root(), root(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    for (const auto& entry : fs::recursive_directory_iterator(template_.root())) {
+      const auto to = root() / fs::relative(entry.path(), template_.root());
+      const std::string extension = entry.path().extension().string();
+      if (entry.is_directory()) {
+        fs::create_directories(to);
+      } else if (entry.is_regular_file() && (extension == ".EXE" || extension == ".COM")) {
+        fs::create_hard_link(entry.path(), to);
+      } else {
+        fs::copy(entry.path(), to, fs::copy_options::copy_symlinks);
+      }
+    }
   }
   fs::path root() const { return drive_->path(); }
   fs::path menu() const { return root() / "KARVO"; }
@@ -489,9 +516,13 @@ class LaunchTrial {
   // For karvoexe, started with the tail karvo.bat gives it; without
   // `as_karvo_bat_starts_it`, for the shell.
   test_support::RunOptions options(const std::string& keys, bool as_karvo_bat_starts_it = true) const {
+    return options_on(root(), keys, as_karvo_bat_starts_it);
+  }
+  static test_support::RunOptions options_on(const fs::path& drive_root, const std::string& keys,
+                                             bool as_karvo_bat_starts_it) {
     test_support::RunOptions options;
-    options.working_directory = menu();
-    options.environment = {{"KARVO_DRIVE_C", root().string()}, {"KARVO_CONSOLE", "headless"}};
+    options.working_directory = drive_root / "KARVO";
+    options.environment = {{"KARVO_DRIVE_C", drive_root.string()}, {"KARVO_CONSOLE", "headless"}};
     if (as_karvo_bat_starts_it) options.environment["KARVO_COMMAND_TAIL"] = " \xff";
     options.unset = {"COMSPEC"};
     options.input = keys;
@@ -518,6 +549,51 @@ class LaunchTrial {
       EXPECT_EQ(again.exit_status, 0) << again.output << again.errors;
       if (find_entry(menu(), "CLEANUP").empty()) break;
     }
+  }
+
+  // Two starts, as a player starts Karvo again after the power came back:
+  // each reaches the menu (Q there writes the farewell form of cont.bat).
+  void start_twice() const {
+    for (int start = 0; start < 2; ++start) {
+      SCOPED_TRACE("start " + std::to_string(start + 1));
+      auto again = test_support::run(root() / "COMMAND.COM", {"/C", "karvo"}, options("                Q", false));
+      EXPECT_EQ(again.exit_status, 0) << again.output << again.errors;
+      EXPECT_EQ(read_entry(menu(), "CONT.BAT"), "cls\r\n@echo Thank you for using KARVO!\r\n")
+          << "the menu was not reached:" << again.output << again.errors << describe();
+    }
+  }
+
+  // The ZZT directory holds exactly the player's files, byte for byte (and
+  // the launch's zzt.cfg).
+  void expect_only_the_players_files() const {
+    for (const auto& name : entries(zzt())) {
+      if (name == "ZZT.CFG") continue;
+      // What an unpacking killed midway leaves (its new file, not yet in
+      // place): no DOS name, so no program on the drive sees it, and the
+      // next file replaced in that folder takes it away.
+      if (name.front() == '.') continue;
+      const auto players = players_files.find(name);
+      if (players == players_files.end()) {
+        ADD_FAILURE() << "not the player's: " << name << describe();
+      } else {
+        EXPECT_EQ(read_entry(zzt(), name), players->second) << name << describe();
+      }
+    }
+    for (const auto& [name, bytes] : players_files) EXPECT_FALSE(find_entry(zzt(), name).empty()) << name << " is gone";
+  }
+
+  // What the drive holds, programs aside: two trials that leave the same
+  // state lead the starts after them the same way.
+  std::string state() const {
+    std::string text;
+    for (const auto& entry : fs::recursive_directory_iterator(root())) {
+      const std::string extension = entry.path().extension().string();
+      if (!entry.is_regular_file() || extension == ".EXE" || extension == ".COM") continue;
+      if (entry.path().filename() == "INUSE") continue;  // the drive lock: no state
+      const std::string bytes = test_support::read_file(entry.path());
+      text += fs::relative(entry.path(), root()).string() + "\n" + std::to_string(bytes.size()) + "\n" + bytes;
+    }
+    return text;
   }
 
   std::string describe() const {
@@ -571,28 +647,75 @@ class LaunchTrial {
   const std::string new_game = saved_game_named("FOREST", "Saved as SG0001");
   std::string saves_before;
   std::vector<std::pair<std::string, std::string>> planted;
+  std::map<std::string, std::string> players_files;  // the ZZT directory before the launch
   std::string played_forest;
 };
 
-// A launch killed at any of the menu program's own renames and syncs (the
-// set-aside record, each set-aside, the launch record, the mark of a
-// complete launch); then the clean-up killed the same way after a game
-// that deleted ADVENT and saved a new game under its id. The next starts
-// give every file set aside its name back and lose nothing.
+// A launch killed at any of the menu program's own calls that change a
+// file (every open, write, sync, rename and delete it makes), and inside
+// each outside command it runs, the drive's
+// first launch and a later one (whose launch record of before is there);
+// each followed by two starts, which reach the menu and leave every world
+// and saved game whole and the ZZT directory holding the player's files
+// alone. Then the clean-up killed at its renames, deletes and syncs after a
+// game that deleted ADVENT and saved a new game under its id. The next
+// starts give every file set aside its name back and lose nothing.
 TEST(Kill, LaunchOrCleanUpKilledAtAnyCallLosesNothing) {
   if (const auto why = why_calls_cannot_be_killed(); !why.empty()) GTEST_SKIP() << why;
-  LaunchTrial trial;
-  kill_at_every_call(
-      {"renameat2", "fsync"},
-      [&](const std::string& call, int nth) {
+  for (const bool launched_before : {false, true}) {
+    SCOPED_TRACE(launched_before ? "a later launch" : "the first launch");
+    LaunchTrial trial(launched_before);
+    trial.fresh_drive();
+    const auto calls = calls_made(file_changing_calls(), trial.karvoexe(), {}, trial.options(LaunchTrial::launch_keys));
+    // Kills at calls that change nothing leave the state of the kill before;
+    // the starts after it are then the same, and run once.
+    std::set<std::string> states_checked;
+    kill_at_every_call(
+        calls,
+        [&](const std::string& call, int nth) {
+          trial.fresh_drive();
+          return run_killed_at_call(call, nth, trial.karvoexe(), {}, trial.options(LaunchTrial::launch_keys));
+        },
+        [&](bool) {
+          if (!states_checked.insert(trial.state()).second) return;
+          trial.start_twice();
+          trial.expect_nothing_lost(false);
+          trial.expect_only_the_players_files();
+        });
+    if (HasFailure()) return;
+    // And inside each outside command of the launch (the listing, the
+    // unpacking, the renames), as it writes or puts a file in place: the
+    // whole window goes.
+    test_support::TempDir log;
+    auto through_counting_shell = [&](const std::map<std::string, std::string>& environment) {
+      write_counting_shell(trial.root(), log.path());
+      fs::remove(log / "count");
+      auto options = trial.options(LaunchTrial::launch_keys);
+      for (const auto& [name, value] : environment) options.environment[name] = value;
+      options.unset.clear();
+      return options;
+    };
+    trial.fresh_drive();
+    auto uncut = test_support::run(trial.karvoexe(), {}, through_counting_shell(kill_at_command(0, "never")));
+    ASSERT_EQ(uncut.exit_status, 0) << uncut.output << uncut.errors;
+    const auto commands = logged_commands(log.path());
+    ASSERT_GE(commands.size(), 3u);
+    for (std::size_t at = 1; at <= commands.size(); ++at) {
+      for (const std::string call : {"write", "rename", "renameat2"}) {
+        SCOPED_TRACE("killed at the first " + call + " inside command " + std::to_string(at) + ":" + commands[at - 1]);
         trial.fresh_drive();
-        return run_killed_at_call(call, nth, trial.karvoexe(), {}, trial.options(LaunchTrial::launch_keys));
-      },
-      [&](bool) {
-        trial.start_again();
+        fs::remove(log / "commands");
+        auto cut = test_support::run(trial.karvoexe(), {}, through_counting_shell(kill_inside_command(at, call)));
+        if (cut.exit_status != 128 + 9) continue;  // the command makes no such call
+        if (!states_checked.insert(trial.state()).second) continue;
+        trial.start_twice();
         trial.expect_nothing_lost(false);
-      });
-  if (HasFailure()) return;
+        trial.expect_only_the_players_files();
+        if (HasFailure()) return;
+      }
+    }
+  }
+  LaunchTrial trial;
   kill_at_every_call(
       {"renameat2", "unlink", "rename", "fsync"},
       [&](const std::string& call, int nth) {

@@ -76,6 +76,29 @@ std::vector<std::string> build_environment(const RunOptions& options) {
 
 }  // namespace
 
+namespace {
+
+// Whether a process of the process group `group` still runs: one that has
+// ended (a zombie waiting to be reaped) holds no file any more.
+bool group_is_running(pid_t group) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const auto end_of_name = line.rfind(')');
+    if (end_of_name == std::string::npos) continue;
+    std::istringstream fields(line.substr(end_of_name + 1));
+    char state = 0;
+    long parent = 0, process_group = 0;
+    if (!(fields >> state >> parent >> process_group)) continue;
+    if (process_group == group && state != 'Z' && state != 'X') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 RunResult run(const std::filesystem::path& program, const std::vector<std::string>& arguments,
               const RunOptions& options) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
@@ -159,6 +182,13 @@ RunResult run(const std::filesystem::path& program, const std::vector<std::strin
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   else if (WIFSIGNALED(status)) result.exit_status = 128 + WTERMSIG(status);
+  // A run killed as a power cut would end it (its whole group at once):
+  // the others of its group may still be on their way out, holding what
+  // they held (the drive's lock), when the next run starts. It is over
+  // when none of them is left (a short while at most).
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
+    for (int tries = 0; tries < 400 && group_is_running(pid); ++tries) usleep(5000);
+  }
   return result;
 }
 

@@ -217,6 +217,31 @@ TEST(SavedGameRemover, ANumberNoRecordHasRewritesTheIndexWhole) {
   EXPECT_FALSE(run.shows("pkunzip"));
 }
 
+// A number no record has, and an id typed whole as karvo list shows it
+// (SG0013, which reads as a world name), remove nothing and say so, with
+// the number to give: the shell's "1 file(s) copied" or an empty line
+// alone would read as done.
+TEST(SavedGameRemover, SaysWhenNothingWasRemovedAndWhichNumberToGive) {
+  struct Case {
+    const char* answer;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"99", "No saved game has the ID number 99. Nothing was removed."},
+      {"SG0013", "SG0013 is the id of a saved game: enter its ID number, 13, to remove it."},
+      {"sg0099", "SG0099 is the id of a saved game: enter its ID number, 99, to remove it."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    Drive drive;
+    auto run = drive.quintel(std::string(c.answer) + "\r");
+    EXPECT_EQ(run.result.exit_status, 0);
+    EXPECT_TRUE(run.shows(c.line)) << c.line;
+    EXPECT_EQ(drive.read("SAVES"), index);
+    EXPECT_EQ(drive.members("SAVES.ZIP"), all_members);
+  }
+}
+
 // An ID number no four-digit id can hold would build an id that is not the
 // record's own: -12 matches the record SG-012 below but builds SG0012, which
 // would take MYGAME out of the archive. Such answers remove nothing.

@@ -28,9 +28,9 @@ TEST(SetupProgram, WritesTheAnswersAsTypedAndPreparesTheArchives) {
     bool redo;               // "Redo from start" was shown
   };
   const Case cases[] = {
-      // A trailing backslash and "none" in small letters are kept.
-      {"as typed", "C:\\KARVO\rC:\\ZZT\\\rC:\\PKWARE\rnone\r",
-       "C:\\ZZT\\\r\nC:\\KARVO\r\nC:\\PKWARE\r\nnone\r\n", false},
+      // A trailing backslash is kept.
+      {"as typed", "C:\\KARVO\rC:\\ZZT\\\rC:\\PKWARE\rC:\\DOS\\\r",
+       "C:\\ZZT\\\r\nC:\\KARVO\r\nC:\\PKWARE\r\nC:\\DOS\\\r\n", false},
       // Empty answers give empty lines; blanks around an answer are dropped.
       {"empty and padded", "  C:\\KARVO  \r\r\rNONE\r", "\r\nC:\\KARVO\r\n\r\nNONE\r\n", false},
       // A comma is refused and asked again; a quoted answer loses its quotes.
@@ -66,7 +66,7 @@ TEST(SetupProgram, ShowsTheDialogueInOrder) {
   const std::vector<std::string> expected = {
       "KARVO",
       "Setup program",
-      "First enter the path that the menu is is",
+      "First enter the path that the menu is in",
       "Etc:   C:\\KARVO",
       "? C:\\KARVO",
       "Enter the ZZT directory.",
@@ -88,6 +88,34 @@ TEST(SetupProgram, ShowsTheDialogueInOrder) {
   auto rows = run.rows();
   rows.resize(expected.size());
   EXPECT_EQ(rows, expected);
+}
+
+// A sort directory that is not on the drive would stop every start that
+// finds a new world at the sort: it is refused at once and asked for again,
+// and only NONE in capitals chooses no sorting.
+TEST(SetupProgram, ASortDirectoryThatIsNotOnTheDriveIsAskedForAgain) {
+  UtilityDrive drive;
+  auto run = run_setup(drive, "C:\\KARVO\rC:\\ZZT\rC:\\PKWARE\rC:\\WINDOWS\\COMMAND\rnone\rNONE\r");
+  EXPECT_EQ(run.result.exit_status, 0) << run.result.errors;
+  EXPECT_EQ(drive.read("KARVO.CFG"), "C:\\ZZT\r\nC:\\KARVO\r\nC:\\PKWARE\r\nNONE\r\n");
+  const std::string tail = " is not a directory on this drive. Type NONE to keep the list unsorted.";
+  // The refusals are longer than a row: each goes on into the next. Each
+  // is on the screen as the answer is asked for again.
+  auto trimmed = [](std::string row) { return row.erase(row.find_last_not_of(' ') + 1); };
+  for (const std::string answer : {"C:\\WINDOWS\\COMMAND", "none"}) {
+    const std::string line = answer + tail;
+    std::string wrapped;
+    for (std::size_t at = 0; at < line.size(); at += 80) wrapped += trimmed(line.substr(at, 80)) + "\n";
+    const std::string expected = "? " + answer + "\n" + wrapped + "?\n";
+    bool found = false;
+    for (const auto& screen : run.screens) {
+      std::string shown;
+      for (const auto& row : screen.text) shown += trimmed(row) + "\n";
+      found = found || shown.find(expected) != std::string::npos;
+    }
+    EXPECT_TRUE(found) << expected;
+  }
+  EXPECT_TRUE(run.shows("Setup complete"));
 }
 
 TEST(SetupProgram, ASecondRunReplacesBothFilesAndFindsNoArchiveToRename) {
@@ -126,6 +154,7 @@ TEST(SetupProgram, AMenuDirectoryOnAnotherDriveGetsTheFiles) {
     UtilityDrive drive;
     test_support::TempDir other;
     fs::create_directories(other / "KARVO");
+    fs::create_directories(other / "DOS");
     fs::copy_file(drive.karvo() / "WORLD.WAR", other / "KARVO" / "WORLD.WAR");
     fs::copy_file(drive.karvo() / "SAVES.WAR", other / "KARVO" / "SAVES.WAR");
 

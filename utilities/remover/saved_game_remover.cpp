@@ -50,9 +50,11 @@ void list_one_world(platform::Screen& screen, platform::FileSystem& fs,
   const common::Place place("list_one_world");
   const std::string wanted = platform::to_upper(answer);
   platform::TextInput in(fs, common::menu_file::saves);
+  bool listed = false;
   do {
     const SavesRecord record = common::read_saves_record(in);
     if (platform::to_upper(record.world) == wanted) {
+      listed = true;
       screen.print_piece("Name:");
       screen.print_piece(record.savegame);
       screen.print_piece("    Id:");
@@ -61,6 +63,14 @@ void list_one_world(platform::Screen& screen, platform::FileSystem& fs,
     }
   } while (!in.at_end());
   in.close();
+  // An id typed whole, as karvo list shows it, reads as a world name here:
+  // the player is told the number that removes it.
+  const bool id_form = wanted.size() == 6 && wanted.starts_with("SG") &&
+                       wanted.find_first_not_of("0123456789", 2) == std::string::npos;
+  if (!listed && id_form) {
+    show(screen, wanted + " is the id of a saved game: enter its ID number, " +
+                     std::to_string(std::stol(wanted.substr(2))) + ", to remove it.");
+  }
   screen.set_colors(common::dos_colours);
   screen.new_line();
 }
@@ -110,6 +120,11 @@ void remove_by_id(platform::Console& console, platform::FileSystem& fs,
   in.close();
   temp.close();
   platform::run_shell_command(console, fs, common::copy(common::menu_file::temp, common::menu_file::saves, " /y"));
+  // The shell's "1 file(s) copied" alone would read as a removal.
+  if (!removed) {
+    show(screen, "No saved game has the ID number " + std::to_string(static_cast<long>(wanted)) +
+                     ". Nothing was removed.");
+  }
   screen.set_colors(common::dos_colours);
 }
 

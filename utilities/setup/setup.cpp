@@ -12,10 +12,34 @@
 #include "common/show.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/run_time_error.h"
 
 namespace setup {
 
 using common::show;
+
+namespace {
+
+bool is_directory_on_drive(platform::FileSystem& fs, const std::string& path) {
+  try {
+    return fs.is_directory(path);
+  } catch (const platform::RunTimeError&) {
+    return false;  // no path DOS takes, or a drive that is not there
+  }
+}
+
+// The sort directory, or the word NONE in capitals. A directory that is
+// not there would stop every start that finds a new world at the sort, so
+// it is asked for again at once.
+std::string ask_sort_directory(platform::Console& console, platform::FileSystem& fs) {
+  for (;;) {
+    std::string answer = common::ask_question(console);
+    if (answer == "NONE" || is_directory_on_drive(fs, answer)) return answer;
+    show(console.screen(), answer + " is not a directory on this drive. Type NONE to keep the list unsorted.");
+  }
+}
+
+}  // namespace
 
 void run_setup(platform::Console& console, platform::FileSystem& fs) {
   const common::Place place("setup");
@@ -23,7 +47,7 @@ void run_setup(platform::Console& console, platform::FileSystem& fs) {
   screen.clear_window();
   show(screen, "KARVO");
   show(screen, "Setup program");
-  show(screen, "First enter the path that the menu is is");
+  show(screen, "First enter the path that the menu is in");
   show(screen, "Etc:   C:\\KARVO");
   const std::string menu_directory = common::ask_question(console);
   // The directory that the files go into, as soon as it is named.
@@ -36,7 +60,7 @@ void run_setup(platform::Console& console, platform::FileSystem& fs) {
   show(screen, "This is usually C:\\DOS for dos or Windows 3.1 users or C:\\WINDOWS\\COMMAND");
   show(screen, "for Windows 95 users");
   show(screen, "Type NONE(In all caps!) if you don't want to sort.");
-  const std::string sort_directory = common::ask_question(console);
+  const std::string sort_directory = ask_sort_directory(console, fs);
   show(screen, "");
   show(screen, "Writing to configuration file...");
 
