@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,6 +77,26 @@ std::vector<std::string> build_environment(const RunOptions& options) {
 
 }  // namespace
 
+void adopt_orphans() {
+  static const bool adopted = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+  (void)adopted;
+}
+
+bool wait_for_group_end(pid_t group, std::chrono::steady_clock::time_point deadline) {
+  bool in_time = true;
+  for (;;) {
+    int status = 0;
+    const pid_t ended = waitpid(-group, &status, WNOHANG);
+    if (ended > 0 || (ended < 0 && errno == EINTR)) continue;
+    if (ended < 0) return in_time;  // none left
+    if (in_time && std::chrono::steady_clock::now() >= deadline) {
+      kill(-group, SIGKILL);
+      in_time = false;
+    }
+    poll(nullptr, 0, 1);
+  }
+}
+
 RunResult run(const std::filesystem::path& program, const std::vector<std::string>& arguments,
               const RunOptions& options) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
@@ -84,6 +105,7 @@ RunResult run(const std::filesystem::path& program, const std::vector<std::strin
   std::vector<std::string> args{program.string()};
   args.insert(args.end(), arguments.begin(), arguments.end());
 
+  adopt_orphans();
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -101,6 +123,7 @@ RunResult run(const std::filesystem::path& program, const std::vector<std::strin
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
+  setpgid(pid, pid);  // as the child does: a kill of the group cannot come before the group
   close(in_pipe[0]);
   close(out_pipe[1]);
   close(err_pipe[1]);
@@ -159,6 +182,8 @@ RunResult run(const std::filesystem::path& program, const std::vector<std::strin
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   else if (WIFSIGNALED(status)) result.exit_status = 128 + WTERMSIG(status);
+  if (!wait_for_group_end(pid, deadline))
+    result.errors += "\n[test_support: killed what the program left running after timeout]\n";
   return result;
 }
 
