@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "common/batch_files.h"
+#include "platform/durable.h"
 #include "platform/files.h"
 #include "bench/paired_runs.h"
 #include "tests/support/test_support.h"

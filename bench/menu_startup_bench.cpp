@@ -13,8 +13,9 @@
 // sits in read(0) — the menu's first key wait, as nothing before it asks for
 // a key on these drives — its process CPU clock and VmHWM are read, then the
 // pipe is closed and the program ends at the end of its input. Prints the
-// figures, the large/small ratio (target: under 3) and the peak memory with
-// the large lists (target: under 16 MB); no pass or fail.
+// figures, the large/small ratio of each pair of runs (target: at most 2.0
+// at the median, 2.5 at the worst) and the peak memory with the large lists
+// (target: under 16 MB); no pass or fail.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -289,38 +290,48 @@ void check_reaches_menu(const char* label, const Drive& drive) {
 struct Figures {
   std::vector<double> cpu, wall;
   long peak_kib = 0;
-  int misses = 0;
 };
-std::map<std::string, Figures> figures;
+Figures small_figures, large_figures;
+std::vector<double> pair_ratios;  // large/small CPU time of each pair of runs
 
-void start_up(benchmark::State& state, const std::string& label, Drive& (*drive)()) {
-  Drive& d = drive();
-  Figures& f = figures[label];
-  for (auto _ : state) {
-    const Sample sample = start_menu(d);
-    if (!sample.reached_key_wait || sample.exit_status != 2) {
-      ++f.misses;
-      state.SkipWithError(("karvoexe did not reach its first key wait: status " +
-                           std::to_string(sample.exit_status) + " " + sample.errors)
-                              .c_str());
-      break;
-    }
-    state.SetIterationTime(sample.cpu_seconds);
-    f.cpu.push_back(sample.cpu_seconds);
-    f.wall.push_back(sample.wall_seconds);
-    f.peak_kib = std::max(f.peak_kib, sample.peak_kib);
+// One start on `d`, added to `f`; false (the run named in the error) when it
+// did not reach the menu's key wait.
+bool start_once(benchmark::State& state, const char* label, const Drive& d, Figures& f) {
+  const Sample sample = start_menu(d);
+  if (!sample.reached_key_wait || sample.exit_status != 2) {
+    state.SkipWithError((std::string("karvoexe did not reach its first key wait on the ") + label +
+                         " drive: status " + std::to_string(sample.exit_status) + " " + sample.errors)
+                            .c_str());
+    return false;
   }
-  state.counters["peak_KiB"] = static_cast<double>(f.peak_kib);
+  f.cpu.push_back(sample.cpu_seconds);
+  f.wall.push_back(sample.wall_seconds);
+  f.peak_kib = std::max(f.peak_kib, sample.peak_kib);
+  return true;
 }
 
-BENCHMARK_CAPTURE(start_up, small, std::string("small"), &small_drive)
-    ->UseManualTime()
-    ->Iterations(iterations)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(start_up, large, std::string("large"), &large_drive)
-    ->UseManualTime()
-    ->Iterations(iterations)
-    ->Unit(benchmark::kMillisecond);
+// A start on each drive per iteration, the first place alternating, so that
+// the machine's drift weighs on both runs of a pair alike; the figure of
+// each pair is its ratio large/small. The iteration's time is the large
+// start's.
+void start_up_paired(benchmark::State& state) {
+  const Drive& small = small_drive();
+  const Drive& large = large_drive();
+  bool small_first = true;
+  for (auto _ : state) {
+    const bool ran = small_first ? start_once(state, "small", small, small_figures) &&
+                                       start_once(state, "large", large, large_figures)
+                                 : start_once(state, "large", large, large_figures) &&
+                                       start_once(state, "small", small, small_figures);
+    if (!ran) break;
+    small_first = !small_first;
+    state.SetIterationTime(large_figures.cpu.back());
+    if (small_figures.cpu.back() > 0) pair_ratios.push_back(large_figures.cpu.back() / small_figures.cpu.back());
+  }
+  state.counters["peak_KiB"] = static_cast<double>(large_figures.peak_kib);
+}
+
+BENCHMARK(start_up_paired)->UseManualTime()->Iterations(iterations)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -332,27 +343,24 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  const Figures& small = figures["small"];
-  const Figures& large = figures["large"];
-  if (small.cpu.empty() || large.cpu.empty()) {
+  const Figures& small = small_figures;
+  const Figures& large = large_figures;
+  if (pair_ratios.empty()) {
     std::printf("menu start-up: no figures (see the errors above)\n");
     return 0;
   }
-  // Medians, and the fastest runs (least disturbed by other work on the
-  // machine) as a second view.
   const double small_cpu = median(small.cpu), large_cpu = median(large.cpu);
   const double small_best = *std::min_element(small.cpu.begin(), small.cpu.end());
   const double large_best = *std::min_element(large.cpu.begin(), large.cpu.end());
-  auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-  std::printf("menu start-up to the first key wait, karvoexe's own CPU time (user+sys), %zu runs each:\n",
-              large.cpu.size());
+  std::printf("menu start-up to the first key wait, karvoexe's own CPU time (user+sys), %zu paired runs:\n",
+              pair_ratios.size());
   std::printf("  small (kit: 1 world, 1 saved game):        median %7.2f ms, fastest %7.2f ms (wall %.2f ms)\n",
               small_cpu * 1e3, small_best * 1e3, median(small.wall) * 1e3);
   std::printf("  large (%d worlds, %d saves, %d excl.): median %7.2f ms, fastest %7.2f ms (wall %.2f ms)\n",
               world_count, saved_game_records, exclusion_count, large_cpu * 1e3, large_best * 1e3,
               median(large.wall) * 1e3);
-  std::printf("  CPU time ratio large/small: %.2f (fastest runs: %.2f; target: under 3)\n",
-              ratio(large_cpu, small_cpu), ratio(large_best, small_best));
+  std::printf("  CPU time ratio large/small of each pair: median %.2f, worst %.2f (target: at most 2.0 and 2.5)\n",
+              median(pair_ratios), *std::max_element(pair_ratios.begin(), pair_ratios.end()));
   std::printf("  peak memory (VmHWM) large: %.2f MiB, small: %.2f MiB (target: large under 16 MB)\n",
               static_cast<double>(large.peak_kib) / 1024.0, static_cast<double>(small.peak_kib) / 1024.0);
   return 0;

@@ -1,16 +1,16 @@
 // Sorting 100,000 lines: the DOS sort program against GNU sort -f in the C
-// locale, both run as programs with the lines on standard input. Prints the
-// time ratio; no pass or fail.
+// locale, both run as programs with the lines on standard input, in turn
+// (bench_runs::paired_runs). Prints the medians and their ratio (target:
+// at most 1.0); no pass or fail.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <random>
 #include <string>
 
+#include "bench/paired_runs.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int line_count = 100000;
+constexpr int iterations = 21;
 
 fs::path programs_dir() {
   const char* build = std::getenv("KARVO_BUILD_DIR");
@@ -40,29 +41,23 @@ const std::string& input() {
   return text;
 }
 
-std::map<std::string, double> seconds;
+bench_runs::Paired figures;
 
-void run_sort(benchmark::State& state, const std::string& key, bool ours) {
-  test_support::RunOptions options;
-  options.input = input();
-  options.unset = {"KARVO_COMMAND_TAIL"};
-  options.timeout_seconds = 300;
-  if (!ours) options.environment = {{"LC_ALL", "C"}};
-  double total = 0;
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    auto result = ours ? test_support::run(programs_dir() / "sort", {}, options)
-                       : test_support::run("/usr/bin/sort", {"-f"}, options);
-    double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (result.exit_status != 0) std::fprintf(stderr, "%s: %s\n", key.c_str(), result.errors.c_str());
-    state.SetIterationTime(t);
-    total += t;
-  }
-  seconds[key] = total / static_cast<double>(state.iterations());
+void sort_lines(benchmark::State& state) {
+  test_support::RunOptions ours_options;
+  ours_options.input = input();
+  ours_options.unset = {"KARVO_COMMAND_TAIL"};
+  ours_options.timeout_seconds = 300;
+  test_support::RunOptions gnu_options = ours_options;
+  gnu_options.environment = {{"LC_ALL", "C"}};
+  figures = bench_runs::paired_runs(
+      state, [&] { return bench_runs::timed_run(programs_dir() / "sort", {}, ours_options); },
+      [&] { return bench_runs::timed_run("/usr/bin/sort", {"-f"}, gnu_options); });
+  state.counters["ours_ms"] = figures.ours;
+  state.counters["gnu_ms"] = figures.theirs;
 }
 
-BENCHMARK_CAPTURE(run_sort, dos_sort, std::string("sort"), true)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(run_sort, gnu_sort_f, std::string("gnu"), false)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(sort_lines)->UseManualTime()->Iterations(iterations)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -70,7 +65,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (seconds.count("sort") && seconds.count("gnu") && seconds["gnu"] > 0)
-    std::printf("sorting %d lines: sort / LC_ALL=C sort -f: time %.2f\n", line_count, seconds["sort"] / seconds["gnu"]);
+  if (figures.theirs > 0)
+    std::printf("sorting %d lines, medians of %d paired runs: sort %.1f ms, LC_ALL=C sort -f %.1f ms: "
+                "time %.2f (target: at most 1.0)\n",
+                line_count, iterations, figures.ours, figures.theirs, figures.ours / figures.theirs);
   return 0;
 }

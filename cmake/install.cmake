@@ -64,7 +64,19 @@ add_custom_command(
   VERBATIM)
 add_custom_target(karvo_docs ALL DEPENDS ${KARVO_DOCS_BUILD_DIR}/karvo.1.gz ${KARVO_DOCS_BUILD_DIR}/README.md)
 install(FILES ${KARVO_DOCS_BUILD_DIR}/karvo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The changelog, in Debian's form (a native package's changelog.gz), with
+# the maintainer of the build settings.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/changelog.in ${KARVO_DOCS_BUILD_DIR}/changelog @ONLY)
+add_custom_command(
+  OUTPUT ${KARVO_DOCS_BUILD_DIR}/changelog.gz
+  COMMAND sh -c "gzip -9 -n -c \"$1\" > \"$2.new\" && mv \"$2.new\" \"$2\"" sh
+          ${KARVO_DOCS_BUILD_DIR}/changelog ${KARVO_DOCS_BUILD_DIR}/changelog.gz
+  DEPENDS ${KARVO_DOCS_BUILD_DIR}/changelog
+  COMMENT "Compressing the changelog"
+  VERBATIM)
+add_custom_target(karvo_changelog ALL DEPENDS ${KARVO_DOCS_BUILD_DIR}/changelog.gz)
 install(FILES ${KARVO_DOCS_BUILD_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/copyright
+              ${KARVO_DOCS_BUILD_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The Debian package. Its dependencies are the shared libraries the programs
@@ -89,9 +101,12 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "text-mode menu front-end for the DOS game
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Karvo keeps a player's ZZT worlds and saved games packed in two ZIP archives,\nshows a paged colour list of the worlds with titles the player edits, and\nstarts the chosen world in the game. It comes with a stand-in for DOS that\nruns it in a Linux terminal.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# The command goes to /usr/games in the package (see package_games.cmake).
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_games.cmake)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS bash)
+# No dependency on bash, which make-drive runs in: it is essential, on
+# every Debian system.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS dosbox)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -64,8 +64,6 @@ int run_screen_program(const ProgramIdentity& program, const std::function<void(
   } catch (const platform::RunTimeError& error) {
     show_fatal_error_report(platform::Console::instance(), program, error);
     return 1;
-  } catch (const Refusal&) {
-    return 1;
   } catch (const std::bad_alloc&) {
     show_fatal_error_report(platform::Console::instance(), program,
                             platform::RunTimeError(platform::error_code::out_of_memory));

@@ -40,19 +40,12 @@ struct ProgramIdentity {
 void show_fatal_error_report(platform::Console& console, const ProgramIdentity& program,
                              const platform::RunTimeError& error);
 
-// Thrown by a step that will not go on because going on could lose the
-// user's data, after it has told the user why and what to do: the program
-// ends at once with exit status 1, with nothing further changed.
-class Refusal : public std::exception {
- public:
-  const char* what() const noexcept override { return "refused"; }
-};
-
 // Runs a screen program's body and gives its exit status: a RunTimeError
-// ends it with the fatal error report and status 1, a Refusal with status
-// 1; the end of keyboard input ends it with a message on standard error
-// and status 2; a normal return gives 0. Runs inside platform::run_program,
-// which an early platform::exit_program reaches past this frame.
+// ends it with the fatal error report and status 1; the end of keyboard
+// input ends it with a message on standard error and status 2; a normal
+// return gives 0. Runs inside platform::run_program, which an early
+// platform::exit_program reaches past this frame (a step that will not go
+// on, having told the user why, ends the program that way with status 1).
 int run_screen_program(const ProgramIdentity& program, const std::function<void(platform::Console&)>& body);
 
 }  // namespace common

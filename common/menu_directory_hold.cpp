@@ -1,6 +1,7 @@
 #include "common/menu_directory_hold.h"
 
 #include "common/show.h"
+#include "platform/files.h"
 #include "platform/program.h"
 
 namespace common {
@@ -21,7 +22,10 @@ std::vector<std::string> hold_refusal_lines(const platform::DirectoryHold& hold)
 void hold_menu_directory(platform::Console& console, const platform::FileSystem& fs,
                          std::string_view menu_directory) {
   const std::vector<std::string> refusal = hold_refusal_lines(platform::hold_directory(fs, menu_directory));
-  if (refusal.empty()) return;
+  if (refusal.empty()) {
+    platform::sweep_stale_replacements(fs, menu_directory);
+    return;
+  }
   for (const std::string& line : refusal) show(console.screen(), line);
   platform::exit_program(platform::broken_off_status);
 }

@@ -8,14 +8,14 @@
 
 namespace launcher {
 
-std::string board_text(const std::vector<world_format::Cell>& cells, bool colour) {
+std::string screen_text(const std::vector<world_format::Cell>& cells, int columns, bool colour) {
   std::string text;
   text.reserve(cells.size() * (colour ? 12 : 3));
-  for (int y = 0; y < world_format::board_height; ++y) {
+  const auto width = static_cast<std::size_t>(columns);
+  for (std::size_t start = 0; start + width <= cells.size(); start += width) {
     std::optional<std::uint8_t> shown;  // the colours set on this line
-    for (int x = 0; x < world_format::board_width; ++x) {
-      const world_format::Cell& cell =
-          cells[static_cast<std::size_t>(y * world_format::board_width + x)];
+    for (std::size_t x = 0; x < width; ++x) {
+      const world_format::Cell& cell = cells[start + x];
       if (colour && shown != cell.colour) {
         text += platform::sgr(cell.colour);
         shown = cell.colour;

@@ -1,5 +1,5 @@
 #pragma once
-// A drawn board as terminal text: 25 lines of 60 cells.
+// Drawn cells as terminal text: rows of cells, each row a line.
 #include <string>
 #include <vector>
 
@@ -7,9 +7,10 @@
 
 namespace launcher {
 
-// Each cell's code page 437 character as UTF-8; with `colour`, its colours
-// as SGR codes, written where they change, and every line ending in the
-// terminal's own colours so that nothing bleeds past the board.
-std::string board_text(const std::vector<world_format::Cell>& cells, bool colour);
+// Each cell's code page 437 character as UTF-8, `columns` cells a line;
+// with `colour`, its colours as SGR codes, written where they change, and
+// every line ending in the terminal's own colours so that nothing bleeds
+// past the picture.
+std::string screen_text(const std::vector<world_format::Cell>& cells, int columns, bool colour);
 
 }  // namespace launcher

@@ -11,8 +11,9 @@
 #include "common/menu_files.h"
 #include "common/readers.h"
 #include "common/saves_index.h"
+#include "common/zip_members.h"
 #include "launcher/collection_add_commit.h"
-#include "launcher/zip_members.h"
+#include "launcher/world_bytes.h"
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
 #include "platform/files.h"
@@ -29,9 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The game's files begin with a header (world_format) whose first word is
-// the world type, -1.
-using world_format::header_size;
 using world_format::name_length_offset;
 constexpr std::size_t longest_saved_world_name = 8;  // the menu stops at a saved game naming a longer one
 // A saved game is a world with the saved-game byte set: neither can be
@@ -86,37 +84,25 @@ std::string header_name(const std::string& bytes) {
   return bytes.substr(name_length_offset + 1, std::min(length, world_format::name_field_size));
 }
 
-// Why the bytes are no world or saved game Karvo can take, or empty.
+// Why the bytes are no world or saved game Karvo can take, or empty: they
+// are read as `karvo show` reads them, whole.
 std::string fault_of(const Candidate& candidate) {
   const std::string& bytes = candidate.bytes;
   const char* what = candidate.kind == Kind::world ? "a ZZT world" : "a ZZT saved game";
-  if (bytes.size() < header_size || static_cast<unsigned char>(bytes[0]) != 0xFF ||
-      static_cast<unsigned char>(bytes[1]) != 0xFF)
-    return candidate.origin + " is not " + what + " (it does not begin with a ZZT header)";
+  try {
+    world_format::read_world(bytes);
+  } catch (const world_format::FormatError& error) {
+    if (!error.is_damaged_world())
+      return candidate.origin + " is not " + what + " (it does not begin with a ZZT header)";
+    return candidate.origin + " is " + (candidate.kind == Kind::world ? "a damaged ZZT world" : "a damaged ZZT saved game") +
+           " (" + error.damage() + ")";
+  }
   const std::size_t length = static_cast<unsigned char>(bytes[name_length_offset]);
   if (candidate.kind == Kind::saved_game && length > longest_saved_world_name)
     return candidate.origin + " names a world of " + std::to_string(length) +
            " characters, longer than the menu takes (8); TORMELD can give it a shorter one once it lies in the "
            "ZZT directory";
   return "";
-}
-
-// The bytes of a file named on the command line, at most `limit`; a
-// Refusal when it is no file, cannot be read or is too large.
-std::string read_named_file(const fs::path& file, const std::string& shown, std::uint64_t limit, const char* larger) {
-  platform::PlainFileRead read = platform::read_plain_file(file, limit);
-  switch (read.outcome) {
-    case platform::PlainFileRead::Outcome::read:
-      return std::move(read.bytes);
-    case platform::PlainFileRead::Outcome::not_a_file:
-      if (read.what_it_is == "a folder") throw Refusal(shown + " is a folder, not a file: name the files in it");
-      throw Refusal(shown + " is not a file (" + read.what_it_is + ")");
-    case platform::PlainFileRead::Outcome::too_large:
-      throw Refusal(shown + " is larger than " + larger + " (" + std::to_string(read.size) + " bytes)");
-    case platform::PlainFileRead::Outcome::failed:
-      break;
-  }
-  throw Refusal(shown + " cannot be read (" + read.error.message() + ")");
 }
 
 // What a file named on the command line brings.
@@ -132,18 +118,18 @@ bool is_high_scores(const std::string& file_name) { return extension_of(file_nam
 // the game names it) or after the world's file.
 Brought packed_files(const std::string& argument, const std::string& shown) {
   std::string bytes = read_named_file(argument, shown, largest_zip, "Karvo takes in one ZIP file");
-  ZipMembers members;
+  common::ZipMembers members;
   try {
-    members = read_zip_members(
+    members = common::read_zip_members(
         std::move(bytes), [](const std::string& member) { return kind_of(member).has_value() || is_high_scores(member); },
         largest_world);
-  } catch (const Refusal& why) {
+  } catch (const common::ZipMemberError& why) {
     throw Refusal(shown + ": " + why.what());
   }
   Brought brought;
   brought.left_out = std::move(members.left_out);
-  std::vector<ZipMember> high_scores;
-  for (ZipMember& member : members.taken) {
+  std::vector<common::ZipMember> high_scores;
+  for (common::ZipMember& member : members.taken) {
     if (is_high_scores(member.file_name)) {
       high_scores.push_back(std::move(member));
       continue;
@@ -152,7 +138,7 @@ Brought packed_files(const std::string& argument, const std::string& shown) {
                              *kind_of(member.file_name), std::move(member.bytes)});
   }
   if (brought.files.empty()) throw Refusal(shown + " holds no world (.ZZT) and no saved game (.SAV)");
-  for (ZipMember& member : high_scores) {
+  for (common::ZipMember& member : high_scores) {
     if (member.bytes.size() > largest_high_scores) {
       brought.left_out.push_back(member.name);
       continue;
@@ -602,7 +588,7 @@ int add_to_collection(SetUpDrive& drive, const std::vector<std::string>& files, 
   try {
     names = read_taken_names(drive);
   } catch (const Refusal& refusal) {
-    errors << "karvo: " << refusal.what() << "; nothing was added.\n";
+    report(errors, refusal.what() + std::string("; nothing was added."));
     return 1;
   }
   CollectionBytes collection(drive);
@@ -615,7 +601,7 @@ int add_to_collection(SetUpDrive& drive, const std::vector<std::string>& files, 
       outcome = add_file(drive, argument, names, collection, left_out);
     } catch (const Refusal& refusal) {
       // A ZIP file comes in whole or not at all.
-      errors << "karvo: " << refusal.what() << (is_zip(argument) ? "; nothing of it was added.\n" : "; not added.\n");
+      report(errors, refusal.what() + std::string(is_zip(argument) ? "; nothing of it was added." : "; not added."));
       all_added = false;
       continue;
     }
@@ -628,7 +614,7 @@ int add_to_collection(SetUpDrive& drive, const std::vector<std::string>& files, 
     }
     if (outcome.added.empty()) {
       // Nothing of it came in: each of its files is in the collection already.
-      for (const std::string& line : outcome.already) errors << "karvo: " << line << "\n";
+      for (const std::string& line : outcome.already) report(errors, line);
       all_added = false;
     } else {
       for (const std::string& line : outcome.already) out << line << "\n";

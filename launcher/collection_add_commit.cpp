@@ -6,7 +6,7 @@
 #include <set>
 #include <string_view>
 
-#include "platform/files.h"
+#include "platform/durable.h"
 #include "platform/host_file.h"
 #include "platform/plain_file.h"
 #include "platform/shown_name.h"

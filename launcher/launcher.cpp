@@ -38,7 +38,7 @@ constexpr std::string_view name_a_drive =
     "Name the folder that is your C: drive (a new or empty folder becomes one): karvo DRIVE";
 
 int refuse(const std::string& message) {
-  std::cerr << "karvo: " << message << "\n";
+  report(std::cerr, message);
   return 1;
 }
 
@@ -296,14 +296,21 @@ int run_launcher(const LauncherOptions& options, const Installation& installatio
     case Action::version:
       std::cout << "karvo " << KARVO_VERSION << "\n";
       return 0;
-    case Action::show:
-      return show_world(options.show, player.config_file.is_absolute() ? read_remembered_drive(player.config_file)
-                                                                       : std::nullopt);
     case Action::menu:
     case Action::shell:
     case Action::add:
     case Action::list:
+    case Action::show:
       break;
+  }
+  // A world file is shown without a drive, so without a settings file.
+  if (options.action == Action::show && names_a_file(options.show.world)) {
+    try {
+      show_world_file(options.show, std::cout);
+      return 0;
+    } catch (const Refusal& refusal) {
+      return refuse(refusal.what());
+    }
   }
   if (!player.config_file.is_absolute())
     return refuse("HOME is not set, so there is no place to remember the drive in: set HOME or XDG_CONFIG_HOME.");
@@ -319,6 +326,11 @@ int run_launcher(const LauncherOptions& options, const Installation& installatio
       case Action::list:
         return on_remembered_drive(player, [](SetUpDrive& drive) {
           list_collection(drive, std::cout);
+          return 0;
+        });
+      case Action::show:
+        return on_remembered_drive(player, [&](SetUpDrive& drive) {
+          show_drive_world(options.show, drive, std::cout);
           return 0;
         });
       default:

@@ -162,6 +162,10 @@ karvo alone starts the menu on the remembered drive. With no drive named
 and none remembered, karvo offers the folder that your dosbox configuration
 mounts as C:.
 
+In the menu, V shows the highlighted world's title screen (any key returns)
+and / finds a world by a word of its name or title as you type (ENTER keeps
+the highlight there, Escape puts it back, / then ENTER finds the next one).
+
 Commands, on the remembered drive:
   add FILE...  copy worlds (.ZZT), saved games (.SAV) and the worlds and
                saved games in ZIP files (.ZIP) into the drive's ZZT folder,
@@ -171,8 +175,10 @@ Commands, on the remembered drive:
                title, and the saved games (name and id).
 
 karvo show draws a world's title screen in the terminal as the game draws
-it, under a line with its name, its title and the board's name: NAME is a
-world of the remembered drive as the menu lists it (in any case), FILE a
+it, 80 x 25, with the game's sidebar naming it, its title, the board and
+its saved games: NAME is a
+world of the remembered drive as the menu lists it, or its title or long
+file name (in any case; a name not found gets the nearest ones), FILE a
 .ZZT or .SAV file anywhere (a path with a '/' or a '.'); a saved game is
 shown at the board where the player stands. Nothing is changed or unpacked.
 

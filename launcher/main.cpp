@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "launcher/launcher.h"
+#include "launcher/refusal.h"
 #include "launcher/remembered_drive.h"
 #include "platform/process.h"
 #include "platform/run_time_error.h"
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   launcher::ParsedOptions parsed = launcher::parse_options(arguments);
   if (!parsed.options) {
-    std::cerr << "karvo: " << parsed.error << "\nTry karvo --help.\n";
+    launcher::report(std::cerr, parsed.error + "\nTry karvo --help.");
     return 2;
   }
   const char* home = std::getenv("HOME");
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
     std::filesystem::path bin = platform::running_program_file().parent_path();
     installation = {(bin / KARVO_PROGRAMS_FROM_BIN).lexically_normal(), (bin / KARVO_KIT_FROM_BIN).lexically_normal()};
   } catch (const platform::RunTimeError& error) {
-    std::cerr << "karvo: cannot tell where it is installed (" << error.detail() << ")\n";
+    launcher::report(std::cerr, "cannot tell where it is installed (" + error.detail() + ")");
     return 1;
   }
   return launcher::run_launcher(*parsed.options, installation, player);

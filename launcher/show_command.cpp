@@ -1,8 +1,10 @@
 #include "launcher/show_command.h"
 
 #include <cstdlib>
-#include <iostream>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "launcher/board_text.h"
 #include "launcher/world_bytes.h"
@@ -11,6 +13,7 @@
 #include "platform/text_console.h"
 #include "zzt/board_drawing.h"
 #include "zzt/world_format.h"
+#include "zzt/world_screen.h"
 
 namespace launcher {
 
@@ -19,23 +22,10 @@ namespace {
 // What is shown: the world's bytes and the names for its header line.
 struct ShownWorld {
   WorldBytes world;
-  std::string name;   // the menu name, or the file's name
+  std::string name;   // the menu name, or the file's name (CP437)
   std::string title;  // CP437, from desc
+  std::optional<std::vector<std::string>> saved_games;  // of a world of the collection
 };
-
-ShownWorld shown_world(const std::string& world,
-                       const std::optional<std::filesystem::path>& drive) {
-  if (names_a_file(world)) {
-    WorldBytes bytes = read_world_file(world);
-    return {std::move(bytes), platform::shown_host_name(std::filesystem::path(world).filename()), ""};
-  }
-  if (!drive)
-    throw Refusal("no drive is remembered to look for the world " + platform::shown_host_name(world) +
-                      " in: start karvo DRIVE once, " + "or name a world file (karvo show ./" +
-                      platform::shown_host_name(world) + ".ZZT)");
-  DriveWorld found = find_drive_world(*drive, world);
-  return {std::move(found.world), std::move(found.name), std::move(found.title)};
-}
 
 // The board a world is shown at: the one asked for, else the title screen,
 // or for a saved game the board where the player stands.
@@ -56,38 +46,38 @@ bool use_colour(ColourChoice choice) {
   return platform::standard_output_is_terminal() && !(no_colour && *no_colour);
 }
 
-// "TOWN  The old town  (board 0: Town square)".
-std::string header_line(const ShownWorld& shown, int number, const world_format::Board& board) {
-  std::string line = shown.name;
-  if (!shown.title.empty()) line += "  " + platform::cp437_to_utf8(shown.title);
-  return line + "  (board " + std::to_string(number) + ": " + platform::cp437_to_utf8(board.name) +
-         ")\n";
+// Draws the board the options ask for; a Refusal naming the world's file
+// when it is damaged or has no such board.
+void show(const ShowOptions& options, const ShownWorld& shown, std::ostream& out) {
+  try {
+    const int number = board_to_show(options, shown);
+    const world_format::Board board = world_format::read_board(shown.world.bytes, number);
+    const world_format::WorldInfo info = world_format::read_world(shown.world.bytes);
+    // Board 0 is the title screen wherever it is shown: it has no player.
+    const auto player = number == 0 ? world_format::PlayerTile::title_screen : world_format::PlayerTile::drawn;
+    const world_format::SidebarText sidebar{shown.name, info.saved,  info.saved ? info.name : "", shown.title,
+                                            number,     board.name, shown.saved_games};
+    out << screen_text(world_format::draw_world_screen(board, player, sidebar), world_format::screen_columns,
+                       use_colour(options.colour))
+        << std::flush;
+  } catch (const world_format::FormatError& error) {
+    throw Refusal(shown.world.source + ": " + error.what());
+  }
 }
 
 }  // namespace
 
-int show_world(const ShowOptions& options, const std::optional<std::filesystem::path>& drive) {
-  std::string source = platform::shown_host_name(options.world);
-  try {
-    const ShownWorld shown = shown_world(options.world, drive);
-    source = shown.world.source;
-    const int number = board_to_show(options, shown);
-    const world_format::Board board = world_format::read_board(shown.world.bytes, number);
-    // Board 0 is the title screen wherever it is shown: it has no player.
-    const auto player =
-        number == 0 ? world_format::PlayerTile::title_screen : world_format::PlayerTile::drawn;
-    std::cout << header_line(shown, number, board)
-              << board_text(world_format::draw_board(board, player), use_colour(options.colour))
-              << std::flush;
-    return 0;
-  } catch (const Refusal& refusal) {
-    std::cerr << "karvo: " << refusal.what() << "\n";
-  } catch (const world_format::FormatError& error) {
-    std::cerr << "karvo: " << source << ": " << error.what() << "\n";
-  } catch (const std::exception& error) {
-    std::cerr << "karvo: " << source << ": it cannot be shown (" << error.what() << ")\n";
-  }
-  return 1;
+void show_world_file(const ShowOptions& options, std::ostream& out) {
+  const std::string shown = platform::shown_host_name(options.world);
+  WorldBytes world{read_world_file(options.world, shown), shown};
+  const std::string name = platform::utf8_to_cp437(std::filesystem::path(options.world).filename().string());
+  show(options, {std::move(world), name, "", std::nullopt}, out);
+}
+
+void show_drive_world(const ShowOptions& options, SetUpDrive& drive, std::ostream& out) {
+  DriveWorld found = find_drive_world(drive, options.world);
+  show(options, {std::move(found.world), std::move(found.name), std::move(found.title), std::move(found.saved_games)},
+       out);
 }
 
 }  // namespace launcher

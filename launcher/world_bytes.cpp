@@ -1,19 +1,20 @@
 #include "launcher/world_bytes.h"
 
-#include <optional>
+#include <algorithm>
+#include <cerrno>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "common/collection.h"
-#include "common/config.h"
 #include "common/menu_files.h"
+#include "common/stored_world.h"
+#include "platform/cp437.h"
 #include "platform/dos_names.h"
-#include "platform/file_system.h"
 #include "platform/files.h"
-#include "platform/host_file.h"
 #include "platform/plain_file.h"
 #include "platform/shown_name.h"
 #include "platform/run_time_error.h"
-#include "platform/zip_reader.h"
 #include "zzt/world_format.h"
 
 namespace launcher {
@@ -23,135 +24,179 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char world_extension[] = ".ZZT";
-constexpr char archive_extension[] = ".zip";
-constexpr char kit_folder[] =
-    "\\KARVO";  // where the launcher finds karvo.cfg, as it starts the menu
 
-// The drive's files as its DOS programs see them: C: is the drive.
-struct DriveFiles {
-  platform::FileSystem fs;
-  common::Config config;
-};
+// The collection as the menu loads it, for the title and saved games of
+// the world shown: a help, not a need, so a list that cannot be read
+// leaves them out and the world is shown all the same.
+common::Collection collection_of(platform::FileSystem& dos) {
+  try {
+    return common::read_collection(dos);
+  } catch (const platform::RunTimeError&) {
+    return {};
+  }
+}
 
-DriveFiles drive_files(const fs::path& drive) {
+// The DOS name (in capitals, no extension) of each world file in the ZZT
+// directory, with its host name's stem: a long file name there
+// ("Town of ZZT.zzt") is the name the player knows it by.
+std::vector<std::pair<std::string, std::string>> loose_worlds(const SetUpDrive& drive) {
+  std::vector<std::pair<std::string, std::string>> worlds;
   std::error_code ec;
-  if (!fs::is_directory(drive, ec))
-    throw Refusal("the remembered drive " + platform::shown_host_name(drive) +
-                      " is not there any more: name it again with karvo DRIVE");
-  DriveFiles files{platform::FileSystem({{'C', drive}}, 'C'), {}};
-  try {
-    files.fs.change_directory(kit_folder);
-    files.config = common::read_config(files.fs);
-  } catch (const platform::RunTimeError&) {
-    throw Refusal(platform::shown_host_name(drive) + " is not set up as a Karvo drive (it has no readable KARVO\\" +
-                  platform::to_upper(common::menu_file::karvo_cfg) + "): start karvo " +
-                  platform::shown_host_name(drive) + " to set it up");
+  for (const auto& entry : fs::directory_iterator(drive.zzt_folder, ec)) {
+    if (platform::to_upper(entry.path().extension().string()) != world_extension) continue;
+    const auto dos_path = drive.dos.to_dos(entry.path());
+    if (!dos_path) continue;
+    std::string dos_name = platform::to_upper(dos_path->to_string());
+    dos_name = dos_name.substr(dos_name.rfind('\\') + 1);
+    dos_name.resize(dos_name.size() - std::string_view(world_extension).size());
+    worlds.emplace_back(dos_name, entry.path().stem().string());
   }
-  return files;
+  std::sort(worlds.begin(), worlds.end());
+  return worlds;
 }
 
-// The host file of a DOS path, if there is a file there.
-std::optional<fs::path> existing_file(const platform::FileSystem& fs, const std::string& dos_path) {
+// The world stored under the menu name; a Refusal when it cannot be read.
+std::optional<common::StoredWorld> stored_world(SetUpDrive& drive, const std::string& menu_name) {
   try {
-    if (!fs.exists(dos_path) || fs.is_directory(dos_path)) return std::nullopt;
-    return fs.resolve_existing(dos_path);
-  } catch (const platform::RunTimeError&) {
-    return std::nullopt;  // a drive or directory karvo.cfg names that is not there
+    return common::read_stored_world(drive.dos, drive.config, menu_name + world_extension);
+  } catch (const common::StoredWorldError& error) {
+    throw Refusal(error.what());
   }
 }
 
-// The member `member` of the archive, or nothing when the archive lacks it.
-std::optional<WorldBytes> packed_world(const fs::path& archive, const std::string& member) {
-  try {
-    const platform::ZipReader reader = platform::ZipReader::open(archive);
-    const std::vector<platform::ZipMember> found = reader.find(member);
-    if (found.empty()) return std::nullopt;
-    WorldBytes world{{}, member + " in " + platform::shown_host_name(archive)};
-    if (found.size() > 1)
-      throw Refusal(
-          world.source +
-          ": the archive holds that name more than once, so which is the world cannot "
-          "be told");
-    if (found.front().is_directory || found.front().is_link)
-      throw Refusal(world.source + ": it is a " + (found.front().is_link ? "link" : "folder") +
-                        ", not a world");
-    try {
-      world.bytes = reader.read(found.front(), world_format::max_world_size);
-    } catch (const platform::ZipError& error) {
-      throw Refusal(world.source + ": " + error.what());
+// The menu name of the world whose title, or whose long file name in the
+// ZZT directory, the player gave (in any case). A Refusal when several
+// have it.
+std::optional<std::string> titled_world(const SetUpDrive& drive, const common::Collection& collection,
+                                        std::string_view asked) {
+  std::vector<std::string> titled;
+  for (std::size_t i = 0; i < collection.worlds.size(); ++i)
+    if (platform::equals_ignoring_case(platform::cp437_to_utf8(collection.titles[i]), asked))
+      titled.push_back(platform::to_upper(collection.worlds[i]));
+  for (const auto& [dos_name, stem] : loose_worlds(drive))
+    if (platform::equals_ignoring_case(stem, asked) &&
+        std::find(titled.begin(), titled.end(), dos_name) == titled.end())
+      titled.push_back(dos_name);
+  if (titled.empty()) return std::nullopt;
+  if (titled.size() > 1) {
+    std::string names;
+    for (std::size_t i = 0; i < titled.size(); ++i) names += (i ? ", " : "") + titled[i];
+    throw Refusal(std::string(asked) + " is the title of several worlds (" + names + "): name one of them");
+  }
+  return titled.front();
+}
+
+// How many one-character changes make `a` into `b` (Levenshtein).
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
     }
-    return world;
-  } catch (const platform::ZipError& error) {
-    throw Refusal(platform::shown_host_name(archive) + ": " + error.what());
   }
+  return row[b.size()];
 }
 
-// The title loading gives the world: that of its entry in the world list
-// (of its own name when the list lacks it).
-std::string title_of(platform::FileSystem& fs, const common::Config& config,
-                     std::string_view name) {
-  try {
-    fs.change_directory(config.menu_directory);
-    std::string listed(name);
-    for (const std::string& world : common::read_world_list(fs)) {
-      if (platform::equals_ignoring_case(world, name)) {
-        listed = world;
-        break;
-      }
-    }
-    return common::read_titles(fs, {listed}).front();
-  } catch (const platform::RunTimeError&) {
-    return "";  // a title is a help, not a need: the world is shown without one
+// The worlds whose name or title is nearest the name asked for: those a
+// few typing slips away and those that hold it or that it holds, the
+// nearest first (then in menu order); at most five.
+std::vector<std::string> nearest_worlds(const common::Collection& collection, std::string_view asked) {
+  const std::string wanted = platform::to_upper(asked);
+  if (wanted.empty()) return {};
+  const std::size_t slips = std::max<std::size_t>(1, wanted.size() / 4);
+  std::vector<std::pair<std::size_t, std::string>> near;  // distance, name
+  for (std::size_t i = 0; i < collection.worlds.size(); ++i) {
+    const std::string name = platform::to_upper(collection.worlds[i]);
+    const std::string title = platform::to_upper(platform::cp437_to_utf8(collection.titles[i]));
+    if (name.empty()) continue;
+    auto holds = [&](const std::string& text) {
+      return !text.empty() && (text.find(wanted) != std::string::npos || wanted.find(text) != std::string::npos);
+    };
+    std::size_t distance = edit_distance(name, wanted);
+    if (!title.empty()) distance = std::min(distance, edit_distance(title, wanted));
+    if (distance <= slips || holds(name) || holds(title)) near.emplace_back(distance, name);
   }
+  std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < near.size() && i < 5; ++i) names.push_back(near[i].second);
+  return names;
 }
 
 }  // namespace
 
-WorldBytes read_world_file(const fs::path& file) {
-  const std::string name = platform::shown_host_name(file);
-  platform::PlainFileRead read = platform::read_plain_file(file, world_format::max_world_size);
+std::string read_named_file(const fs::path& file, const std::string& shown, std::uint64_t limit,
+                            const char* larger) {
+  platform::PlainFileRead read = platform::read_plain_file(file, limit);
   switch (read.outcome) {
     case platform::PlainFileRead::Outcome::read:
-      return WorldBytes{std::move(read.bytes), name};
+      return std::move(read.bytes);
     case platform::PlainFileRead::Outcome::not_a_file:
-      if (read.what_it_is == "a folder") throw Refusal(name + ": it is a folder, not a world file");
-      throw Refusal(name + " is not a file (" + read.what_it_is + ")");
+      if (read.what_it_is == "a folder") throw Refusal(shown + " is a folder, not a file: name the files in it");
+      throw Refusal(shown + " is not a file (" + read.what_it_is + ")");
     case platform::PlainFileRead::Outcome::too_large:
-      throw Refusal(name + ": it is larger than any world can be (" + std::to_string(world_format::max_world_size) +
-                    " bytes)");
+      throw Refusal(shown + " is larger than " + larger + " (" + std::to_string(read.size) + " bytes)");
     case platform::PlainFileRead::Outcome::failed:
       break;
   }
-  throw Refusal(name + ": it cannot be read (" + read.error.message() + ")");
+  throw Refusal(shown + " cannot be read (" + read.error.message() + ")");
 }
 
-DriveWorld find_drive_world(const fs::path& drive, std::string_view name) {
-  const std::string upper = platform::to_upper(name);
-  const std::string file_name = upper + world_extension;
-  if (upper.find('.') != std::string::npos || !platform::is_valid_dos_name(file_name))
-    throw Refusal(platform::shown_host_name(drive) + " has no world " + platform::shown_host_name(name) +
-                      ": a world's menu name is a DOS name of 1 to 8 characters");
-  DriveFiles files = drive_files(drive);
-  const common::Config& config = files.config;
+std::string read_world_file(const fs::path& file, const std::string& shown) {
+  return read_named_file(file, shown, world_format::max_world_size, "any ZZT world");
+}
 
-  DriveWorld found;
-  found.name = upper;
-  const std::string archive =
-      config.menu_directory_slash + common::menu_file::world_archive + archive_extension;
-  std::optional<WorldBytes> world;
-  // Only a regular file is opened as the archive: a FIFO in its place
-  // would block the reader.
-  if (const auto archive_file = existing_file(files.fs, archive); archive_file && platform::host_file_status(*archive_file).is_file())
-    world = packed_world(*archive_file, file_name);
-  if (!world) {
-    if (const auto loose = existing_file(files.fs, config.zzt_directory + "\\" + file_name))
-      world = read_world_file(*loose);
+DriveWorld find_drive_world(SetUpDrive& drive, std::string_view name) {
+  const common::Collection collection = collection_of(drive.dos);
+  const std::string upper = platform::to_upper(name);
+  const bool dos_name = upper.find('.') == std::string::npos && platform::is_valid_dos_name(upper + world_extension);
+  // A DOS name is the world's own, listed or not yet (new in the ZZT
+  // directory); else the name may be a world's title or long file name.
+  std::optional<std::string> menu_name;
+  std::optional<common::StoredWorld> stored;
+  if (dos_name) {
+    menu_name = upper;
+    stored = stored_world(drive, upper);
   }
-  if (!world)
-    throw Refusal(platform::shown_host_name(drive) + " has no world " + upper + " (neither " + archive + " nor " +
-                      config.zzt_directory + " holds " + file_name + ")");
-  found.world = std::move(*world);
-  found.title = title_of(files.fs, config, upper);
+  if (!stored) {
+    if (auto other = titled_world(drive, collection, name)) {
+      menu_name = other;
+      stored = stored_world(drive, *other);
+    }
+  }
+  if (!stored) {
+    const std::string said =
+        platform::shown_host_name(drive.root) + " has no world " + (dos_name ? upper : platform::shown_host_name(name));
+    const std::vector<std::string> near = nearest_worlds(collection, name);
+    if (!near.empty()) {
+      std::string names;
+      for (std::size_t i = 0; i < near.size(); ++i) names += (i ? ", " : "") + near[i];
+      throw Refusal(said + " (did you mean " + names + "?)");
+    }
+    if (!dos_name)
+      throw Refusal(said + ": a world's menu name is a DOS name of 1 to 8 characters; nor is it a world's title");
+    throw Refusal(said + " (neither " + drive.config.menu_directory_slash + common::menu_file::world_archive +
+                  ".zip nor " + drive.zzt_directory + " holds " + *menu_name + world_extension + ")");
+  }
+  DriveWorld found{{std::move(stored->bytes), std::move(stored->source)}, *menu_name, {}, {}};
+  if (const auto listed = collection.find(*menu_name)) {
+    found.title = collection.titles[*listed];
+    for (std::size_t record : collection.saved_games_of[*listed])
+      found.saved_games.push_back(collection.saved_games[record].savegame);
+    return found;
+  }
+  // A world the list lacks (packed, or new in the ZZT directory): the title
+  // and saved games of its own name.
+  try {
+    found.title = common::read_titles(drive.dos, {*menu_name}).front();
+  } catch (const platform::RunTimeError&) {
+  }
+  for (const common::SavesRecord& record : collection.saved_games)
+    if (platform::equals_ignoring_case(record.world, *menu_name)) found.saved_games.push_back(record.savegame);
   return found;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/program.h"
 #include "platform/run_time_error.h"
 
 namespace menu {
@@ -42,7 +43,7 @@ std::string launched_world_file(MenuProgram& program) {
   program.show("Nothing was packed. Move or rename that file, then start Karvo again.");
   program.show("Push a key...");
   program.wait_key();
-  throw common::Refusal();
+  platform::exit_program(1);
 }
 
 // What the archiver's packing left of the launch in the ZZT directory.
@@ -99,7 +100,7 @@ std::string why_not_packed(MenuProgram& program, const char* archive) {
   program.show("Make room on the disk or make the archive writable, then start Karvo again.");
   program.show("Push a key...");
   program.wait_key();
-  throw common::Refusal();
+  platform::exit_program(1);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "menu/menu_program.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
+#include "platform/program.h"
 #include "platform/process.h"
 
 namespace menu {
@@ -96,7 +97,7 @@ std::vector<SetAsideFailure> clear_the_way(MenuProgram& program, const std::stri
   }
   give_back_set_aside_files(program);
   program.show("Nothing was changed. Move or rename that file, then choose the world again.");
-  throw common::Refusal();
+  platform::exit_program(1);
 }
 
 // Writes the launch record (cleanup, forext, realname).

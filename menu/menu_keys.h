@@ -9,7 +9,7 @@
 
 namespace menu {
 
-enum class MenuCommand { play, quit, change_title, move_up, move_down, previous_page, next_page };
+enum class MenuCommand { play, quit, change_title, move_up, move_down, previous_page, next_page, view, find };
 
 struct MenuKey {
   char character;                  // the key's character, 0 for a key without one
@@ -33,6 +33,11 @@ inline constexpr MenuKey menu_keys[] = {
     {0, platform::ExtendedKey::page_up, MenuCommand::previous_page},
     {'3', platform::ExtendedKey::none, MenuCommand::next_page},
     {0, platform::ExtendedKey::page_down, MenuCommand::next_page},
+    // Beyond the help line's keys: the highlighted world's title screen,
+    // and finding a world by a word of its name or title.
+    {'v', platform::ExtendedKey::none, MenuCommand::view},
+    {'V', platform::ExtendedKey::none, MenuCommand::view},
+    {'/', platform::ExtendedKey::none, MenuCommand::find},
 };
 
 // The help line in the menu's title bar.

@@ -3,6 +3,8 @@
 // source: start-up, menu screen, title editing, exit and errors, launch,
 // clean-up, world detection, saved-game detection, archive and sort commands.
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,7 @@ struct MenuProgram {
   common::Config config{};
   bool debug = false;
   std::vector<std::string> exclusions{};  // entries 1..E of `exclude` (index 0 = entry 1)
+  std::set<std::string> excluded_names{};  // the exclusions in capitals, for is_excluded
   long saved_game_counter = 0;          // from `lastsg`
   // Set by detect_new_worlds as it shows "Reading ZZT directory...": from
   // then on a run-time error goes through error_report first.
@@ -77,6 +80,27 @@ struct WorldTables {
   std::vector<std::string> titles;  // parallel
 };
 void change_title(MenuProgram& program, WorldTables& tables, int world_number, int row);
+
+// world_view.cpp: the world's title screen over the menu until a key, then
+// the menu as it was (key V).
+void view_world(MenuProgram& program, const std::string& name, const std::string& title);
+// Draws the title screen, or the one line saying why the world cannot be
+// read, over the menu (what V shows before its key wait).
+void draw_world_view(MenuProgram& program, const std::string& name, const std::string& title);
+
+// world_search.cpp: the worlds whose name or title holds a text (key /).
+class WorldSearch {
+ public:
+  // The names and titles in capitals, made once: a key typed then costs
+  // one search of each, however long the list.
+  explicit WorldSearch(const WorldTables& tables);
+  // The first world (index from 0) from `start` on, wrapping at the end,
+  // whose name or title holds `text`, case ignored.
+  std::optional<int> find_from(std::string_view text, int start) const;
+
+ private:
+  std::vector<std::string> names_, titles_;
+};
 
 // A file of the ZZT directory that could not be set aside (set_aside.cpp).
 struct SetAsideFailure {

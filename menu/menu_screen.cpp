@@ -1,6 +1,7 @@
 // The menu: the world list and the titles loaded once, pages of 23 worlds
 // with the selected row highlighted, and the keys that move, page, edit a
-// title, quit or launch.
+// title, quit or launch, show a world's title screen or find a world.
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -116,6 +117,102 @@ bool turn_page(MenuPosition& position, int step) {
   return true;
 }
 
+// Finding a world by a word of its name or title (key /): the text typed
+// on the bottom line, the highlight moving as each character is typed.
+class WorldFinder {
+ public:
+  explicit WorldFinder(const WorldTables& tables) : tables_(tables) {}
+
+  std::optional<int> find_from(const std::string& text, int start) {
+    // Made at the first find, not at every start of the menu.
+    if (!search_) search_.emplace(tables_);
+    return search_->find_from(text, start);
+  }
+
+  // Runs the find from the key / on: until ENTER or Escape.
+  void run(MenuProgram& program, MenuPosition& position) {
+    platform::Screen& screen = program.screen();
+    const MenuPosition before = position;
+    std::string text;
+    show_bottom_line(screen, "Find: ");
+    for (;;) {
+      const platform::Key key = program.console.read_pc_key();
+      if (key.character == enter) {
+        if (text.empty() && !last_text_.empty()) repeat(program, position);
+        if (!text.empty()) last_text_ = text;
+        break;
+      }
+      if (key.character == escape) {
+        move_to(screen, position, before.world_number() - 1);
+        break;
+      }
+      if (key.character == backspace) {
+        if (!text.empty()) text.pop_back();
+      } else if (key.character >= ' ' && key.character != 127 && text.size() < longest_text) {
+        text += static_cast<char>(key.character);
+      } else {
+        continue;  // a key without a character of its own
+      }
+      const auto found = text.empty() ? std::optional<int>(position.world_number() - 1)
+                                      : find_from(text, position.world_number() - 1);
+      if (found) {
+        move_to(screen, position, *found);
+        show_bottom_line(screen, "Find: " + text);
+      } else {
+        show_bottom_line(screen, "No world holds " + text);
+      }
+    }
+    show_bottom_line(screen, "");
+  }
+
+ private:
+  static constexpr std::uint8_t enter = '\r', escape = 27, backspace = 8;
+  static constexpr std::size_t longest_text = platform::Screen::columns - 15;  // "No world holds " fits
+
+  // / then ENTER: the next world after the highlighted one that holds the
+  // last text; when none does, the bottom line says so until a key.
+  void repeat(MenuProgram& program, MenuPosition& position) {
+    platform::Screen& screen = program.screen();
+    const int count = static_cast<int>(tables_.worlds.size());
+    const auto found = find_from(last_text_, position.world_number() % count);
+    if (found && *found != position.world_number() - 1) {
+      move_to(screen, position, *found);
+      return;
+    }
+    if (found) return;  // the highlighted world is the only one
+    show_bottom_line(screen, "No world holds " + last_text_);
+    program.console.read_pc_key();
+  }
+
+  // Moves the highlight to world `index` (from 0), turning the page when it
+  // is on another.
+  void move_to(platform::Screen& screen, MenuPosition& position, int index) const {
+    const int page = index / page_rows + 1, row = index % page_rows + 1;
+    if (page != position.page) {
+      position.page = page;
+      position.row = row;
+      draw_page(screen, tables_, position);
+    } else {
+      repaint_row(screen, position.row + 1, common::text_area_colours);
+      position.row = row;
+    }
+    repaint_row(screen, position.row + 1, common::selected_entry_colours);
+  }
+
+  // The bottom row, blank in the menu's colours but for `text`.
+  static void show_bottom_line(platform::Screen& screen, const std::string& text) {
+    screen.set_colors(common::text_area_colours);
+    screen.locate(platform::Screen::rows, 1);
+    screen.write(std::string(platform::Screen::columns, ' '));
+    screen.locate(platform::Screen::rows, 1);
+    screen.write(text.substr(0, platform::Screen::columns));
+  }
+
+  const WorldTables& tables_;
+  std::optional<WorldSearch> search_;
+  std::string last_text_;
+};
+
 }  // namespace
 
 void menu_loop(MenuProgram& program) {
@@ -130,6 +227,7 @@ void menu_loop(MenuProgram& program) {
   screen.clear_window();
   common::show_title_bar(screen, menu_help_line);
   MenuPosition position;
+  WorldFinder finder(tables);
   for (;;) {
     draw_page(screen, tables, position);
     bool page_changed = false;
@@ -144,6 +242,12 @@ void menu_loop(MenuProgram& program) {
         case MenuCommand::change_title:
           change_title(program, tables, position.world_number(), position.row);
           break;
+        case MenuCommand::view: {
+          const int number = position.world_number();
+          view_world(program, tables.worlds[number - 1], tables.titles[number - 1]);
+          break;
+        }
+        case MenuCommand::find: finder.run(program, position); break;
         case MenuCommand::quit: quit_path(program);
         case MenuCommand::play: {
           const std::string& name = tables.worlds[position.world_number() - 1];

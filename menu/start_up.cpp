@@ -41,6 +41,7 @@ void load_exclusions(MenuProgram& program) {
   // entry, and an empty file is "Input past end of file".
   do {
     program.exclusions.push_back(common::read_item(in));
+    program.excluded_names.insert(platform::to_upper(program.exclusions.back()));
   } while (!in.at_end());
   in.close();
 }
@@ -113,16 +114,12 @@ void run_phases(MenuProgram& program) {
 void MenuProgram::show(std::string_view text) { common::show(screen(), text); }
 
 bool MenuProgram::is_excluded(std::string_view name) const {
-  const std::string wanted = platform::to_upper(name);
-  for (const auto& entry : exclusions) {
-    if (platform::to_upper(entry) == wanted) return true;
-  }
-  return false;
+  return excluded_names.count(platform::to_upper(name)) > 0;
 }
 
 bool MenuProgram::is_file_in_zzt_directory(std::string_view listed_name) const {
   const std::string path = config.zzt_directory + "\\" + std::string(listed_name);
-  return fs.exists(path) && !fs.is_directory(path);
+  return fs.is_file(path);
 }
 
 void run_menu_program(MenuProgram& program) {

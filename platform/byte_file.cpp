@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 
 #include "platform/file_opening.h"
 #include "platform/file_system.h"
@@ -26,6 +28,9 @@ struct ByteFile::Impl {
   std::uint64_t block_start = 0;  // 0-based offset of block[0]
   std::size_t block_length = 0;   // bytes valid in block
   unsigned char block[block_size];
+  // The file's size once asked for, kept as DOS keeps it with an open
+  // handle: this handle's writes grow it, nothing else is looked for.
+  std::optional<std::uint64_t> size;
 };
 
 ByteFile::ByteFile(FileSystem& fs, std::string_view dos_path) : impl_(std::make_unique<Impl>()) {
@@ -46,9 +51,12 @@ ByteFile& ByteFile::operator=(ByteFile&&) noexcept = default;
 
 std::uint64_t ByteFile::size() const {
   if (!impl_) throw RunTimeError(error_code::bad_file_name_or_number, "closed file");
-  struct stat st;
-  if (::fstat(impl_->fd.get(), &st) != 0) throw RunTimeError(error_code::device_io_error, impl_->dos_path);
-  return static_cast<std::uint64_t>(st.st_size);
+  if (!impl_->size) {
+    struct stat st;
+    if (::fstat(impl_->fd.get(), &st) != 0) throw RunTimeError(error_code::device_io_error, impl_->dos_path);
+    impl_->size = static_cast<std::uint64_t>(st.st_size);
+  }
+  return *impl_->size;
 }
 
 namespace {
@@ -95,6 +103,7 @@ void ByteFile::write(std::uint64_t position, std::string_view bytes) {
   if (n < 0 || static_cast<std::size_t>(n) != bytes.size()) {
     throw RunTimeError(n < 0 ? write_error_code(errno) : error_code::disk_full, f.dos_path);
   }
+  if (f.size) f.size = std::max(*f.size, offset + bytes.size());
   // Keep the cached block in step: bytes inside it are replaced, bytes that
   // grow the file inside it are added.
   for (std::size_t i = 0; i < bytes.size(); ++i) {

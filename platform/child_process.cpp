@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/host_changes.h"
 #include "platform/run_time_error.h"
 
 extern char** environ;
@@ -185,6 +186,7 @@ ChildProcess ChildProcess::start(const ChildStart& how) {
   if (::pipe2(report, O_CLOEXEC) != 0) throw RunTimeError(error_code_from_errno(errno), how.what);
   const UniqueFd report_reader(report[0]);
   UniqueFd report_writer(report[1]);
+  note_host_change();  // the child may change any folder from now on
   const pid_t pid = ::fork();
   if (pid < 0) {
     const int e = errno;
@@ -210,6 +212,7 @@ void ChildProcess::reap_if_ended() {
   if (!reaped_ && pid_ > 0 && ::waitpid(pid_, &ws, WNOHANG) == pid_) {
     status_ = status_of(ws);
     reaped_ = true;
+    note_host_change();
   }
 }
 
@@ -232,6 +235,7 @@ int ChildProcess::wait() {
     }
     status_ = status_of(ws);
     reaped_ = true;
+    note_host_change();
   }
   return status_;
 }

@@ -12,6 +12,8 @@
 #include <string_view>
 
 #include "platform/fd_io.h"
+#include "platform/headless_mode.h"
+#include "platform/host_changes.h"
 #include "platform/screen_state.h"
 #include "platform/unique_fd.h"
 
@@ -28,11 +30,6 @@ std::unique_ptr<Console>& instance_slot() {
 }
 
 }  // namespace
-
-bool headless_console() {
-  const char* mode = std::getenv("KARVO_CONSOLE");
-  return (mode && std::string_view(mode) == "headless") || !::isatty(0);
-}
 
 Console& Console::instance() {
   auto& slot = instance_slot();
@@ -62,6 +59,8 @@ void Console::refresh() {
 }
 
 Key Console::next_key() {
+  // While the program waits for a key, anything may change the folders.
+  note_host_change();
   for (;;) {
     if (auto key = decoder_.take_ready()) return *key;
     const int byte = decoder_.pending() ? backend_->read_byte_within(escape_timeout_ms) : backend_->read_byte();
@@ -134,27 +133,6 @@ void Console::finish() {
   refresh();
   backend_->finish(screen_);
   screen_state::console_finished(screen_);
-}
-
-std::string screen_log_entry(const Screen& screen) {
-  const int page = screen.shown_page();
-  std::string entry = "--- screen page=" + std::to_string(page) + " cursor=" +
-                      std::to_string(screen.cursor_row()) + "," + std::to_string(screen.cursor_column()) + "\n";
-  entry += screen.text_snapshot(page);
-  entry += "--- attributes\n";
-  entry += screen.attribute_snapshot(page);
-  return entry;
-}
-
-void append_screen_log(const std::string& file, const Screen& screen) {
-  static bool warned = false;
-  const UniqueFd fd(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
-  const bool ok = fd && fd_io::write_all(fd.get(), screen_log_entry(screen));
-  const int error = errno;
-  if (ok || warned) return;
-  warned = true;
-  fd_io::write_all(2, "Cannot write the screen log " + file + ": " + std::strerror(error) +
-                          ". Check KARVO_SCREEN_LOG names a file that can be written.\n");
 }
 
 }  // namespace platform

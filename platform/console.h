@@ -9,6 +9,7 @@
 
 #include "platform/key_decoder.h"
 #include "platform/screen.h"
+#include "platform/screen_log.h"
 
 namespace platform {
 
@@ -105,13 +106,6 @@ class ConsoleBackend {
   virtual void attach(Screen& screen) { (void)screen; }
 };
 
-// One KARVO_SCREEN_LOG entry for the shown page: the header line with page
-// and cursor, 25 text lines, "--- attributes" and 25 lines of hex digits.
-std::string screen_log_entry(const Screen& screen);
-// Appends screen_log_entry(screen) to the log `file`. A log that cannot be
-// written is reported on standard error, once per program.
-void append_screen_log(const std::string& file, const Screen& screen);
-
 // Headless: keys from standard input, KARVO_SCREEN_LOG=FILE for snapshots.
 // KARVO_SCREEN_STATE=FILE (headless only, opt-in) hands the screen from
 // program to program as DOS does: a screen program starts with the screen
@@ -122,9 +116,5 @@ void append_screen_log(const std::string& file, const Screen& screen);
 // See screen_state.h.
 std::unique_ptr<ConsoleBackend> make_terminal_backend();
 std::unique_ptr<ConsoleBackend> make_headless_backend();
-
-// Whether screens go to the headless backend: KARVO_CONSOLE=headless, or
-// standard input is no terminal to draw on.
-bool headless_console();
 
 }  // namespace platform

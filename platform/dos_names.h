@@ -12,6 +12,13 @@
 
 namespace platform {
 
+// DOS's upper case of a name or a text: a-z become A-Z, every other byte
+// stays (the file system's rule for names, and the programs' rule for texts).
+std::string to_upper(std::string_view text);
+char to_upper(char c);
+// Equality of two names or texts under that upper case.
+bool equals_ignoring_case(std::string_view a, std::string_view b);
+
 // True for a valid DOS 8.3 file name (1-8 characters, an optional dot and
 // 1-3 characters, none of the characters DOS forbids, no blanks). Bytes
 // from 128 up are code page characters and allowed in a name DOS gives.
@@ -20,6 +27,9 @@ bool is_valid_dos_name(std::string_view name);
 // True when a host name is shown to DOS as itself (in capitals): a valid
 // 8.3 name in ASCII.
 bool shows_as_itself(std::string_view host_name);
+
+// Short names handed out, per host folder: folder -> host name -> DOS name.
+using ShortNameCache = std::map<std::string, std::map<std::string, std::string>>;
 
 struct FolderNames {
   std::map<std::string, std::string> host_by_dos;  // DOS name -> host name

@@ -6,13 +6,13 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <vector>
 
-#include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/headless_mode.h"
+#include "platform/host_file.h"
 #include "platform/run_time_error.h"
 #include "platform/terminal_mode.h"
 #include "platform/terminal_size.h"
@@ -300,8 +300,8 @@ void end_emulator_run(EmulatorRun& run, int status) {
     run.keyboard_quiet = false;
   }
   if (run.log.empty()) return;
-  std::ifstream log(run.log, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  std::string text;
+  (void)read_host_file(run.log, text);  // no log: nothing to tell of it
   const std::string no_window = run.in_window ? window_failure(text) : std::string();
   if (!no_window.empty()) {
     tell_and_wait_for_a_key(no_display_message(run.dos_program, why_no_window(no_window)));

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/child_process.h"
-#include "platform/program_run.h"
+#include "platform/child_streams.h"
 
 namespace platform {
 

@@ -6,15 +6,16 @@
 
 namespace platform::fd_io {
 
-bool write_all(int fd, std::string_view bytes) {
+HostResult write_all(int fd, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0) return HostResult::from_errno();
+    if (n == 0) return HostResult::failure(ENOSPC);  // no progress: never wait on it
     done += static_cast<std::size_t>(n);
   }
-  return true;
+  return {};
 }
 
 int read_one_byte(int fd) {

@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 
 #include "platform/cp437.h"
+#include "platform/fd_io.h"
+#include "platform/host_file.h"
 #include "platform/host_result.h"
+#include "platform/host_changes.h"
 #include "platform/path_walk.h"
 #include "platform/run_time_error.h"
 #include "platform/unique_fd.h"
@@ -25,21 +27,10 @@ namespace {
 
 bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// Writes all of `text` to `fd`.
-HostResult write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return HostResult::from_errno();
-    if (n == 0) return HostResult::failure(EIO);  // no progress: never wait on it
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
-
 // Renames without ever replacing an entry that appeared in the meantime.
 void rename_without_replacing(const fs::path& source, const fs::path& destination, const std::string& target_shown,
                               const std::string& shown) {
+  note_host_change();  // a folder renamed is another folder's path now
   int rc = ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE);
   if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
     if (host_exists(destination)) throw RunTimeError(error_code::file_already_exists, target_shown);
@@ -58,22 +49,18 @@ std::string dos_form(const std::vector<std::string>& names) {
   return out;
 }
 
+// The walk to the entry a path names: 53 when only its last component is
+// missing, 76 when a folder on the way is.
+Walk existing_walk(const fs::path& root, const DosPath& p, ShortNameCache& cache, FolderCache& folders,
+                   std::string_view shown) {
+  Walk w = walk(root, p.components, cache, &folders);
+  if (w.complete) return w;
+  bool only_last_missing = w.stopped_in_directory && w.names.size() + 1 == p.components.size();
+  throw RunTimeError(only_last_missing ? error_code::file_not_found : error_code::path_not_found,
+                     std::string(shown));
+}
+
 }  // namespace
-
-char to_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string to_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = to_upper(c);
-  return out;
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (to_upper(a[i]) != to_upper(b[i])) return false;
-  return true;
-}
 
 std::string DosPath::to_string() const {
   std::string out(1, drive);
@@ -113,7 +100,7 @@ FileSystem FileSystem::from_environment() {
       if (dir[0] != '\\' && dir[0] != '/') dir = "\\" + dir;
       DosPath p = f.parse(std::string(1, letter) + ":" + dir);
       Walk w = walk(root, p.components, f.short_names_);
-      if (w.complete && host_is_directory(w.host)) f.current_dirs_[letter] = std::move(w.dos_names);
+      if (w.complete && S_ISDIR(w.facts.st_mode)) f.current_dirs_[letter] = std::move(w.dos_names);
     } catch (const RunTimeError&) {
     }
   }
@@ -195,7 +182,7 @@ DosPath FileSystem::parse(std::string_view dos_path) const {
 
 void FileSystem::change_directory(std::string_view dos_path) {
   DosPath p = parse(dos_path);
-  Walk w = walk_to_folder(drives_.at(p.drive), p.components, short_names_, dos_path);
+  Walk w = walk_to_folder(drives_.at(p.drive), p.components, short_names_, dos_path, &folders_);
   current_dirs_[p.drive] = std::move(w.dos_names);
 }
 
@@ -204,21 +191,13 @@ fs::path FileSystem::resolve_existing(std::string_view dos_path) const {
 }
 
 fs::path FileSystem::existing_entry(const DosPath& p, std::string_view shown) const {
-  Walk w = walk(drives_.at(p.drive), p.components, short_names_);
-  if (w.complete) {
-    if (p.components.empty() && !host_is_directory(w.host))
-      throw RunTimeError(error_code::path_not_found, std::string(shown));
-    return w.host;
-  }
-  bool only_last_missing = w.stopped_in_directory && w.names.size() + 1 == p.components.size();
-  throw RunTimeError(only_last_missing ? error_code::file_not_found : error_code::path_not_found,
-                     std::string(shown));
+  return existing_walk(drives_.at(p.drive), p, short_names_, folders_, shown).host;
 }
 
 fs::path FileSystem::resolve_for_create(std::string_view dos_path) const {
   DosPath p = parse(dos_path);
   const fs::path& root = drives_.at(p.drive);
-  ParentFolder folder = parent_folder(root, std::move(p), short_names_, dos_path);
+  ParentFolder folder = parent_folder(root, std::move(p.components), short_names_, dos_path, &folders_);
   if (auto existing = find_entry(folder.host, folder.name, short_names_)) {
     refuse_if_outside(root, folder.host / *existing);
     return folder.host / *existing;
@@ -229,7 +208,9 @@ fs::path FileSystem::resolve_for_create(std::string_view dos_path) const {
 
 bool FileSystem::exists(std::string_view dos_path) const {
   try {
-    return host_exists(resolve_existing(dos_path));
+    const DosPath p = parse(dos_path);
+    existing_walk(drives_.at(p.drive), p, short_names_, folders_, dos_path);
+    return true;
   } catch (const RunTimeError&) {
     return false;
   }
@@ -237,7 +218,17 @@ bool FileSystem::exists(std::string_view dos_path) const {
 
 bool FileSystem::is_directory(std::string_view dos_path) const {
   try {
-    return host_is_directory(resolve_existing(dos_path));
+    const DosPath p = parse(dos_path);
+    return S_ISDIR(existing_walk(drives_.at(p.drive), p, short_names_, folders_, dos_path).facts.st_mode);
+  } catch (const RunTimeError&) {
+    return false;
+  }
+}
+
+bool FileSystem::is_file(std::string_view dos_path) const {
+  try {
+    const DosPath p = parse(dos_path);
+    return !S_ISDIR(existing_walk(drives_.at(p.drive), p, short_names_, folders_, dos_path).facts.st_mode);
   } catch (const RunTimeError&) {
     return false;
   }
@@ -249,7 +240,8 @@ void FileSystem::rename(std::string_view from, std::string_view to) {
   DosPath target = parse(to);
   const std::string both = std::string(from) + " -> " + std::string(to);
   if (target.drive != source_path.drive) throw RunTimeError(error_code::rename_across_disks, both);
-  ParentFolder folder = parent_folder(drives_.at(target.drive), std::move(target), short_names_, to);
+  ParentFolder folder =
+      parent_folder(drives_.at(target.drive), std::move(target.components), short_names_, to, &folders_);
   if (find_entry(folder.host, folder.name, short_names_))
     throw RunTimeError(error_code::file_already_exists, std::string(to));
   if (!is_valid_dos_name(folder.name)) throw RunTimeError(error_code::bad_file_name, std::string(to));
@@ -257,8 +249,10 @@ void FileSystem::rename(std::string_view from, std::string_view to) {
 }
 
 void FileSystem::remove(std::string_view dos_path) {
-  fs::path host = resolve_existing(dos_path);
-  if (host_is_directory(host)) throw RunTimeError(error_code::path_file_access_error, std::string(dos_path));
+  const DosPath p = parse(dos_path);
+  const Walk w = existing_walk(drives_.at(p.drive), p, short_names_, folders_, dos_path);
+  const std::string& host = w.host;
+  if (S_ISDIR(w.facts.st_mode)) throw RunTimeError(error_code::path_file_access_error, std::string(dos_path));
   if (::unlink(host.c_str()) != 0) throw RunTimeError(error_code_from_errno(errno), std::string(dos_path));
 }
 
@@ -284,10 +278,11 @@ void FileSystem::keep_dos_name(std::string_view dos_path) {
 }
 
 std::uint64_t FileSystem::check_readable(std::string_view dos_path) const {
-  const fs::path host = resolve_existing(dos_path);
-  struct stat st;
-  if (::stat(host.c_str(), &st) != 0) throw RunTimeError(error_code_from_errno(errno), std::string(dos_path));
-  if (!S_ISREG(st.st_mode))
+  const DosPath p = parse(dos_path);
+  const Walk w = existing_walk(drives_.at(p.drive), p, short_names_, folders_, dos_path);
+  const std::string& host = w.host;
+  if (w.facts_error) throw RunTimeError(error_code_from_errno(w.facts_error), std::string(dos_path));
+  if (!S_ISREG(w.facts.st_mode))
     throw RunTimeError(error_code::path_file_access_error, std::string(dos_path) + " is no plain file");
   // Not blocking: the entry may have become a FIFO since the look above.
   const UniqueFd fd(::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -317,21 +312,22 @@ HostResult FileSystem::can_be_rewritten(std::string_view dos_path) const {
 
 DirectoryListing FileSystem::list_directory(std::string_view dos_path) const {
   DosPath p = parse(dos_path);
-  Walk w = walk_to_folder(drives_.at(p.drive), p.components, short_names_, dos_path);
+  Walk w = walk_to_folder(drives_.at(p.drive), p.components, short_names_, dos_path, &folders_);
   auto entries = host_entries(w.host);
   if (!entries) throw RunTimeError(error_code_from_errno(errno, true), std::string(dos_path));
   FolderNames names = folder_names(w.host, *entries, short_names_);
   DirectoryListing listing;
   for (const auto& [name, host] : names.host_by_dos)
-    listing.entries.push_back({name, host_is_directory(w.host / host)});
+    listing.entries.push_back({name, host_is_directory(fs::path(w.host) / host)});
   listing.skipped = std::move(names.shadowed);
   return listing;
 }
 
 EntryFacts FileSystem::entry_facts(std::string_view dos_path) const {
-  struct stat st;
-  if (::stat(resolve_existing(dos_path).c_str(), &st) != 0)
-    throw RunTimeError(error_code_from_errno(errno), std::string(dos_path));
+  const DosPath p = parse(dos_path);
+  const Walk w = existing_walk(drives_.at(p.drive), p, short_names_, folders_, dos_path);
+  if (w.facts_error) throw RunTimeError(error_code_from_errno(w.facts_error), std::string(dos_path));
+  const struct stat& st = w.facts;
   return {static_cast<std::uint64_t>(st.st_size), st.st_mtime};
 }
 
@@ -371,7 +367,7 @@ std::optional<DosPath> FileSystem::to_dos(const fs::path& host) const {
 fs::path FileSystem::host_path(const DosPath& path) const {
   auto it = drives_.find(path.drive);
   if (it == drives_.end()) throw RunTimeError(error_code::path_not_found, path.to_string());
-  Walk w = walk(it->second, path.components, short_names_);
+  Walk w = walk(it->second, path.components, short_names_, &folders_);
   fs::path out = w.host;
   for (std::size_t i = w.names.size(); i < path.components.size(); ++i) out /= to_upper(path.components[i]);
   return out;
@@ -400,7 +396,7 @@ void FileSystem::write_state(const fs::path& file) const {
   const std::string shown = "DOS state " + file.string();
   UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!fd) throw RunTimeError(error_code_from_errno(errno), shown);
-  HostResult written = write_all(fd.get(), text);
+  HostResult written = fd_io::write_all(fd.get(), text);
   if (HostResult closed = fd.close(); written && !closed) written = closed;
   if (written) return;
   // Half a state would send the parent to a directory the child never
@@ -412,9 +408,12 @@ void FileSystem::write_state(const fs::path& file) const {
 }
 
 void FileSystem::read_state(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
+  std::string text;
+  (void)read_host_file(file, text);  // a state that cannot be read names no directory
+  for (std::string_view rest = text; !rest.empty();) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    const std::string line(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
     if (line.rfind("current=", 0) == 0 && line.size() > 8) {
       char d = to_upper(line[8]);
       if (drives_.count(d)) current_drive_ = d;
@@ -427,7 +426,7 @@ void FileSystem::read_state(const fs::path& file) {
     try {
       DosPath p = parse(std::string(1, d) + ":" + line.substr(2));
       Walk w = walk(it->second, p.components, short_names_);
-      if (w.complete && host_is_directory(w.host)) current_dirs_[d] = std::move(w.dos_names);
+      if (w.complete && S_ISDIR(w.facts.st_mode)) current_dirs_[d] = std::move(w.dos_names);
     } catch (const RunTimeError&) {
     }
   }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/dos_names.h"
+#include "platform/folder_cache.h"
 #include "platform/host_result.h"
 
 namespace platform {
@@ -47,16 +48,6 @@ struct DirectoryListing {
   std::vector<DirectoryEntry> entries;   // in alphabetical order of the DOS names
   std::vector<std::string> skipped;      // host names another entry's DOS name hides
 };
-
-// DOS's upper case of a name or a text: a-z become A-Z, every other byte
-// stays (the file system's rule for names, and the programs' rule for texts).
-std::string to_upper(std::string_view text);
-char to_upper(char c);
-// Equality of two names or texts under that upper case.
-bool equals_ignoring_case(std::string_view a, std::string_view b);
-
-// Short names handed out, per host folder: folder -> host name -> DOS name.
-using ShortNameCache = std::map<std::string, std::map<std::string, std::string>>;
 
 class FileSystem {
  public:
@@ -101,6 +92,7 @@ class FileSystem {
 
   bool exists(std::string_view dos_path) const;        // file or directory
   bool is_directory(std::string_view dos_path) const;
+  bool is_file(std::string_view dos_path) const;       // exists, and is no directory
 
   // Rename within a directory or across directories of one drive: 53 when
   // the source is missing, 58 when the target exists, 64 for a bad new name.
@@ -183,6 +175,7 @@ class FileSystem {
   // name for the life of the file system, as in one DOS program (see
   // dos_names_of). Looking a name up fills it in, hence mutable.
   mutable ShortNameCache short_names_;
+  mutable FolderCache folders_;
 };
 
 // The process's own DOS state, made from the environment on first use.

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/durable.h"
 #include "platform/fd_io.h"
 #include "platform/file_opening.h"
 #include "platform/file_system.h"
@@ -44,11 +45,9 @@ class OutputBuffer {
   }
   void flush_quietly() {
     if (!fd_ || buffer_.empty()) return;
-    errno = 0;
-    // A write that takes no byte sets no errno: the disk has no room.
-    int err = fd_io::write_all(fd_.get(), buffer_) ? 0 : (errno ? errno : ENOSPC);
+    const HostResult written = fd_io::write_all(fd_.get(), buffer_);
     buffer_.clear();
-    if (err && !pending_errno_) pending_errno_ = err;
+    if (!written && !pending_errno_) pending_errno_ = written.error().value();
   }
   void flush() {
     flush_quietly();
@@ -111,7 +110,9 @@ int write_error_code(int host_errno) {
 struct TextInput::Impl {
   UniqueFd fd;
   std::string dos_path;
-  std::unique_ptr<unsigned char[]> buffer = std::make_unique<unsigned char[]>(buffer_size);
+  // Not zeroed: read() fills what is used, and each file opened would
+  // otherwise clear 64 KB first.
+  std::unique_ptr<unsigned char[]> buffer{new unsigned char[buffer_size]};
   bool ended = false;  // physical end or Ctrl-Z seen
 
   // The number of bytes now in the buffer; 0 at the end.
@@ -245,16 +246,6 @@ void ReplacingTextOutput::write(std::string_view bytes) {
   if (const HostResult written = impl_->replacement.write(bytes.data(), bytes.size()); !written)
     throw RunTimeError(write_error_code(written.error().value()), impl_->dos_path);
 }
-namespace {
-// fsync of a host file or folder; one whose file system cannot sync counts
-// as done.
-HostResult sync_host(const std::filesystem::path& path, int flags) {
-  const UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC));
-  if (!fd || (::fsync(fd.get()) != 0 && errno != EINVAL)) return HostResult::from_errno();
-  return {};
-}
-}  // namespace
-
 void ReplacingTextOutput::write_line(std::string_view text) {
   write(text);
   write("\r\n");
@@ -266,13 +257,12 @@ void ReplacingTextOutput::commit() {
   impl_->committed = true;
 }
 
-HostResult make_durable(const std::filesystem::path& host_file) {
-  if (HostResult synced = sync_host(host_file, O_RDONLY); !synced) return synced;
-  return make_folder_durable(host_file.parent_path());
-}
-
-HostResult make_folder_durable(const std::filesystem::path& folder) {
-  return sync_host(folder, O_RDONLY | O_DIRECTORY);
+void sweep_stale_replacements(const FileSystem& fs, std::string_view dos_directory) {
+  try {
+    remove_stale_replacements(fs.resolve_existing(dos_directory));
+  } catch (const RunTimeError&) {
+    // Nothing to sweep where the directory cannot be reached.
+  }
 }
 
 // ----------------------------------------------------------- whole files
@@ -354,9 +344,8 @@ int StreamFile::descriptor() const { return impl_ ? impl_->fd.get() : -1; }
 
 void StreamFile::write(std::string_view bytes) {
   if (!impl_ || impl_->write_failure) return;
-  errno = 0;
-  // A write that takes no byte sets no errno: the disk has no room.
-  if (!fd_io::write_all(impl_->fd.get(), bytes)) impl_->write_failure = errno ? errno : ENOSPC;
+  if (const HostResult written = fd_io::write_all(impl_->fd.get(), bytes); !written)
+    impl_->write_failure = written.error().value();
 }
 
 void StreamFile::close() {

@@ -134,12 +134,12 @@ class StreamFile {
   std::unique_ptr<Impl> impl_;
 };
 
-// Puts a finished host file and its directory entry on disk (fsync of the
-// file and of its folder), so that a power cut right afterwards cannot lose
-// it.
-HostResult make_durable(const std::filesystem::path& host_file);
-// The same for the entries of a folder alone: a file created or renamed
-// there, whose bytes are on disk already.
-HostResult make_folder_durable(const std::filesystem::path& folder);
+// Removes what replacements (ReplacingTextOutput and the host files'
+// replacement) of killed makers left in the DOS directory `dos_directory`,
+// a folder the program is about to work in: every program of the suite
+// sweeps its menu directory as it starts, so that no such file outlasts a
+// run that replaces nothing there. A directory that cannot be reached or
+// listed is left as it is.
+void sweep_stale_replacements(const FileSystem& fs, std::string_view dos_directory);
 
 }  // namespace platform

@@ -5,13 +5,12 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "platform/child_process.h"
 #include "platform/directory_hold.h"
 #include "platform/fd_io.h"
+#include "platform/host_file.h"
 #include "platform/run_time_error.h"
 #include "platform/unique_fd.h"
 
@@ -48,10 +47,8 @@ ChildStream given_input(const std::string& bytes) {
   ChildStream input{HandedFile::make("karvo-input", ""), {}};
   const std::string path = input.file.path().string();
   UniqueFd writing(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-  if (!writing || !fd_io::write_all(writing.get(), bytes)) {
-    const int failure = errno;
-    throw RunTimeError(error_code_from_errno(failure), path);
-  }
+  const HostResult written = writing ? fd_io::write_all(writing.get(), bytes) : HostResult::from_errno();
+  if (!written) throw RunTimeError(error_code_from_errno(written.error().value()), path);
   writing.reset();
   input.fd.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!input.fd) {
@@ -89,8 +86,7 @@ int run_host_command(const HostCommand& command) {
   ChildProcess child = ChildProcess::start(start);
   const int status = child.wait();
   if (output) {
-    std::ifstream caught(output->file.path(), std::ios::binary);
-    command.captured_output->assign(std::istreambuf_iterator<char>(caught), std::istreambuf_iterator<char>());
+    (void)read_host_file(output->file.path(), *command.captured_output);  // none caught: empty
   }
   return status;
 }

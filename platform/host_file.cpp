@@ -14,7 +14,7 @@
 #include <mutex>
 #include <set>
 
-#include "platform/files.h"
+#include "platform/durable.h"
 
 namespace platform {
 
@@ -89,9 +89,10 @@ pid_t replacement_maker(std::string_view name) {
 // (EPERM) counts as alive.
 bool process_is_gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
-// Removes the new files of replacements in `folder` whose makers are gone:
-// a process killed before its rename leaves one, which nothing would ever
-// finish. Looked for once per folder and process.
+}  // namespace
+
+bool is_replacement_file(std::string_view name) { return replacement_maker(name) > 0; }
+
 void remove_stale_replacements(const std::filesystem::path& folder) {
   static std::mutex mutex;
   static std::set<std::filesystem::path> looked_at;
@@ -105,10 +106,6 @@ void remove_stale_replacements(const std::filesystem::path& folder) {
     if (maker > 0 && maker != ::getpid() && process_is_gone(maker)) ::unlink(it->path().c_str());
   }
 }
-
-}  // namespace
-
-bool is_replacement_file(std::string_view name) { return replacement_maker(name) > 0; }
 
 std::string new_replacement_name(const std::filesystem::path& folder) {
   remove_stale_replacements(folder);
@@ -157,12 +154,12 @@ void HostFileReader::close() {
   block_length_ = 0;
 }
 
-bool HostFileReader::size_and_time(std::uint64_t& size, std::int64_t& mtime) {
+HostResult HostFileReader::size_and_time(std::uint64_t& size, std::int64_t& mtime) {
   struct stat st;
-  if (::fstat(fd_.get(), &st) != 0) return static_cast<bool>(fail(errno));
+  if (::fstat(fd_.get(), &st) != 0) return fail(errno);
   size = static_cast<std::uint64_t>(st.st_size);
   mtime = static_cast<std::int64_t>(st.st_mtime);
-  return true;
+  return {};
 }
 
 long long HostFileReader::read(std::uint64_t offset, void* out, std::size_t length) {
@@ -195,10 +192,11 @@ long long HostFileReader::read(std::uint64_t offset, void* out, std::size_t leng
   return static_cast<long long>(done);
 }
 
-bool HostFileReader::read_all(std::string& out, std::uint64_t limit) {
+HostResult HostFileReader::read_all(std::string& out, std::uint64_t limit) {
   std::uint64_t size = 0;
   std::int64_t mtime = 0;
-  if (!size_and_time(size, mtime)) return false;
+  out.clear();
+  if (const HostResult looked = size_and_time(size, mtime); !looked) return looked;
   // Room for one byte more than the file is said to hold: a read that
   // takes nothing there shows that it ends as said.
   const std::uint64_t most = limit == UINT64_MAX ? limit : limit + 1;
@@ -211,28 +209,32 @@ bool HostFileReader::read_all(std::string& out, std::uint64_t limit) {
     }
     const ssize_t n = pread_some(fd_.get(), out.data() + done, out.size() - done, done);
     if (n < 0) {
-      error_ = errno;
-      return false;
+      out.clear();
+      return fail(errno);
     }
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
   if (done > limit) {
-    error_ = EFBIG;
-    return false;
+    out.clear();
+    return fail(EFBIG);
   }
   out.resize(done);
-  return true;
+  return {};
+}
+
+HostResult read_host_file(const std::filesystem::path& file, std::string& out, std::uint64_t limit) {
+  out.clear();
+  HostFileReader reader;
+  if (const HostResult opened = reader.open(file); !opened) return opened;
+  return reader.read_all(out, limit);
 }
 
 // ------------------------------------------------------- HostFileReplacement
 
 HostFileReplacement::~HostFileReplacement() { discard(); }
 
-HostResult HostFileReplacement::fail(int error) {
-  error_ = error ? error : EIO;
-  return HostResult::failure(error_);
-}
+HostResult HostFileReplacement::fail(int error) { return HostResult::failure(error); }
 
 HostResult HostFileReplacement::begin(const std::filesystem::path& target) {
   discard();
@@ -295,10 +297,7 @@ HostResult HostFileReplacement::write(const void* bytes, std::size_t length) {
   return {};
 }
 
-bool HostFileReplacement::seek(std::uint64_t position) {
-  position_ = position;
-  return true;
-}
+void HostFileReplacement::seek(std::uint64_t position) { position_ = position; }
 
 std::uint64_t HostFileReplacement::size() const {
   return std::max(written_end_, held_.empty() ? 0 : held_start_ + held_.size());

@@ -29,16 +29,16 @@ class HostFileReader {
   HostResult open(const std::filesystem::path& file);
   void close();
   bool is_open() const { return static_cast<bool>(fd_); }
-  // Size and modification time (seconds since 1970) of the open file;
-  // false with error() on a failure.
-  bool size_and_time(std::uint64_t& size, std::int64_t& mtime);
+  // Size and modification time (seconds since 1970) of the open file.
+  HostResult size_and_time(std::uint64_t& size, std::int64_t& mtime);
   // Reads up to `length` bytes at `offset`: fewer only at the end of the
   // file; -1 on a failure (see error()).
   long long read(std::uint64_t offset, void* out, std::size_t length);
-  // Every byte of the open file, into `out`: false when a read fails, or
-  // when the file holds more than `limit` bytes (EFBIG), so that a file
-  // that grows while it is read never takes more memory than allowed.
-  bool read_all(std::string& out, std::uint64_t limit = UINT64_MAX);
+  // Every byte of the open file, into `out`: a failure (and `out` empty)
+  // when a read fails, or when the file holds more than `limit` bytes
+  // (EFBIG), so that a file that grows while it is read never takes more
+  // memory than allowed.
+  HostResult read_all(std::string& out, std::uint64_t limit = UINT64_MAX);
   int error() const { return error_; }
 
  private:
@@ -49,6 +49,10 @@ class HostFileReader {
   std::uint64_t block_start_ = 0;
   std::size_t block_length_ = 0; // bytes of the file from block_start_ held in block_
 };
+
+// Every byte of the host file `file` into `out`, as HostFileReader's
+// read_all: the one way platform reads a whole host file.
+HostResult read_host_file(const std::filesystem::path& file, std::string& out, std::uint64_t limit = UINT64_MAX);
 
 // The one way a file is replaced whole: a new file beside `target` (beside
 // the file a link points to, when target is a link: the link stays and the
@@ -74,7 +78,7 @@ class HostFileReplacement {
   bool is_open() const { return static_cast<bool>(fd_); }
   // Writes at the current position, which then moves past the bytes.
   HostResult write(const void* bytes, std::size_t length);
-  bool seek(std::uint64_t position);  // never fails: true
+  void seek(std::uint64_t position);  // the next write's position; never fails
   std::uint64_t tell() const { return position_; }
   std::uint64_t size() const;  // the end of what was written so far
   // Writes what is held, flushes the file to disk, renames it over target
@@ -85,14 +89,12 @@ class HostFileReplacement {
   // EEXIST.
   HostResult commit_as_new();
   void discard();
-  int error() const { return error_; }
 
  private:
   HostResult flush();
   HostResult finish(bool replace);
   HostResult fail(int error);
   UniqueFd fd_;
-  int error_ = 0;
   std::filesystem::path target_;
   std::filesystem::path temporary_;
   std::string held_;               // bytes of the file from held_start_, not yet written
@@ -123,6 +125,12 @@ HostResult rename_as_new(const std::filesystem::path& from, const std::filesyste
 
 // True when `name` is the new file of a replacement (.karvo-PID-N.new).
 bool is_replacement_file(std::string_view name);
+
+// Removes the new files of replacements in `folder` whose makers are gone:
+// a process killed before its rename leaves one, which nothing would ever
+// finish. Looked for once per folder and process: by the first replacement
+// there, or before, by a program's start (sweep_stale_replacements).
+void remove_stale_replacements(const std::filesystem::path& folder);
 
 // What the host tells of an entry by its path (one stat: a link counts as
 // what it leads to). An entry that cannot be looked at (a link to nothing,

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "platform/host_changes.h"
 #include "platform/run_time_error.h"
 
 namespace platform {
@@ -79,20 +80,46 @@ FolderNames folder_names(const fs::path& dir, const std::vector<std::string>& en
   return names;
 }
 
-std::optional<std::string> find_entry(const fs::path& dir, std::string_view name, ShortNameCache& cache) {
+namespace {
+
+// `folder` + "/" + `name`, for a folder that may be the host root.
+std::string joined(const std::string& folder, std::string_view name) {
+  std::string path = folder;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+// find_entry for a folder given as a string; `entry` gets the lstat of
+// the entry found, `path` its host path. Costs one lstat when the entry's
+// name is in capitals, as every name this stand-in creates is.
+std::optional<std::string> find_entry_in(const std::string& dir, std::string_view name, ShortNameCache& cache,
+                                         struct stat& entry, std::string& path) {
   if (!is_valid_dos_name(name)) return std::nullopt;
   std::string caps = to_upper(name);
-  if (host_exists(dir / caps)) return caps;  // the capitals form wins anyway
+  path = joined(dir, caps);
+  if (::lstat(path.c_str(), &entry) == 0) return caps;  // the capitals form wins anyway
+  if (errno == ENOTDIR) return std::nullopt;  // `dir` is no folder: nothing to read
   auto entries = host_entries(dir);
   if (!entries) {
     if (errno == EACCES || errno == EPERM)
-      throw RunTimeError(error_code::permission_denied, dir.string());
+      throw RunTimeError(error_code::permission_denied, dir);
     return std::nullopt;
   }
   FolderNames names = folder_names(dir, *entries, cache);
   auto found = names.host_by_dos.find(caps);
   if (found == names.host_by_dos.end()) return std::nullopt;
+  path = joined(dir, found->second);
+  if (::lstat(path.c_str(), &entry) != 0) return std::nullopt;  // gone meanwhile
   return found->second;
+}
+
+}  // namespace
+
+std::optional<std::string> find_entry(const fs::path& dir, std::string_view name, ShortNameCache& cache) {
+  struct stat entry;
+  std::string path;
+  return find_entry_in(dir.string(), name, cache, entry, path);
 }
 
 void refuse_if_outside(const fs::path& root, const fs::path& entry) {
@@ -102,38 +129,136 @@ void refuse_if_outside(const fs::path& root, const fs::path& entry) {
     throw RunTimeError(error_code::permission_denied, entry.string() + " leads outside its drive");
 }
 
-Walk walk(const fs::path& root, const std::vector<std::string>& components, ShortNameCache& cache) {
+namespace {
+
+// The key of the folder of the first `count` components in a FolderCache.
+std::string folder_key(const std::string& root, const std::vector<std::string>& components, std::size_t count) {
+  std::string key = root;
+  key += '\0';
+  for (std::size_t i = 0; i < count; ++i) {
+    for (char c : components[i]) key += to_upper(c);
+    key += '\\';
+  }
+  return key;
+}
+
+// The cache as it stands now: emptied when the host's folders may have
+// changed since it was filled.
+FolderCache& current(FolderCache& folders) {
+  if (folders.changes != host_changes()) {
+    folders.folders.clear();
+    folders.changes = host_changes();
+  }
+  return folders;
+}
+
+// One step of a walk: `component` looked up in the folder `host` (known to
+// be one), the walk extended by it. False when it is not there.
+bool step(Walk& w, std::string& host, const fs::path& root, const std::string& component, ShortNameCache& cache,
+          bool& linked) {
+  struct stat entry;
+  std::string path;
+  auto found = find_entry_in(host, component, cache, entry, path);
+  if (!found) return false;
+  host = std::move(path);
+  w.names.push_back(*found);
+  w.dos_names.push_back(to_upper(component));
+  linked = S_ISLNK(entry.st_mode);
+  if (linked) {
+    refuse_if_outside(root, host);
+    if (::stat(host.c_str(), &entry) != 0) {  // dangling, or a loop: it leads nowhere (yet)
+      entry = {};
+      w.facts_error = errno;
+    }
+  }
+  w.facts = entry;
+  return true;
+}
+
+}  // namespace
+
+// One lstat per component: the entry found tells whether the next
+// component's folder is one (links alone take more looks), and the drive
+// folder itself is looked at only when a name is not found in it. With a
+// FolderCache, a path whose folder a walk found before starts there. The
+// host path is built as a string, and made a path once at the end.
+Walk walk(const fs::path& root, const std::vector<std::string>& components, ShortNameCache& cache,
+          FolderCache* folders) {
   Walk w;
-  w.host = root;
-  if (!host_is_directory(root)) return w;
-  for (const auto& component : components) {
-    if (!host_is_directory(w.host)) return w;
-    auto found = find_entry(w.host, component, cache);
-    if (!found) {
-      w.stopped_in_directory = true;
+  w.host = root.native();
+  if (components.empty()) {
+    struct stat st;
+    if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return w;
+    w.complete = true;
+    w.facts = st;
+    return w;
+  }
+  const std::string& root_text = root.native();
+  bool linked = false;
+  if (folders && components.size() >= 2) {
+    auto& known = current(*folders).folders;
+    const auto found = known.find(folder_key(root_text, components, components.size() - 1));
+    if (found != known.end()) {
+      std::string host = found->second.host;
+      w.names = found->second.names;
+      w.dos_names = found->second.dos_names;
+      const FolderCache::Folder& folder = found->second;
+      if (step(w, host, root, components.back(), cache, linked)) {
+        w.host = host;
+        w.complete = true;
+        return w;
+      }
+      // Not there. When the folder is still the one found before, the name
+      // is not in it; else the walk from the drive's folder tells.
+      struct stat st;
+      if (::lstat(folder.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == folder.device &&
+          st.st_ino == folder.inode) {
+        w.host = host;
+        w.stopped_in_directory = true;
+        return w;
+      }
+      known.clear();
+      w = Walk{};
+    }
+  }
+  std::string host = root_text;
+  bool in_folder = true;  // `host` is a folder; the drive's, unless a look below says otherwise
+  bool through_links = false;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    if (!in_folder) {
+      w.host = host;
       return w;
     }
-    w.host /= *found;
-    w.names.push_back(*found);
-    w.dos_names.push_back(to_upper(component));
-    refuse_if_outside(root, w.host);
+    if (!step(w, host, root, components[i], cache, linked)) {
+      w.stopped_in_directory = w.names.empty() ? host_is_directory(root) : true;
+      w.host = host;
+      return w;
+    }
+    in_folder = S_ISDIR(w.facts.st_mode);
+    through_links = through_links || linked;
+    if (folders && in_folder && !through_links)
+      current(*folders).folders.try_emplace(
+          folder_key(root_text, components, i + 1),
+          FolderCache::Folder{host, w.names, w.dos_names, w.facts.st_dev, w.facts.st_ino});
   }
+  w.host = host;
   w.complete = true;
   return w;
 }
 
 Walk walk_to_folder(const fs::path& root, const std::vector<std::string>& components, ShortNameCache& cache,
-                    std::string_view shown) {
-  Walk w = walk(root, components, cache);
-  if (!w.complete || !host_is_directory(w.host)) throw RunTimeError(error_code::path_not_found, std::string(shown));
+                    std::string_view shown, FolderCache* folders) {
+  Walk w = walk(root, components, cache, folders);
+  if (!w.complete || !S_ISDIR(w.facts.st_mode)) throw RunTimeError(error_code::path_not_found, std::string(shown));
   return w;
 }
 
-ParentFolder parent_folder(const fs::path& root, DosPath path, ShortNameCache& cache, std::string_view shown) {
-  if (path.components.empty()) throw RunTimeError(error_code::bad_file_name, std::string(shown));
-  std::string name = std::move(path.components.back());
-  path.components.pop_back();
-  return {walk_to_folder(root, path.components, cache, shown).host, std::move(name)};
+ParentFolder parent_folder(const fs::path& root, std::vector<std::string> components, ShortNameCache& cache,
+                           std::string_view shown, FolderCache* folders) {
+  if (components.empty()) throw RunTimeError(error_code::bad_file_name, std::string(shown));
+  std::string name = std::move(components.back());
+  components.pop_back();
+  return {walk_to_folder(root, components, cache, shown, folders).host, std::move(name)};
 }
 
 fs::path normalised_folder(const fs::path& folder) {

@@ -2,6 +2,8 @@
 // The walk from a DOS path into the host folders of its drive: DOS names
 // matched to host entries folder by folder, and the rule that a path never
 // leaves its drive's folder. Internal to platform/: the file system's own.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -9,7 +11,7 @@
 #include <vector>
 
 #include "platform/dos_names.h"
-#include "platform/file_system.h"
+#include "platform/folder_cache.h"
 
 namespace platform {
 
@@ -32,11 +34,13 @@ std::optional<std::string> find_entry(const std::filesystem::path& dir, std::str
 
 // How far a DOS path leads into the host folders.
 struct Walk {
-  std::filesystem::path host;          // host path of the matched part
+  std::string host;                    // host path of the matched part (a string: most walks need no path)
   std::vector<std::string> names;      // host names of the matched components
   std::vector<std::string> dos_names;  // their DOS names
   bool complete = false;               // every component matched
   bool stopped_in_directory = false;   // the unmatched component's folder exists
+  struct stat facts {};                // when complete: the entry's, links followed (zero when that fails)
+  int facts_error = 0;                 // errno of following the link when that failed (dangling, a loop)
 };
 
 // DOS has no links, and a drive is the folder it is mapped onto: every DOS
@@ -51,22 +55,25 @@ struct Walk {
 void refuse_if_outside(const std::filesystem::path& root, const std::filesystem::path& entry);
 
 // The walk of `components` from the drive folder `root`, as far as they
-// match; refuse_if_outside for every entry on the way.
-Walk walk(const std::filesystem::path& root, const std::vector<std::string>& components, ShortNameCache& cache);
+// match; refuse_if_outside for every entry on the way. With `folders`, it
+// starts at the folder of the last component when a walk found it before
+// (see FolderCache), and keeps the folders it finds.
+Walk walk(const std::filesystem::path& root, const std::vector<std::string>& components, ShortNameCache& cache,
+          FolderCache* folders = nullptr);
 
 // The walk to an existing directory: 76 when it does not exist.
 Walk walk_to_folder(const std::filesystem::path& root, const std::vector<std::string>& components,
-                    ShortNameCache& cache, std::string_view shown);
+                    ShortNameCache& cache, std::string_view shown, FolderCache* folders = nullptr);
 
-// The existing host folder that holds the entry a path names, and the
-// entry's name as given. `shown` is the path for errors: 64 for the root
-// (it names no entry), 76 when the folder does not exist.
+// The existing host folder that holds the entry a path's `components`
+// name, and the entry's name as given. `shown` is the path for errors: 64
+// for the root (it names no entry), 76 when the folder does not exist.
 struct ParentFolder {
   std::filesystem::path host;
   std::string name;
 };
-ParentFolder parent_folder(const std::filesystem::path& root, DosPath path, ShortNameCache& cache,
-                           std::string_view shown);
+ParentFolder parent_folder(const std::filesystem::path& root, std::vector<std::string> components,
+                           ShortNameCache& cache, std::string_view shown, FolderCache* folders = nullptr);
 
 // A drive's folder as the walk compares it: links resolved, no trailing
 // slash.

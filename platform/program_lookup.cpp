@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/host_file.h"
 #include "platform/run_time_error.h"
 
 namespace platform {
@@ -16,9 +16,9 @@ namespace fs = std::filesystem;
 
 ExecutableKind executable_kind(const fs::path& host_file) {
   char head[4] = {0, 0, 0, 0};
-  std::ifstream in(host_file, std::ios::binary);
-  if (in) in.read(head, sizeof head);
-  std::size_t n = in ? sizeof head : static_cast<std::size_t>(in.gcount());
+  HostFileReader in;
+  const long long got = in.open(host_file) ? in.read(0, head, sizeof head) : 0;
+  const std::size_t n = got > 0 ? static_cast<std::size_t>(got) : 0;
   if (n >= 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0) return ExecutableKind::host;
   if (n >= 2 && head[0] == '#' && head[1] == '!') return ExecutableKind::host;
   if (n >= 2 && ((head[0] == 'M' && head[1] == 'Z') || (head[0] == 'Z' && head[1] == 'M'))) return ExecutableKind::dos;

@@ -4,22 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/child_streams.h"
+
 namespace platform {
 
 class FileSystem;
-
-// Standard streams of a child: -1 keeps the parent's. A stream redirected
-// to a file also names it (its DOS path, or NUL): a DOS program runs in the
-// emulator, which opens the file itself under that name on the same
-// mapped folders. An unnamed stream (a pipe) does not reach a DOS program,
-// whose keyboard and screen are then the emulator's own.
-struct ChildStreams {
-  int input = -1;
-  int output = -1;
-  std::string input_file;
-  std::string output_file;
-  bool output_appends = false;  // ">>"
-};
 
 // Runs the program file at `dos_path` with the command tail `tail` (as DOS
 // would put it after the name, leading blank included) and waits for it.

@@ -13,9 +13,10 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/console.h"
 #include "platform/fd_io.h"
+#include "platform/headless_mode.h"
 #include "platform/host_file.h"
+#include "platform/screen_log.h"
 #include "platform/unique_fd.h"
 
 namespace platform::screen_state {
@@ -40,7 +41,7 @@ std::string variable(const char* name) {
 void warn(bool& warned, const std::string& message) {
   if (warned) return;
   warned = true;
-  fd_io::write_all(2, message + "\n");
+  (void)fd_io::write_all(2, message + "\n");  // standard error refusing leaves nothing to do
 }
 
 // What an open stream is: the device and inode of the file or pipe behind
@@ -64,33 +65,13 @@ bool on_the_screen(int fd) {
          (blank != std::string::npos && streams.substr(blank + 1) == mine);
 }
 
-bool read_whole(const std::string& file, std::string& bytes, int& error) {
-  const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) {
-    error = errno;
-    return false;
-  }
-  char buffer[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n > 0) {
-      bytes.append(buffer, static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    error = n < 0 ? errno : 0;
-    return n == 0;
-  }
-}
-
 }  // namespace
 
 std::optional<Screen> load(const std::string& file) {
   std::string bytes;
-  int error = 0;
-  if (!read_whole(file, bytes, error)) {
-    if (error != ENOENT) {
-      warn(g_read_warned, "Cannot read the screen state " + file + ": " + std::strerror(error) +
+  if (const HostResult read = read_host_file(file, bytes); !read) {
+    if (read.error().value() != ENOENT) {
+      warn(g_read_warned, "Cannot read the screen state " + file + ": " + std::strerror(read.error().value()) +
                               "; the screen starts blank. Check KARVO_SCREEN_STATE names a readable file.");
     }
     return std::nullopt;

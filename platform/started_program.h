@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "platform/child_process.h"
+#include "platform/child_streams.h"
 #include "platform/emulator.h"
-#include "platform/program_run.h"
 
 namespace platform {
 

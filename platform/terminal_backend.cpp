@@ -43,7 +43,8 @@ constexpr int cursor_reply_timeout_ms = 300;
 // The attribute the terminal's own blank cells are taken to have.
 constexpr std::uint8_t terminal_blank_attribute = 0x07;
 
-using fd_io::write_all;
+// A terminal that refuses output has nothing left to show it on.
+void write_all(int fd, std::string_view bytes) { (void)fd_io::write_all(fd, bytes); }
 
 // Colours back to the terminal's own, the cursor shown.
 constexpr const char* reset_colours_and_cursor = "\x1b[0m\x1b[?25h";
@@ -283,7 +284,7 @@ class TerminalBackend final : public ConsoleBackend {
   // Asks the terminal where its cursor is (ESC [ 6 n, answered with
   // ESC [ row ; column R). Keys typed meanwhile are kept for read_byte.
   std::optional<std::pair<int, int>> query_cursor() {
-    if (!write_all(out_, "\x1b[6n")) return std::nullopt;
+    if (!fd_io::write_all(out_, "\x1b[6n")) return std::nullopt;
     std::string reply;
     for (;;) {
       struct pollfd p {in_, POLLIN, 0};

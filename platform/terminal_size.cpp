@@ -34,7 +34,7 @@ std::optional<TerminalSize> grow_to_the_screen(int fd) {
   // ESC [ 8 ; rows ; columns t, never smaller than the window is now.
   const int rows = std::max(size->rows, Screen::rows);
   const int columns = std::max(size->columns, Screen::columns);
-  fd_io::write_all(fd, "\x1b[8;" + std::to_string(rows) + ";" + std::to_string(columns) + "t");
+  (void)fd_io::write_all(fd, "\x1b[8;" + std::to_string(rows) + ";" + std::to_string(columns) + "t");
   const auto give_up = std::chrono::steady_clock::now() + grow_wait;
   while (std::chrono::steady_clock::now() < give_up) {
     ::poll(nullptr, 0, grow_poll_ms);

@@ -11,6 +11,7 @@
 
 #include "platform/cp437.h"
 #include "platform/fd_io.h"
+#include "platform/host_changes.h"
 #include "platform/key_decoder.h"
 #include "platform/screen_state.h"
 #include "platform/terminal_charset.h"
@@ -26,7 +27,7 @@ bool g_skip_line_feed = false;
 constexpr int escape_timeout_ms = 100;
 
 // A closed output loses the text, as DOS would.
-void write_all(int fd, std::string_view bytes) { fd_io::write_all(fd, bytes); }
+void write_all(int fd, std::string_view bytes) { (void)fd_io::write_all(fd, bytes); }
 
 // For a terminal, CP437 characters become UTF-8; the control bytes keep
 // their meaning (line ends, tabs, the shell's clear-screen sequence).
@@ -132,6 +133,7 @@ void write_error_text(std::string_view cp437) {
 bool standard_output_is_terminal() { return isatty(1) == 1; }
 
 std::optional<std::string> read_text_line() {
+  note_host_change();  // while the program waits, anything may change the folders
   const bool skip = g_skip_line_feed;
   g_skip_line_feed = false;
   if (isatty(0)) return read_terminal_line();
@@ -161,6 +163,7 @@ std::optional<std::string> read_text_line() {
 bool standard_input_is_terminal() { return isatty(0) == 1; }
 
 std::optional<std::uint8_t> read_text_key() {
+  note_host_change();  // while the program waits, anything may change the folders
   const bool skip = g_skip_line_feed;
   g_skip_line_feed = false;
   if (isatty(0)) {

@@ -9,10 +9,11 @@
 
 namespace platform {
 
-bool UnpackFolder::open(const std::filesystem::path& folder) {
+HostResult UnpackFolder::open(const std::filesystem::path& folder) {
   fd_.reset(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const HostResult opened = fd_ ? HostResult() : HostResult::from_errno();
   path_ = fd_ ? folder : std::filesystem::path();
-  return is_open();
+  return opened;
 }
 
 UnpackFolder::Entry UnpackFolder::entry(const std::string& name) const {
@@ -22,16 +23,13 @@ UnpackFolder::Entry UnpackFolder::entry(const std::string& name) const {
   return S_ISDIR(st.st_mode) ? Entry::directory : Entry::file;
 }
 
-UnpackFolder::NewFile UnpackFolder::create(const std::string& name) const {
-  NewFile file;
+HostResult UnpackFolder::create(const std::string& name, NewFile& file) const {
+  file = NewFile();
   file.fd_.reset(::openat(fd_.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  if (!file.fd_) {
-    file.fail();
-    return file;
-  }
+  if (!file.fd_) return HostResult::from_errno();
   file.folder_ = fd_.get();
   file.name_ = name;
-  return file;
+  return {};
 }
 
 UnpackFolder::NewFile& UnpackFolder::NewFile::operator=(NewFile&& other) noexcept {
@@ -41,46 +39,33 @@ UnpackFolder::NewFile& UnpackFolder::NewFile::operator=(NewFile&& other) noexcep
   fd_ = std::move(other.fd_);
   name_ = std::move(other.name_);
   other.name_.clear();
-  error_ = other.error_;
   return *this;
 }
 
-bool UnpackFolder::NewFile::fail() {
-  error_.assign(errno ? errno : EIO, std::generic_category());
-  return false;
-}
-
-bool UnpackFolder::NewFile::write(const char* bytes, std::size_t length) {
+HostResult UnpackFolder::NewFile::write(const char* bytes, std::size_t length) {
   while (length > 0) {
     const ssize_t n = ::write(fd_.get(), bytes, length);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail();
+      return HostResult::from_errno();
     }
     bytes += n;
     length -= static_cast<std::size_t>(n);
   }
-  return true;
+  return {};
 }
 
-bool UnpackFolder::NewFile::finish(std::time_t modified) {
+HostResult UnpackFolder::NewFile::finish(std::time_t modified) {
   const struct timespec times[2] = {{0, UTIME_OMIT}, {modified, 0}};
   ::futimens(fd_.get(), times);
-  if (const HostResult closed = fd_.close(); !closed) {
-    errno = closed.error().value();
-    return fail();
-  }
-  return true;
+  return fd_.close();
 }
 
-bool UnpackFolder::NewFile::commit(const std::string& target) {
-  if (fd_ || name_.empty()) {  // not finished, or given up
-    errno = EBADF;
-    return fail();
-  }
-  if (::renameat(folder_, name_.c_str(), folder_, target.c_str()) != 0) return fail();
+HostResult UnpackFolder::NewFile::commit(const std::string& target) {
+  if (fd_ || name_.empty()) return HostResult::failure(EBADF);  // not finished, or given up
+  if (::renameat(folder_, name_.c_str(), folder_, target.c_str()) != 0) return HostResult::from_errno();
   name_.clear();  // it is the target now
-  return true;
+  return {};
 }
 
 void UnpackFolder::NewFile::discard() {

@@ -6,9 +6,9 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <utility>
 
+#include "platform/host_result.h"
 #include "platform/unique_fd.h"
 
 namespace platform {
@@ -19,7 +19,7 @@ class UnpackFolder {
   UnpackFolder(const UnpackFolder&) = delete;
   UnpackFolder& operator=(const UnpackFolder&) = delete;
 
-  bool open(const std::filesystem::path& folder);  // false: errno says why
+  HostResult open(const std::filesystem::path& folder);
   bool is_open() const { return static_cast<bool>(fd_); }
   const std::filesystem::path& path() const { return path_; }
 
@@ -40,30 +40,25 @@ class UnpackFolder {
     NewFile& operator=(NewFile&& other) noexcept;
 
     bool is_open() const { return static_cast<bool>(fd_); }
-    // Writes all of `bytes`; false (error()) on failure.
-    bool write(const char* bytes, std::size_t length);
+    // Writes all of `bytes`.
+    HostResult write(const char* bytes, std::size_t length);
     // Stamps the file with `modified` (the contents matter more: a failure
-    // there is ignored) and closes it; false (error()) when the close
-    // reports that the bytes could not be written.
-    bool finish(std::time_t modified);
-    // Then gives it the name `target`, replacing what is there; false
-    // (error()) when the rename fails.
-    bool commit(const std::string& target);
+    // there is ignored) and closes it; a failure when the close reports
+    // that the bytes could not be written.
+    HostResult finish(std::time_t modified);
+    // Then gives it the name `target`, replacing what is there.
+    HostResult commit(const std::string& target);
     void discard();
-    // Why the last step failed; file_exists when create found the name taken.
-    std::error_code error() const { return error_; }
 
    private:
     friend class UnpackFolder;
-    bool fail();
     int folder_ = -1;  // the folder's descriptor, which outlives the file
     UniqueFd fd_;
     std::string name_;
-    std::error_code error_;
   };
-  // Creates `name`, which must not exist yet, for writing: a file that is
-  // not open (error() says why) on failure.
-  NewFile create(const std::string& name) const;
+  // Creates `name`, which must not exist yet, for writing, as `file`; on a
+  // failure `file` is not open (EEXIST when the name is taken).
+  HostResult create(const std::string& name, NewFile& file) const;
 
  private:
   UniqueFd fd_;

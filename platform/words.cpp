@@ -33,4 +33,19 @@ std::vector<std::string> split_words(std::string_view line, WordBreaks breaks) {
   return words;
 }
 
+std::vector<std::string_view> dos_text_lines(std::string_view text) {
+  text = text.substr(0, text.find('\x1a'));
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    auto newline = text.find('\n', start);
+    if (newline == std::string_view::npos) newline = text.size();
+    auto line = text.substr(start, newline - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    start = newline + 1;
+  }
+  return lines;
+}
+
 }  // namespace platform

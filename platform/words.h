@@ -1,5 +1,6 @@
 #pragma once
-// Cutting a line into words, by the rule of whoever reads the line.
+// Cutting DOS text into lines, and a line into words by the rule of
+// whoever reads the line.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,5 +22,10 @@ enum class WordBreaks {
 };
 
 std::vector<std::string> split_words(std::string_view line, WordBreaks breaks);
+
+// The lines of a DOS text up to its first Ctrl-Z (the end of a text file),
+// split at LF or CR LF; a last line without a line end is still a line,
+// and empty lines are kept. The lines are views into `text`.
+std::vector<std::string_view> dos_text_lines(std::string_view text);
 
 }  // namespace platform

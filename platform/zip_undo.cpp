@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/files.h"
+#include "platform/durable.h"
 #include "platform/host_file.h"
 #include "platform/unique_fd.h"
 #include "platform/zip_format.h"

@@ -17,6 +17,9 @@ constexpr std::uint8_t empty = 0, board_edge = 1, monitor = 3, player = 4, dupli
 
 constexpr std::uint8_t empty_colour = 0x0F;
 constexpr std::uint8_t white_text_colour = 0x0F;
+// The monitor that stands in for the player on the title screen is drawn
+// in its own colour, grey on black, not in the colour of the player's tile.
+constexpr std::uint8_t monitor_colour = 0x07;
 // What an element of a number the game does not know is drawn as.
 constexpr std::uint8_t unknown_character = '?';
 
@@ -133,9 +136,8 @@ std::vector<Cell> draw_board(const Board& board, PlayerTile player) {
     const Stat& stat = board.stats.front();
     if (stat.x >= 1 && stat.x <= board_width && stat.y >= 1 && stat.y <= board_height &&
         board.tile(stat.x, stat.y).element == element::player) {
-      const auto monitor = fixed_characters[element::monitor];
       cells[static_cast<std::size_t>((stat.y - 1) * board_width + stat.x - 1)] = {
-          monitor, board.tile(stat.x, stat.y).colour};
+          fixed_characters[element::monitor], monitor_colour};
     }
   }
   return cells;

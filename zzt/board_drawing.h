@@ -19,7 +19,7 @@ struct Cell {
 };
 
 // Whether the player's tile (stat 0's) shows: the title screen has no
-// player, and draws its tile as a monitor, a blank in the tile's colour.
+// player, and draws its tile as a monitor, a blank in grey on black (0x07).
 enum class PlayerTile { drawn, title_screen };
 
 // The 1500 cells, row by row from the top left, as board.tiles.

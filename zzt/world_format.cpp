@@ -161,7 +161,8 @@ Stat stat_record(std::string_view bytes, std::size_t at) {
 void read_board_record(std::string_view bytes, std::size_t start, std::size_t end, int number,
                        Board* board, std::string& name) {
   auto fault = [&](const std::string& what) {
-    return FormatError("board " + std::to_string(number) + " " + what);
+    const std::string where = "board " + std::to_string(number) + " " + what;
+    return FormatError(where, where);
   };
   if (end - start < 1 + board_name_size) throw fault("is too short for its name");
   std::size_t name_length = std::min<std::size_t>(byte_at(bytes, start), board_name_size);
@@ -212,7 +213,8 @@ WorldInfo read_whole_world(std::string_view bytes, int wanted, Board* board) {
   int boards_minus_one = word_at(bytes, 2);
   if (boards_minus_one < 0 || boards_minus_one >= max_boards)
     throw FormatError("its header claims an impossible number of boards (" +
-                      std::to_string(boards_minus_one + 1) + ")");
+                          std::to_string(boards_minus_one + 1) + ")",
+                      "its header claims " + std::to_string(boards_minus_one + 1) + " boards");
 
   WorldInfo info;
   info.board_count = boards_minus_one + 1;
@@ -226,14 +228,16 @@ WorldInfo read_whole_world(std::string_view bytes, int wanted, Board* board) {
   for (int number = 0; number < info.board_count; ++number) {
     if (offset + 2 > bytes.size())
       throw FormatError("it is cut short: its header claims " + std::to_string(info.board_count) +
-                        " boards, the file ends after " + std::to_string(number));
+                            " boards, the file ends after " + std::to_string(number),
+                        "board " + std::to_string(number) + " is missing");
     auto size = static_cast<std::size_t>(static_cast<std::uint16_t>(word_at(bytes, offset)));
     std::size_t start = offset + 2;
     std::size_t end = start + size;
     if (end > bytes.size())
       throw FormatError("it is cut short: board " + std::to_string(number) + " claims " +
-                        std::to_string(size) + " bytes, " + std::to_string(bytes.size() - start) +
-                        " are left");
+                            std::to_string(size) + " bytes, " + std::to_string(bytes.size() - start) +
+                            " are left",
+                        "board " + std::to_string(number) + " is cut short");
     read_board_record(bytes, start, end, number, number == wanted ? board : nullptr,
                       info.board_names.emplace_back());
     offset = end;

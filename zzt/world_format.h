@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace world_format {
@@ -51,10 +52,19 @@ std::string make_board(std::string_view name);
 // screen", then "Board 1", "Board 2", ...
 std::vector<std::string> default_board_names(int count);
 
-// A file that is not a world the game can load; what() says why.
+// A file that is not a world the game can load; what() says why. A file
+// that begins as a world does but whose boards do not hold together is a
+// damaged world: damage() says where, briefly ("board 3 is cut short");
+// it is empty for a file that is no world at all.
 class FormatError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit FormatError(const std::string& what, std::string damage = {})
+      : std::runtime_error(what), damage_(std::move(damage)) {}
+  bool is_damaged_world() const { return !damage_.empty(); }
+  const std::string& damage() const { return damage_; }
+
+ private:
+  std::string damage_;
 };
 
 // One tile of a board: its element and its colour byte.

@@ -83,18 +83,11 @@ UnzipCommand parse_unzip_command(std::string_view tail) {
 }
 
 std::vector<std::string> parse_list_file(std::string_view content) {
-  auto end = content.find('\x1a');
-  if (end != std::string_view::npos) content = content.substr(0, end);
   std::vector<std::string> names;
-  std::size_t i = 0;
-  while (i < content.size()) {
-    auto line_end = content.find_first_of("\r\n", i);
-    if (line_end == std::string_view::npos) line_end = content.size();
-    auto line = content.substr(i, line_end - i);
+  for (std::string_view line : platform::dos_text_lines(content)) {
     while (!line.empty() && is_blank(line.front())) line.remove_prefix(1);
     while (!line.empty() && is_blank(line.back())) line.remove_suffix(1);
     if (!line.empty()) names.emplace_back(line);
-    i = line_end + 1;
   }
   return names;
 }

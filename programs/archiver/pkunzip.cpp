@@ -55,8 +55,8 @@ Outcome extract_member(const ZipReader& archive, const ZipMember& member, const 
   // by the next one in the folder (host_file.h).
   platform::UnpackFolder::NewFile out;
   for (int attempt = 0; !out.is_open() && attempt < 100; ++attempt) {
-    out = folder.create(platform::new_replacement_name(folder.path()));
-    if (!out.is_open() && out.error() != std::errc::file_exists) break;
+    const platform::HostResult created = folder.create(platform::new_replacement_name(folder.path()), out);
+    if (!created && created.error() != std::errc::file_exists) break;
   }
   auto fail = [&](const std::string& why) {
     out.discard();
@@ -65,13 +65,13 @@ Outcome extract_member(const ZipReader& archive, const ZipMember& member, const 
   };
   if (!out.is_open()) return fail("cannot create a file in the current directory");
   try {
-    if (!archive.read_to(member, [&](const char* bytes, std::size_t n) { return out.write(bytes, n); }))
+    if (!archive.read_to(member, [&](const char* bytes, std::size_t n) { return static_cast<bool>(out.write(bytes, n)); }))
       return fail("the disk is full or cannot be written");
   } catch (const ZipError& e) {
     return fail(e.what());
   }
   if (!out.finish(member.modified())) return fail("the disk is full or cannot be written");
-  if (!out.commit(target)) return fail(out.error().message());
+  if (const platform::HostResult committed = out.commit(target); !committed) return fail(committed.error().message());
   return Outcome::written;
 }
 

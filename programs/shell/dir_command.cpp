@@ -80,15 +80,16 @@ std::string wide_listing_field(const platform::DirectoryEntry& entry) {
 
 }  // namespace
 
-// The listing with its header, the entries (one a line, or five a line
-// when `wide`) and the totals; the entry lines and totals go through the
-// paging of `line_out`.
+// The listing with its header (through `text_out`), the entries (one a
+// line, or five a line when `wide`) and the totals; the entry lines and
+// totals go through the paging of `line_out`.
 void Shell::show_full_listing(const std::string& directory,
                               const std::vector<platform::DirectoryEntry>& shown, bool wide,
+                              const std::function<void(const std::string&)>& text_out,
                               const std::function<void(const std::string&)>& line_out) {
   std::string shown_directory = to_upper(fs_.parse(listed_directory(directory)).to_string());
-  say(std::string(" Volume in drive ") + shown_directory.front() + " has no label\r\n");
-  say(" Directory of " + shown_directory + "\r\n\r\n");
+  text_out(std::string(" Volume in drive ") + shown_directory.front() + " has no label\r\n");
+  text_out(" Directory of " + shown_directory + "\r\n\r\n");
   std::uintmax_t total = 0;
   int files = 0;
   int directories = 0;
@@ -143,19 +144,39 @@ int Shell::builtin_dir(std::string_view tail) {
       entries_to_list(arguments.positional.empty() ? "." : arguments.positional.front());
   if (!listed) return 0;
 
+  // The listing goes out in large pieces, not a write a line: a page at a
+  // time when paged, else whenever the pending text grows large.
+  constexpr std::size_t flush_size = 64 * 1024;
+  std::string pending;
+  auto flush = [&] {
+    if (pending.empty()) return;
+    say(pending);
+    pending.clear();
+  };
+  auto text_out = [&](const std::string& text) {
+    pending += text;
+    if (pending.size() >= flush_size) flush();
+  };
   int lines = 0;
   auto line_out = [&](const std::string& text) {
-    say(text + dos_line_end);
+    text_out(text + dos_line_end);
     if (paged && ++lines % 23 == 0) {
+      flush();
       platform::write_text("Press any key to continue . . .\r\n");
       if (!platform::read_text_key()) paged = false;
     }
   };
-  if (bare) {
-    for (const platform::DirectoryEntry& entry : listed->entries) line_out(entry.name);
-    return 0;
+  try {
+    if (bare) {
+      for (const platform::DirectoryEntry& entry : listed->entries) line_out(entry.name);
+    } else {
+      show_full_listing(listed->directory, listed->entries, wide, text_out, line_out);
+    }
+  } catch (...) {
+    flush();  // what was listed before the failure stays listed
+    throw;
   }
-  show_full_listing(listed->directory, listed->entries, wide, line_out);
+  flush();
   return 0;
 }
 

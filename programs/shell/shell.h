@@ -98,6 +98,7 @@ class Shell {
   std::optional<ListedEntries> entries_to_list(const std::string& path);
   void show_full_listing(const std::string& directory,
                          const std::vector<platform::DirectoryEntry>& shown, bool wide,
+                         const std::function<void(const std::string&)>& text_out,
                          const std::function<void(const std::string&)>& line_out);
   int builtin_type(std::string_view tail);
   int builtin_ren(std::string_view tail);

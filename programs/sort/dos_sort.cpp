@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <numeric>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/words.h"
 
@@ -36,22 +37,6 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 unsigned char collation_key(unsigned char byte) { return table[byte]; }
 
-std::vector<std::string> split_lines(std::string_view input) {
-  auto end = input.find('\x1a');
-  if (end != std::string_view::npos) input = input.substr(0, end);
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < input.size()) {
-    auto newline = input.find('\n', start);
-    if (newline == std::string_view::npos) newline = input.size();
-    auto line = input.substr(start, newline - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.emplace_back(line);
-    start = newline + 1;
-  }
-  return lines;
-}
-
 Options parse_options(std::string_view tail) {
   Options options;
   for (const std::string& word : platform::split_words(tail, platform::WordBreaks::blanks)) {
@@ -69,31 +54,71 @@ Options parse_options(std::string_view tail) {
   return options;
 }
 
+namespace {
+
+// One line to sort: where it lies in the input, where its key lies in the
+// folded copy, and the key's first eight bytes as a number (zeros after a
+// short key), which orders most pairs of keys without looking further.
+struct SortLine {
+  std::uint64_t head;
+  std::size_t line_start, line_length;
+  std::size_t key_start, key_length;
+};
+
+std::uint64_t key_head(const unsigned char* key, std::size_t length) {
+  std::uint64_t head = 0;
+  for (std::size_t i = 0; i < 8; ++i) head = head << 8 | (i < length ? key[i] : 0u);
+  return head;
+}
+
+}  // namespace
+
 std::string sort_text(std::string_view input, const Options& options) {
-  std::vector<std::string> lines = split_lines(input);
-  std::vector<std::string> keys(lines.size());
+  const std::vector<std::string_view> text_lines = platform::dos_text_lines(input);
+  // Every line's key, folded through the collating table, in one buffer:
+  // comparing two lines is then comparing bytes.
+  std::string folded(input.size(), '\0');
+  std::vector<SortLine> lines;
+  lines.reserve(text_lines.size());
   std::size_t output_size = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const auto& line = lines[i];
-    output_size += line.size() + 2;
-    if (line.size() < options.column) continue;  // nothing from that column on: sorts as empty
-    auto& key = keys[i];
-    key.resize(line.size() - (options.column - 1));
-    for (std::size_t j = 0; j < key.size(); ++j)
-      key[j] = static_cast<char>(table[static_cast<unsigned char>(line[options.column - 1 + j])]);
+  for (const std::string_view text : text_lines) {
+    const auto start = static_cast<std::size_t>(text.data() - input.data());
+    const std::size_t length = text.size();
+    SortLine line{0, start, length, start, 0};
+    if (length >= options.column) {  // shorter lines sort as empty
+      line.key_start = start + options.column - 1;
+      line.key_length = length - (options.column - 1);
+      for (std::size_t j = line.key_start; j < line.key_start + line.key_length; ++j)
+        folded[j] = static_cast<char>(table[static_cast<unsigned char>(input[j])]);
+    }
+    line.head = key_head(reinterpret_cast<const unsigned char*>(folded.data()) + line.key_start, line.key_length);
+    lines.push_back(line);
+    output_size += length + 2;
   }
-  std::vector<std::size_t> order(lines.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  // std::string compares bytes as unsigned and puts a prefix first.
+  // Bytes compare as unsigned, a key that begins another comes first, and
+  // equal keys keep their input order (in reverse order too), as DOS SORT's.
+  auto key_less = [&](const SortLine& a, const SortLine& b) {
+    if (a.head != b.head) return a.head < b.head;
+    if (a.key_length > 8 && b.key_length > 8) {
+      const std::size_t common = std::min(a.key_length, b.key_length) - 8;
+      const int c = std::memcmp(folded.data() + a.key_start + 8, folded.data() + b.key_start + 8, common);
+      if (c != 0) return c < 0;
+    }
+    return a.key_length < b.key_length;
+  };
   if (options.reverse) {
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[b] < keys[a]; });
+    std::sort(lines.begin(), lines.end(), [&](const SortLine& a, const SortLine& b) {
+      return key_less(b, a) || (!key_less(a, b) && a.line_start < b.line_start);
+    });
   } else {
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    std::sort(lines.begin(), lines.end(), [&](const SortLine& a, const SortLine& b) {
+      return key_less(a, b) || (!key_less(b, a) && a.line_start < b.line_start);
+    });
   }
   std::string out;
   out.reserve(output_size);
-  for (auto i : order) {
-    out += lines[i];
+  for (const SortLine& line : lines) {
+    out.append(input.data() + line.line_start, line.line_length);
     out += "\r\n";
   }
   return out;

@@ -14,10 +14,6 @@ namespace dos_sort {
 // The byte a CP437 character sorts as (the code page's collating table).
 unsigned char collation_key(unsigned char byte);
 
-// Lines of the input up to its first Ctrl-Z, split at LF or CR LF; a last
-// line without a line end is still a line.
-std::vector<std::string> split_lines(std::string_view input);
-
 struct Options {
   bool reverse = false;     // /R
   std::size_t column = 1;   // /+N: compare from column N (1-based)

@@ -234,6 +234,7 @@ TEST_F(Collection, AddRefusesWhatIsNoWorldWithOneLineAndCopiesNothingOfIt) {
   const std::string good = world("GOOD"), city = world("CITY");
   write_file(downloads() / "notes.txt", "not a world");
   write_file(downloads() / "fake.zzt", "hello, not a world at all");
+  write_file(downloads() / "cut.zzt", good.substr(0, good.size() - 40));  // as karvo show reads it
   fs::create_directories(downloads() / "folder.zzt");
   write_file(downloads() / "long.sav", saved_game("NINECHARS"));
   zip("readme.zip", {{"README.TXT", "no world"}, {"TOWN.HI", "scores"}});
@@ -270,6 +271,7 @@ TEST_F(Collection, AddRefusesWhatIsNoWorldWithOneLineAndCopiesNothingOfIt) {
       {"missing.zzt", "missing.zzt cannot be read (No such file or directory); not added."},
       {"folder.zzt", "folder.zzt is a folder, not a file: name the files in it; not added."},
       {"fake.zzt", "fake.zzt is not a ZZT world (it does not begin with a ZZT header); not added."},
+      {"cut.zzt", "cut.zzt is a damaged ZZT world (board 0 is cut short); not added."},
       {"long.sav", "long.sav names a world of 9 characters, longer than the menu takes (8)"},
       {"readme.zip", "readme.zip holds no world (.ZZT) and no saved game (.SAV); nothing of it was added."},
       {"links.zip", "links.zip: the member LINK.ZZT is a link, not a file; nothing of it was added."},
@@ -354,7 +356,9 @@ TEST_F(Collection, HostNamesAreShownWithTheirControlCharactersEscaped) {
 
   auto shown = karvo({"show", from + titled, "--color=never"});
   EXPECT_EQ(shown.exit_status, 0) << shown.errors;
-  EXPECT_EQ(shown.output.rfind("'a'$'\\033'']0;pwned'$'\\a''.zzt'", 0), 0u) << shown.output;
+  // The sidebar draws the name's control characters as the PC shows them,
+  // as pictures (ESC an arrow, BEL a dot), which no terminal acts on.
+  EXPECT_NE(shown.output.find("a\u2190]0;pwned\u2022.zzt"), std::string::npos) << shown.output;
   EXPECT_EQ(shown.output.find('\033'), std::string::npos);
   auto refused = karvo({"show", from + clearing});
   EXPECT_EQ(refused.exit_status, 1);
@@ -486,12 +490,14 @@ TEST_F(Collection, TheCommandsNeedADriveThatIsSetUp) {
   } cases[] = {
       {"nothing remembered", "", "no drive is remembered yet. Start karvo DRIVE once"},
       {"a drive not set up", "drive=" + other.string() + "\n", "Karvo is not set up on " + other.string()},
+      {"a drive remembered by a relative name", "drive=dos\n", "names the drive \"dos\", which is no full folder name"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(remembered());
     if (!c.settings.empty()) write_file(remembered(), c.settings);
-    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"list"}, {"add", "town.zzt"}}) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"list"}, {"add", "town.zzt"}, {"show", "TOWN"}}) {
       auto result = karvo(arguments);
       EXPECT_EQ(result.exit_status, 1) << result.output << result.errors;
       EXPECT_EQ(result.output, "");

@@ -285,14 +285,15 @@ TEST_F(InstalledKarvo, DebianPackageHoldsTheInstalledFiles) {
   ASSERT_FALSE(deb.empty()) << made.output;
 
   auto listing = test_support::run("/usr/bin/dpkg-deb", {"-c", deb.string()}).output;
-  for (const char* file : {"./usr/bin/karvo", "./usr/libexec/karvo/make-drive", "./usr/libexec/karvo/command",
+  // A games package: its command in /usr/games.
+  for (const char* file : {"./usr/games/karvo", "./usr/libexec/karvo/make-drive", "./usr/libexec/karvo/command",
                            "./usr/libexec/karvo/pkzip", "./usr/libexec/karvo/pkunzip", "./usr/libexec/karvo/sort",
                            "./usr/libexec/karvo/zzt", "./usr/libexec/karvo/karvoexe", "./usr/libexec/karvo/karvoset",
                            "./usr/libexec/karvo/quintel", "./usr/libexec/karvo/brandove",
                            "./usr/libexec/karvo/tormeld", "./usr/share/karvo/kit/WORLD.WAR",
                            "./usr/share/karvo/kit/SAVES.WAR", "./usr/share/karvo/kit/EXCLUDE",
                            "./usr/share/man/man1/karvo.1.gz", "./usr/share/doc/karvo/copyright",
-                           "./usr/share/doc/karvo/README.md"}) {
+                           "./usr/share/doc/karvo/README.md", "./usr/share/doc/karvo/changelog.gz"}) {
     EXPECT_NE(listing.find(std::string(file) + "\n"), std::string::npos) << file << "\n" << listing;
   }
   EXPECT_EQ(listing.find("./usr/share/man/man1/karvo.1\n"), std::string::npos) << "an uncompressed manual page";
@@ -302,6 +303,8 @@ TEST_F(InstalledKarvo, DebianPackageHoldsTheInstalledFiles) {
   EXPECT_NE(fields.find("Package: karvo"), std::string::npos) << fields;
   EXPECT_EQ(fields.find("libzip"), std::string::npos) << fields;  // the archiver links no libzip
   EXPECT_NE(fields.find("Recommends: dosbox"), std::string::npos) << fields;
+  EXPECT_EQ(listing.find("./usr/bin/"), std::string::npos) << listing;
+  EXPECT_EQ(fields.find("bash"), std::string::npos) << "bash is essential: no dependency on it\n" << fields;
   // Debian's form, a name and the address in angle brackets: the contact
   // the menu's error report gives.
   EXPECT_NE(fields.find("Maintainer: " KARVO_MAINTAINER_NAME " <" KARVO_MAINTAINER_CONTACT ">\n"), std::string::npos)
@@ -322,6 +325,12 @@ TEST_F(InstalledKarvo, DebianPackageHoldsTheInstalledFiles) {
     EXPECT_EQ(readme.find(source_only), std::string::npos) << source_only << "\n" << readme;
   for (const char* kept : {"# Karvo", "## Using the menu", "    karvo ~/dos", "karvo add", "karvo list"})
     EXPECT_NE(readme.find(kept), std::string::npos) << kept << "\n" << readme;
+  // The changelog in Debian's form, signed by the package's maintainer.
+  const std::string changelog =
+      test_support::run("/bin/gzip", {"-dc", (unpacked / "usr/share/doc/karvo/changelog.gz").string()}).output;
+  EXPECT_EQ(changelog.rfind("karvo (", 0), 0u) << changelog;
+  EXPECT_NE(changelog.find("\n -- " KARVO_MAINTAINER_NAME " <" KARVO_MAINTAINER_CONTACT ">  "), std::string::npos)
+      << changelog;
 }
 
 

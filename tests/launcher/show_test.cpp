@@ -1,10 +1,11 @@
 // karvo show: a world's board drawn in the terminal. The output is read back
 // through a small terminal-screen reader (the SGR colour codes and UTF-8 of
-// a terminal), cell by cell, and held against the board as the world format
-// reads and draws it; bad input is one line on standard error and exit
+// a terminal), cell by cell, and held against stored expected screens
+// (tests/screens/show_*.screen); bad input is one line on standard error and exit
 // status 1, with nothing written anywhere.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <map>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "tests/support/expected_screen.h"
 #include "tests/support/test_drive.h"
 #include "tests/support/test_support.h"
 #include "zzt/board_drawing.h"
@@ -119,13 +121,14 @@ class Show : public ::testing::Test {
     return test_support::run(test_support::bin_dir() / "karvo", arguments, options);
   }
 
-  // Shows and reads back: the header line, then the board's 25 rows.
+  // Shows and reads back: exactly 80 x 25, the board and the sidebar.
   Screen shown(const std::vector<std::string>& arguments) const {
     auto result = karvo(arguments);
     EXPECT_EQ(result.exit_status, 0) << result.errors;
     EXPECT_EQ(result.errors, "");
     Screen screen = read_screen(result.output);
-    EXPECT_EQ(screen.rows.size(), 26u) << result.output;
+    EXPECT_EQ(screen.rows.size(), 25u) << result.output;
+    for (const auto& row : screen.rows) EXPECT_EQ(row.size(), 80u);
     return screen;
   }
 
@@ -134,29 +137,35 @@ class Show : public ::testing::Test {
   test_support::TestDrive drive_;
 };
 
-// Every cell of the board's 25 rows against the board drawn from the
-// format reading.
-void expect_cells(const Screen& screen, const std::string& world, int number,
-                  wf::PlayerTile player) {
-  const auto cells = wf::draw_board(wf::read_board(world, number), player);
-  ASSERT_EQ(screen.rows.size(), 26u);
-  for (int y = 0; y < wf::board_height; ++y) {
-    const auto& row = screen.rows[static_cast<std::size_t>(y + 1)];
-    ASSERT_EQ(row.size(), static_cast<std::size_t>(wf::board_width)) << "row " << y + 1;
-    for (int x = 0; x < wf::board_width; ++x) {
-      const wf::Cell& want = cells[static_cast<std::size_t>(y * wf::board_width + x)];
-      const wf::Cell& got = row[static_cast<std::size_t>(x)];
-      ASSERT_EQ(got.character, want.character) << "glyph at X " << x + 1 << ", Y " << y + 1;
-      ASSERT_EQ(got.colour & 0x0F, want.colour & 0x0F)
-          << "foreground at X " << x + 1 << ", Y " << y + 1;
-      ASSERT_EQ(got.colour & 0xF0, want.colour & 0xF0)
-          << "background at X " << x + 1 << ", Y " << y + 1;
-    }
+// What the terminal shows, as a stored screen holds it: each line as text,
+// and each cell's colours as two hexadecimal digits.
+test_support::ScreenPicture picture(const Screen& screen) {
+  test_support::ScreenPicture seen{screen.plain_lines, {}};
+  constexpr char digits[] = "0123456789ABCDEF";
+  for (const auto& row : screen.rows) {
+    std::string line;
+    for (const wf::Cell& c : row) line += {digits[c.colour >> 4], digits[c.colour & 0x0F]};
+    seen.attributes.push_back(line);
   }
+  return seen;
 }
 
 wf::Cell cell(const Screen& screen, int x, int y) {
-  return screen.rows.at(static_cast<std::size_t>(y)).at(static_cast<std::size_t>(x - 1));
+  return screen.rows.at(static_cast<std::size_t>(y - 1)).at(static_cast<std::size_t>(x - 1));
+}
+
+// What the sidebar (columns 61-80) says below the game's name, its lines
+// without their blanks, joined by " / ".
+std::string sidebar(const Screen& screen) {
+  std::string said;
+  for (std::size_t row = 3; row < screen.rows.size(); ++row) {
+    std::string line;
+    for (std::size_t x = 60; x < screen.rows[row].size(); ++x) line += static_cast<char>(screen.rows[row][x].character);
+    line.erase(0, line.find_first_not_of(' '));
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (!line.empty()) said += (said.empty() ? "" : " / ") + line;
+  }
+  return said;
 }
 
 TEST_F(Show, TheRealWorldsTitleScreensOutOfWorldZipCellByCell) {
@@ -168,19 +177,19 @@ TEST_F(Show, TheRealWorldsTitleScreensOutOfWorldZipCellByCell) {
               test_support::TestDrive::Packing::add);
 
   const Screen d = shown({"show", "demo30", "--color=always"});
-  EXPECT_EQ(d.plain_lines.at(0), "DEMO30  (board 0: Demonstration Screen)");
-  expect_cells(d, demo, 0, wf::PlayerTile::title_screen);
+  EXPECT_EQ(sidebar(d), "World: / DEMO30 / Board 0: / Demonstration / Screen / Saved games: / (none)");
+  test_support::expect_stored_screen("show_demo30", picture(d));
   // What the game's title screen shows there: the player's place a blank in
-  // white on blue, white text on the red board's bottom line.
-  EXPECT_EQ(cell(d, 46, 17), (wf::Cell{' ', 0x1F}));
-  EXPECT_NE(d.plain_lines.at(16).find("An interactive demonstration of the properties"),
+  // the monitor's grey on black, white text on the red board's bottom line.
+  EXPECT_EQ(cell(d, 46, 17), (wf::Cell{' ', 0x07}));
+  EXPECT_NE(d.plain_lines.at(15).find("An interactive demonstration of the properties"),
             std::string::npos);
   EXPECT_EQ(cell(d, 13, 25), (wf::Cell{'C', 0x4F}));
 
   const Screen t = shown({"show", "TIMMY30", "--color=always"});
-  EXPECT_EQ(t.plain_lines.at(0), "TIMMY30  (board 0: Title screen)");
-  expect_cells(t, timmy, 0, wf::PlayerTile::title_screen);
-  EXPECT_NE(t.plain_lines.at(5).find("The City of ZZT"), std::string::npos);
+  EXPECT_EQ(sidebar(t), "World: / TIMMY30 / Board 0: / Title screen / Saved games: / (none)");
+  test_support::expect_stored_screen("show_timmy30", picture(t));
+  EXPECT_NE(t.plain_lines.at(4).find("The City of ZZT"), std::string::npos);
 }
 
 TEST_F(Show, ASavedGameAtThePlayersBoardWithThePlayerDrawn) {
@@ -189,16 +198,17 @@ TEST_F(Show, ASavedGameAtThePlayersBoardWithThePlayerDrawn) {
   saved[17] = 2;
   test_support::write_file(scratch("town.sav"), saved);
   const Screen s = shown({"show", "town.sav", "--color=always"});
-  EXPECT_EQ(s.plain_lines.at(0), "town.sav  (board 2: Market)");
-  expect_cells(s, saved, 2, wf::PlayerTile::drawn);
+  // A saved game names the world it belongs to, and has no saved games.
+  EXPECT_EQ(sidebar(s), "Saved game: / town.sav / Of the world: / TOWN / Board 2: / Market");
+  test_support::expect_stored_screen("show_town_saved_game", picture(s));
   EXPECT_EQ(cell(s, 30, 12), (wf::Cell{2, 0x1F}));  // the player
 
   const fs::path fixtures = test_support::fixtures_dir();
   if (fixtures.empty()) GTEST_SKIP() << "no real game files here";
   const std::string caves = test_support::read_file(fixtures / "SAVED.SAV");
   const Screen c = shown({"show", (fixtures / "SAVED.SAV").string(), "--color=always"});
-  EXPECT_EQ(c.plain_lines.at(0), "SAVED.SAV  (board 31: Forest E)");
-  expect_cells(c, caves, 31, wf::PlayerTile::drawn);
+  EXPECT_EQ(sidebar(c), "Saved game: / SAVED.SAV / Of the world: / CAVES / Board 31: / Forest E");
+  test_support::expect_stored_screen("show_saved_sav", picture(c));
   const wf::Stat player = wf::read_board(caves, 31).stats.at(0);
   EXPECT_EQ(cell(c, player.x, player.y).character, 2);
 }
@@ -208,18 +218,22 @@ TEST_F(Show, BoardOptionAndColourChoice) {
   test_support::write_file(scratch("castle.zzt"), world);
 
   const Screen hall = shown({"show", "castle.zzt", "--board", "2", "--color=always"});
-  EXPECT_EQ(hall.plain_lines.at(0), "castle.zzt  (board 2: Hall)");
-  expect_cells(hall, world, 2, wf::PlayerTile::drawn);
+  // A world file from elsewhere: its saved games are not known.
+  EXPECT_EQ(sidebar(hall), "World: / castle.zzt / Board 2: / Hall");
+  test_support::expect_stored_screen("show_castle_board_2", picture(hall));
   EXPECT_EQ(cell(hall, 30, 12).character, 2);
   // Board 0 is the title screen, asked for or not: no player.
   const Screen title = shown({"show", "castle.zzt", "--board=0", "--color=always"});
-  EXPECT_EQ(cell(title, 30, 12), (wf::Cell{' ', 0x1F}));
+  EXPECT_EQ(cell(title, 30, 12), (wf::Cell{' ', 0x07}));
 
   // Glyphs only: with --color=never, and by default when the output is no
   // terminal, whatever NO_COLOR says.
   const std::string plain = karvo({"show", "castle.zzt", "--board", "1", "--color=never"}).output;
   EXPECT_EQ(plain.find('\x1b'), std::string::npos);
-  EXPECT_EQ(plain.substr(0, plain.find('\n')), "castle.zzt  (board 1: Gate)");
+  std::string top_wall;
+  for (int x = 0; x < 60; ++x) top_wall += "\u2593";  // the border of normal wall
+  EXPECT_EQ(plain.substr(0, plain.find('\n')), top_wall + "    - - - - -       ");
+  EXPECT_EQ(std::count(plain.begin(), plain.end(), '\n'), 25);
   EXPECT_EQ(karvo({"show", "castle.zzt", "--board", "1"}).output, plain);
   EXPECT_NE(karvo({"show", "castle.zzt", "--color"}).output.find("\x1b["), std::string::npos);
   EXPECT_NE(
@@ -242,6 +256,8 @@ TEST_F(Show, AWorldOutOfWorldZipLeavesEveryByteOfTheDriveAsItWas) {
   const std::string town = wf::make_world({"TOWN", {"Town square", "Bank"}, false});
   drive_.pack("KARVO/WORLD.ZIP", {{"TOWN.ZZT", town}}, test_support::TestDrive::Packing::add);
   drive_.put("KARVO/DESC", "TOWN\r\nThe old town\r\nTOWN\r\nThe old town, again\r\n");
+  // Its saved games, as the index gives them (a record of another world between).
+  drive_.put("KARVO/SAVES", "TOWN\r\nSG0001\r\nSAVED\r\nCITY\r\nSG0002\r\nSAVED\r\ntown\r\nSG0003\r\nTOWN2\r\n");
   // A world not packed yet, new in the ZZT directory.
   const std::string fresh = wf::make_world({"FRESH", {"Arrival"}, false});
   drive_.put("ZZT/fresh.zzt", fresh);
@@ -249,14 +265,50 @@ TEST_F(Show, AWorldOutOfWorldZipLeavesEveryByteOfTheDriveAsItWas) {
   const auto home_before = every_file(tmp_.path());
 
   const Screen town_shown = shown({"show", "town", "--color=always"});
-  EXPECT_EQ(town_shown.plain_lines.at(0), "TOWN  The old town, again  (board 0: Town square)");
-  expect_cells(town_shown, town, 0, wf::PlayerTile::title_screen);
+  EXPECT_EQ(sidebar(town_shown),
+            "World: / TOWN / Title: / The old town, / again / Board 0: / Town square / Saved games: / SAVED / TOWN2");
+  test_support::expect_stored_screen("show_town_from_world_zip", picture(town_shown));
   const Screen fresh_shown = shown({"show", "FRESH", "--color=always"});
-  EXPECT_EQ(fresh_shown.plain_lines.at(0), "FRESH  (board 0: Arrival)");
-  expect_cells(fresh_shown, fresh, 0, wf::PlayerTile::title_screen);
+  EXPECT_EQ(sidebar(fresh_shown), "World: / FRESH / Board 0: / Arrival / Saved games: / (none)");
+  test_support::expect_stored_screen("show_fresh_in_zzt_directory", picture(fresh_shown));
 
   EXPECT_EQ(every_file(drive_.root()), drive_before);
   EXPECT_EQ(every_file(tmp_.path()), home_before);  // the settings, the working folder
+}
+
+// A world is found by its menu name, its title or its long file name in
+// the ZZT directory; for a name of none, the nearest worlds are named.
+TEST_F(Show, AWorldByItsTitleOrLongFileNameAndOtherwiseTheNearestNamed) {
+  const std::string town = wf::make_world({"TOWNOFZZ", {"Town square"}, false});
+  drive_.pack("KARVO/WORLD.ZIP",
+              {{"TOWNOF~1.ZZT", town}, {"TOWNOFZZ.ZZT", town}, {"CASTLE.ZZT", town}, {"KEEP.ZZT", town}},
+              test_support::TestDrive::Packing::add);
+  drive_.put("KARVO/WORLDS", "TOWNOF~1\r\nTOWNOFZZ\r\nCASTLE\r\nKEEP\r\n");
+  drive_.put("KARVO/DESC",
+             "TOWNOF~1\r\nTown of ZZT\r\nTOWNOFZZ\r\nTown of ZZT, the sequel\r\nCASTLE\r\nThe keep\r\n"
+             "KEEP\r\nThe keep\r\n");
+  drive_.put("ZZT/my world.zzt", wf::make_world({"MINE", {"My own board"}, false}));
+
+  EXPECT_EQ(sidebar(shown({"show", "town of zzt"})).rfind("World: / TOWNOF~1 / Title: / Town of ZZT / ", 0), 0u);
+  EXPECT_EQ(sidebar(shown({"show", "my world"})).rfind("World: / MYWORL~1 / Board 0: / My own board", 0), 0u);
+
+  const struct {
+    const char* asked;
+    std::string said;
+  } refused[] = {
+      {"TOWN", " has no world TOWN (did you mean TOWNOF~1, TOWNOFZZ?)"},
+      {"CASLE", " has no world CASLE (did you mean CASTLE?)"},
+      {"Town of ZZT the sequel", " has no world Town of ZZT the sequel (did you mean TOWNOFZZ, TOWNOF~1?)"},
+      {"The keep", "The keep is the title of several worlds (CASTLE, KEEP): name one of them"},
+      {"QQQQ", " has no world QQQQ (neither "},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.asked);
+    const auto result = karvo({"show", r.asked});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.output, "");
+    EXPECT_NE(result.errors.find(r.said), std::string::npos) << result.errors;
+  }
 }
 
 // ------------------------------------------------------------ bad input

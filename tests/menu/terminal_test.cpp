@@ -11,6 +11,7 @@
 
 #include "tests/menu/menu_fixture.h"
 #include "tests/support/tmux.h"
+#include "zzt/world_format.h"
 
 namespace {
 
@@ -200,6 +201,33 @@ TEST(MenuInTerminal, AWindowTooSmallAsksToBeEnlargedAndTheMenuComesBackWhenItIs)
   EXPECT_EQ(rows[2].first_cell, highlight_colours) << tmux.last_capture();
   EXPECT_EQ(tmux.capture().find("Enlarge the window"), std::string::npos) << tmux.last_capture();
 
+  tmux.type("q");
+  EXPECT_EQ(tmux.wait_for_exit(), 0) << tmux.last_capture();
+}
+
+// The view of key V through the terminal: shown in a window larger than
+// 80 x 25, asked to be enlarged when the window shrinks, back when it is
+// large enough, and the menu back at a key.
+TEST(MenuInTerminal, TheWorldViewComesBackAfterTheWindowShrinksAndGrows) {
+  if (!test_support::Tmux::available()) GTEST_SKIP() << "tmux is not installed";
+  menu_test::MenuDrive drive;
+  drive.drive().put("ZZT/TOWN.ZZT", world_format::make_world({"TOWN", {"Town square"}, false}));
+  drive.write("WORLDS", "WELCOME\r\nTOWN\r\n");
+  test_support::Tmux tmux = start_menu(drive, "", 100, 30);
+  ASSERT_TRUE(tmux.wait_for("ENTER-Play,Q-Quit")) << tmux.last_capture();
+  tmux.type("2V");
+  ASSERT_TRUE(tmux.wait_for("Town square")) << tmux.last_capture();
+  EXPECT_EQ(tmux.capture().find("ENTER-Play"), std::string::npos) << tmux.last_capture();
+
+  tmux.resize(60, 20);
+  ASSERT_TRUE(tmux.wait_for("Enlarge the window to 80x25 to go on (it is 60x20).")) << tmux.last_capture();
+  tmux.resize(80, 25);
+  ASSERT_TRUE(tmux.wait_for("Town square")) << tmux.last_capture();
+  EXPECT_NE(tmux.capture().find("TOWN"), std::string::npos) << tmux.last_capture();
+
+  tmux.type("x");
+  ASSERT_TRUE(tmux.wait_for("ENTER-Play,Q-Quit")) << tmux.last_capture();
+  EXPECT_EQ(tmux.capture().find("Town square"), std::string::npos) << tmux.last_capture();
   tmux.type("q");
   EXPECT_EQ(tmux.wait_for_exit(), 0) << tmux.last_capture();
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/child_process.h"
 #include "platform/run_time_error.h"
 #include "tests/support/error_of.h"
 #include "tests/support/test_support.h"
@@ -447,3 +448,37 @@ TEST_F(FileSystemTest, FactsOfEntries) {
 }
 
 }  // namespace
+
+// A walk starts at the folder an earlier walk found. What happens to the
+// folders meanwhile is still seen: a folder gone from under its path (a
+// name is then missing in it), and, once a program has run, an entry been
+// renamed or a key waited for, a folder of the same DOS name that would
+// now be found first (capitals win).
+TEST_F(FileSystemTest, FoldersFoundBeforeFollowWhatChangesOnTheHost) {
+  FileSystem f = make();
+  EXPECT_EQ(f.resolve_existing("C:\\ZZT\\TOWN.ZZT"), c / "ZZT" / "town.zzt");
+
+  // Moved away, and another folder under another case: found there.
+  fs::rename(c / "ZZT", c / "GONE");
+  write_file(c / "zzt" / "town.zzt", "elsewhere");
+  EXPECT_EQ(f.resolve_existing("C:\\ZZT\\TOWN.ZZT"), c / "zzt" / "town.zzt");
+  EXPECT_TRUE(f.is_file("C:\\ZZT\\TOWN.ZZT"));
+  EXPECT_FALSE(f.exists("C:\\ZZT\\OTHER.ZZT"));
+  EXPECT_EQ(error_of([&] { f.check_readable("C:\\ZZT\\OTHER.ZZT"); }), 53);
+
+  // A capitals folder beside it, after each of the moments at which the
+  // folders may have changed.
+  const auto capitals_folder_appears = [&](const std::string& name) {
+    write_file(c / name / "TOWN.ZZT", "capitals");
+  };
+  capitals_folder_appears("ZZT");
+  f.rename("C:\\KARVO\\WORLDS", "C:\\KARVO\\WORLDS.OLD");
+  EXPECT_EQ(f.resolve_existing("C:\\ZZT\\TOWN.ZZT"), c / "ZZT" / "TOWN.ZZT") << "after a rename";
+
+  fs::rename(c / "GONE", c / "gone");
+  EXPECT_EQ(f.resolve_existing("C:\\GONE\\TOWN.ZZT"), c / "gone" / "town.zzt");
+  capitals_folder_appears("GONE");
+  platform::ChildProcess child = platform::ChildProcess::start({{"/bin/true"}, {}, c, -1, -1, -1, "true", nullptr});
+  child.wait();
+  EXPECT_EQ(f.resolve_existing("C:\\GONE\\TOWN.ZZT"), c / "GONE" / "TOWN.ZZT") << "after a program ran";
+}

@@ -289,8 +289,11 @@ TEST_F(FilesTest, ByteAccessIsOneBasedInPlace) {
   EXPECT_EQ(b.read(2), 'x');  // a byte read back after writing it is the new one
   b.write(5, 'E');            // writing at the end grows the file
   EXPECT_EQ(b.read(5), 'E');
+  EXPECT_EQ(b.size(), 5u);
+  b.write(2, 'y');  // inside it: no growth
+  EXPECT_EQ(b.size(), 5u);
   b.close();
-  EXPECT_EQ(read_file(tmp / "TOWN.ZZT"), "AxCDE");  // no truncation
+  EXPECT_EQ(read_file(tmp / "TOWN.ZZT"), "AyCDE");  // no truncation
 
   // Reads far apart in a larger file each see their own bytes.
   std::string large(2000, '.');

@@ -77,11 +77,11 @@ TEST(HostFileReplacement, ReplacesOnlyOnCommitWithTheOldRights) {
     ASSERT_TRUE(out.write(data.data(), data.size()));
     ASSERT_TRUE(out.write(header.data(), header.size()));  // a second header, still held
     const std::uint64_t end = out.tell();
-    ASSERT_TRUE(out.seek(0));
+    out.seek(0);
     ASSERT_TRUE(out.write(patched.data(), patched.size()));  // long written out
-    ASSERT_TRUE(out.seek(end - header.size()));
+    out.seek(end - header.size());
     ASSERT_TRUE(out.write(patched.data(), 10));  // inside what is held
-    ASSERT_TRUE(out.seek(end));
+    out.seek(end);
     ASSERT_TRUE(out.write("END", 3));
     EXPECT_EQ(out.size(), end + 3);
     EXPECT_EQ(read_file(target), "old archive");  // untouched until the commit
@@ -141,9 +141,10 @@ TEST(HostFileReader, ReadsAWholeFileUpToItsLimit) {
     platform::HostFileReader reader;
     ASSERT_TRUE(reader.open(tmp / c.name));
     std::string got = "old";
-    EXPECT_EQ(reader.read_all(got, c.limit), c.read) << c.name << " " << c.limit;
+    const platform::HostResult read = reader.read_all(got, c.limit);
+    EXPECT_EQ(static_cast<bool>(read), c.read) << c.name << " " << c.limit;
     if (!c.read) {
-      EXPECT_EQ(reader.error(), EFBIG);
+      EXPECT_EQ(read.error().value(), EFBIG);
       continue;
     }
     EXPECT_EQ(got.size(), c.size);
@@ -158,8 +159,9 @@ TEST(HostFileReader, ReadsAWholeFileUpToItsLimit) {
     EXPECT_NE(status.find("Name:"), std::string::npos);
   }
   ASSERT_TRUE(reader.open(tmp.path()));
-  EXPECT_FALSE(reader.read_all(status));
-  EXPECT_EQ(reader.error(), EISDIR);
+  const platform::HostResult read = reader.read_all(status);
+  EXPECT_FALSE(read);
+  EXPECT_EQ(read.error().value(), EISDIR);
 }
 
 TEST(HostEntries, StatusRemovalAndNamesByPath) {

@@ -32,16 +32,18 @@ TEST(UnpackFolder, ANewFileReplacesItsTargetOnlyWhenCommitted) {
   // A name that is taken is refused (so the caller picks another) and the
   // file there stays.
   write_file(tmp / ".taken", "someone's");
-  auto refused = folder.create(".taken");
+  platform::UnpackFolder::NewFile refused;
+  const platform::HostResult created = folder.create(".taken", refused);
   EXPECT_FALSE(refused.is_open());
-  EXPECT_EQ(refused.error(), std::errc::file_exists);
+  EXPECT_EQ(created.error(), std::errc::file_exists);
   refused.discard();
   EXPECT_EQ(read_file(tmp / ".taken"), "someone's");
   fs::remove(tmp / ".taken");
 
   // Given up (moved from, then dropped): nothing is left.
   {
-    auto file = folder.create(".new1");
+    platform::UnpackFolder::NewFile file;
+    ASSERT_TRUE(folder.create(".new1", file));
     ASSERT_TRUE(file.is_open());
     ASSERT_TRUE(file.write("half", 4));
     platform::UnpackFolder::NewFile moved = std::move(file);
@@ -50,7 +52,8 @@ TEST(UnpackFolder, ANewFileReplacesItsTargetOnlyWhenCommitted) {
   EXPECT_EQ(names_in(tmp.path()), std::vector<std::string>{"TOWN.ZZT"});
 
   // Committed: the target has the new bytes and the given time.
-  auto file = folder.create(".new2");
+  platform::UnpackFolder::NewFile file;
+  ASSERT_TRUE(folder.create(".new2", file));
   ASSERT_TRUE(file.write("new bytes", 9));
   ASSERT_TRUE(file.finish(1000000000));
   EXPECT_EQ(read_file(tmp / "TOWN.ZZT"), "old");  // untouched until the commit
@@ -66,10 +69,12 @@ TEST(UnpackFolder, ANewFileReplacesItsTargetOnlyWhenCommitted) {
   // new file to be removed with the owner.
   fs::create_directories(tmp / "DIR" / "IN");
   {
-    auto over_directory = folder.create(".new3");
+    platform::UnpackFolder::NewFile over_directory;
+    ASSERT_TRUE(folder.create(".new3", over_directory));
     ASSERT_TRUE(over_directory.finish(0));
-    EXPECT_FALSE(over_directory.commit("DIR"));
-    EXPECT_TRUE(over_directory.error());
+    const platform::HostResult committed = over_directory.commit("DIR");
+    EXPECT_FALSE(committed);
+    EXPECT_TRUE(committed.error());
   }
   EXPECT_EQ(names_in(tmp.path()), (std::vector<std::string>{"DIR", "TOWN.ZZT"}));
 }

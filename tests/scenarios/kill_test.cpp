@@ -12,6 +12,7 @@
 #include <iostream>
 #include <optional>
 
+#include "platform/host_file.h"
 #include "tests/scenarios/kill_points.h"
 #include "tests/scenarios/scenario_drive.h"
 
@@ -142,6 +143,36 @@ TEST(Kill, SetupKilledAtAnyInstantLeavesBothFilesWhole) {
   EXPECT_EQ(menu.exit_status, 0) << menu.output << menu.errors;
 }
 
+
+// A program killed while it replaces a file of the menu directory leaves
+// the new file (.karvo-PID-N.new) there. The next program of the suite that
+// starts removes it, whatever it goes on to do: here the menu, started and
+// left, which itself replaces nothing there.
+TEST(Kill, AKilledReplacementsNewFileGoesAtTheNextStart) {
+  if (const auto why = why_calls_cannot_be_killed(); !why.empty()) GTEST_SKIP() << why;
+  Drive drive;
+  auto first = drive.run_karvo("                Q");
+  ASSERT_EQ(first.exit_status, 0) << first.output << first.errors;
+  auto new_files = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(drive.menu()))
+      if (platform::is_replacement_file(entry.path().filename().string())) names.push_back(entry.path().filename());
+    return names;
+  };
+  test_support::RunOptions options;
+  options.working_directory = drive.menu();
+  options.environment = {{"KARVO_DRIVE_C", drive.root().string()}, {"KARVO_CONSOLE", "headless"}};
+  options.unset = {"COMSPEC"};
+  options.input = "C:\\KARVO\rC:\\ZZT\rC:\\PKWARE\rNONE\r";
+  // The setup program, killed as it puts its new karvo.cfg on disk.
+  auto cut = run_killed_at_call("fsync", 1, find_entry(drive.menu(), "KARVOSET.EXE"), {}, options);
+  ASSERT_EQ(cut.exit_status, 128 + 9) << cut.output << cut.errors;
+  ASSERT_EQ(new_files().size(), 1u) << "the kill left no new file behind";
+
+  auto menu = drive.run_karvo("                Q");
+  EXPECT_EQ(menu.exit_status, 0) << menu.output << menu.errors;
+  EXPECT_EQ(new_files(), std::vector<std::string>{});
+}
 
 // One removal to kill: a drive after its first start (every world and saved
 // game indexed and packed), copied afresh for every trial, and the program

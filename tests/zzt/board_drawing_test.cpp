@@ -142,7 +142,7 @@ TEST(BoardDrawing, TheTitleScreenShowsThePlayersTileAsABlankAndADarkBoardLit) {
 
   const auto title = wf::draw_board(board, wf::PlayerTile::title_screen);
   EXPECT_EQ(cell_at(title, 30, 12),
-            (wf::Cell{' ', 0x1F}));  // a monitor: a blank in the tile's colour
+            (wf::Cell{' ', 0x07}));  // a monitor: a blank in the monitor's own colour
   EXPECT_EQ(cell_at(title, 40, 12), (wf::Cell{2, 0x1F}));
   EXPECT_EQ(cell_at(title, 31, 12), (wf::Cell{178, 0x0E}));  // lit, not 176 in grey
 

@@ -31,7 +31,7 @@ MoveOut move_out_of_archive(platform::Console& console, platform::FileSystem& fs
                             std::string_view archiver_directory, std::string_view archive_and_member);
 
 // Ends the program before anything changes: `lines` (why, and what to do)
-// and "Nothing was removed." in 7 on 0, then a common::Refusal (exit 1).
+// and "Nothing was removed." in 7 on 0, then the program ends with exit status 1.
 [[noreturn]] void refuse(platform::Screen& screen, std::initializer_list<std::string> lines);
 // The same with one line that says itself that nothing was removed.
 [[noreturn]] void refuse_in_one_line(platform::Screen& screen, const std::string& line);
