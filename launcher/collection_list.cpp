@@ -1,10 +1,12 @@
 #include "launcher/collection_list.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "common/collection.h"
@@ -80,9 +82,60 @@ std::optional<std::string> recorded_world_name(const std::filesystem::path& file
   return std::string(head + common::world_name_length_position, length);
 }
 
+// The lines of a file of the launch record, each ended by CR LF; nothing
+// for a file that is missing, no plain file, longer than any record, cut
+// inside a line or holding an empty line.
+std::optional<std::vector<std::string>> record_lines(SetUpDrive& drive, const char* name) {
+  constexpr std::uint64_t longest_record = 1 << 20;
+  std::filesystem::path file;
+  try {
+    file = drive.dos.resolve_existing(name);
+  } catch (const platform::RunTimeError&) {
+    return std::nullopt;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;  // a FIFO would block the reader
+  platform::HostFileReader reader;
+  std::string bytes;
+  if (!reader.open(file) || !reader.read_all(bytes, longest_record)) return std::nullopt;
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < bytes.size();) {
+    const auto end = bytes.find("\r\n", start);
+    if (end == std::string::npos || end == start) return std::nullopt;
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+bool ends_with_extension(const std::string& name, std::string_view extension) {
+  return name.size() > extension.size() && platform::to_upper(name).ends_with(extension);
+}
+
+// What a launch of the menu put into the ZZT directory, in capitals: the
+// world being played and its saved games under their own names, which the
+// clean-up packs back at the next start. Read as data, as the launch
+// writes it (the marker: the world's file, then the saved games' ids;
+// forext: the ids; realname: their names, line for line); none when there
+// is no launch, or its record is not whole.
+std::set<std::string> launched_files(SetUpDrive& drive) {
+  const auto cleanup = record_lines(drive, common::menu_file::cleanup);
+  const auto forext = record_lines(drive, common::menu_file::forext);
+  const auto realname = record_lines(drive, common::menu_file::realname);
+  if (!cleanup || !forext || !realname || cleanup->empty()) return {};
+  if (cleanup->size() != forext->size() + 1 || realname->size() != forext->size()) return {};
+  if (!ends_with_extension(cleanup->front(), ".ZZT")) return {};
+  std::set<std::string> names = {platform::to_upper(cleanup->front())};
+  for (std::size_t i = 0; i < forext->size(); ++i) {
+    if ((*cleanup)[i + 1] != (*forext)[i] || !ends_with_extension((*realname)[i], ".SAV")) return {};
+    names.insert(platform::to_upper((*realname)[i]));
+  }
+  return names;
+}
+
 // The worlds and saved games in the ZZT directory that the next start of
-// the menu takes in (or, after a game, packs back): every .ZZT and .SAV
-// file there but those of excluded worlds, by their DOS names.
+// the menu takes in: every .ZZT and .SAV file there but those of excluded
+// worlds and those a launch put there, by their DOS names.
 std::vector<std::string> waiting_files(SetUpDrive& drive) {
   std::vector<std::string> waiting;
   platform::DirectoryListing listing;
@@ -92,9 +145,11 @@ std::vector<std::string> waiting_files(SetUpDrive& drive) {
     return waiting;
   }
   const std::set<std::string> excluded = exclusions(drive.dos);
+  const std::set<std::string> launched = launched_files(drive);
   for (const platform::DirectoryEntry& entry : listing.entries) {
     if (entry.is_directory) continue;
     const std::string name = platform::to_upper(entry.name);
+    if (launched.count(name)) continue;
     if (name.ends_with(".ZZT")) {
       if (!excluded.count(name.substr(0, name.size() - 4))) waiting.push_back(entry.name);
     } else if (name.ends_with(".SAV")) {
