@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/collection.h"
+#include "common/launch_record.h"
 #include "common/menu_files.h"
 #include "common/readers.h"
 #include "common/world_name.h"
@@ -82,10 +83,9 @@ std::optional<std::string> recorded_world_name(const std::filesystem::path& file
   return std::string(head + common::world_name_length_position, length);
 }
 
-// The lines of a file of the launch record, each ended by CR LF; nothing
-// for a file that is missing, no plain file, longer than any record, cut
-// inside a line or holding an empty line.
-std::optional<std::vector<std::string>> record_lines(SetUpDrive& drive, const char* name) {
+// The bytes of a file of the launch record; nothing for a file that is
+// missing, no plain file or longer than any record.
+std::optional<std::string> record_file(SetUpDrive& drive, const char* name) {
   constexpr std::uint64_t longest_record = 1 << 20;
   std::filesystem::path file;
   try {
@@ -98,38 +98,22 @@ std::optional<std::vector<std::string>> record_lines(SetUpDrive& drive, const ch
   platform::HostFileReader reader;
   std::string bytes;
   if (!reader.open(file) || !reader.read_all(bytes, longest_record)) return std::nullopt;
-  std::vector<std::string> lines;
-  for (std::size_t start = 0; start < bytes.size();) {
-    const auto end = bytes.find("\r\n", start);
-    if (end == std::string::npos || end == start) return std::nullopt;
-    lines.push_back(bytes.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
-bool ends_with_extension(const std::string& name, std::string_view extension) {
-  return name.size() > extension.size() && platform::to_upper(name).ends_with(extension);
+  return bytes;
 }
 
 // What a launch of the menu put into the ZZT directory, in capitals: the
 // world being played and its saved games under their own names, which the
-// clean-up packs back at the next start. Read as data, as the launch
-// writes it (the marker: the world's file, then the saved games' ids;
-// forext: the ids; realname: their names, line for line); none when there
-// is no launch, or its record is not whole.
+// clean-up packs back at the next start; none when there is no launch, or
+// its record is not whole.
 std::set<std::string> launched_files(SetUpDrive& drive) {
-  const auto cleanup = record_lines(drive, common::menu_file::cleanup);
-  const auto forext = record_lines(drive, common::menu_file::forext);
-  const auto realname = record_lines(drive, common::menu_file::realname);
-  if (!cleanup || !forext || !realname || cleanup->empty()) return {};
-  if (cleanup->size() != forext->size() + 1 || realname->size() != forext->size()) return {};
-  if (!ends_with_extension(cleanup->front(), ".ZZT")) return {};
-  std::set<std::string> names = {platform::to_upper(cleanup->front())};
-  for (std::size_t i = 0; i < forext->size(); ++i) {
-    if ((*cleanup)[i + 1] != (*forext)[i] || !ends_with_extension((*realname)[i], ".SAV")) return {};
-    names.insert(platform::to_upper((*realname)[i]));
-  }
+  const auto cleanup = record_file(drive, common::menu_file::cleanup);
+  const auto forext = record_file(drive, common::menu_file::forext);
+  const auto realname = record_file(drive, common::menu_file::realname);
+  if (!cleanup || !forext || !realname) return {};
+  const auto record = common::whole_launch_record(*cleanup, *forext, *realname);
+  if (!record) return {};
+  std::set<std::string> names = {platform::to_upper(record->world_file)};
+  for (const auto& saved_game : record->saved_games) names.insert(platform::to_upper(saved_game.savegame_name));
   return names;
 }
 
