@@ -1,13 +1,16 @@
 #include "launcher/collection_list.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "common/collection.h"
+#include "common/launch_record.h"
 #include "common/menu_files.h"
 #include "common/readers.h"
 #include "common/world_name.h"
@@ -81,9 +84,43 @@ std::optional<std::string> recorded_world_name(const std::filesystem::path& file
   return std::string(head + name_at, length);
 }
 
+// The bytes of a file of the launch record; nothing for a file that is
+// missing, no plain file or longer than any record.
+std::optional<std::string> record_file(SetUpDrive& drive, const char* name) {
+  constexpr std::uint64_t longest_record = 1 << 20;
+  std::filesystem::path file;
+  try {
+    file = drive.dos.resolve_existing(name);
+  } catch (const platform::RunTimeError&) {
+    return std::nullopt;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;  // a FIFO would block the reader
+  platform::HostFileReader reader;
+  std::string bytes;
+  if (!reader.open(file) || !reader.read_all(bytes, longest_record)) return std::nullopt;
+  return bytes;
+}
+
+// What a launch of the menu put into the ZZT directory, in capitals: the
+// world being played and its saved games under their own names, which the
+// clean-up packs back at the next start; none when there is no launch, or
+// its record is not whole.
+std::set<std::string> launched_files(SetUpDrive& drive) {
+  const auto cleanup = record_file(drive, common::menu_file::cleanup);
+  const auto forext = record_file(drive, common::menu_file::forext);
+  const auto realname = record_file(drive, common::menu_file::realname);
+  if (!cleanup || !forext || !realname) return {};
+  const auto record = common::whole_launch_record(*cleanup, *forext, *realname);
+  if (!record) return {};
+  std::set<std::string> names = {platform::to_upper(record->world_file)};
+  for (const auto& saved_game : record->saved_games) names.insert(platform::to_upper(saved_game.savegame_name));
+  return names;
+}
+
 // The worlds and saved games in the ZZT directory that the next start of
-// the menu takes in (or, after a game, packs back): every .ZZT and .SAV
-// file there but those of excluded worlds, by their DOS names.
+// the menu takes in: every .ZZT and .SAV file there but those of excluded
+// worlds and those a launch put there, by their DOS names.
 std::vector<std::string> waiting_files(SetUpDrive& drive) {
   std::vector<std::string> waiting;
   platform::DirectoryListing listing;
@@ -93,9 +130,11 @@ std::vector<std::string> waiting_files(SetUpDrive& drive) {
     return waiting;
   }
   const std::set<std::string> excluded = exclusions(drive.dos);
+  const std::set<std::string> launched = launched_files(drive);
   for (const platform::DirectoryEntry& entry : listing.entries) {
     if (entry.is_directory) continue;
     const std::string name = platform::to_upper(entry.name);
+    if (launched.count(name)) continue;
     if (name.ends_with(".ZZT")) {
       if (!excluded.count(name.substr(0, name.size() - 4))) waiting.push_back(entry.name);
     } else if (name.ends_with(".SAV")) {

@@ -133,7 +133,9 @@ void lay_out(const fs::path& drive, const Installation& installation, std::strin
   platform::HostCommand command{installation.programs / "make-drive",
                                 {drive.string()},
                                 {{"KARVO_PROGRAMS_DIR", installation.programs.string()},
-                                 {"KARVO_KIT_DIR", installation.kit.string()}},
+                                 {"KARVO_KIT_DIR", installation.kit.string()},
+                                 // No closing line of its own: karvo says it has laid Karvo out.
+                                 {"KARVO_LAID_OUT_BY_KARVO", "1"}},
                                 installation.programs,
                                 &messages,
                                 {}};

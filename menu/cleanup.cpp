@@ -13,6 +13,7 @@
 
 #include "common/commands.h"
 #include "common/error_reports.h"
+#include "common/launch_record.h"
 #include "common/menu_files.h"
 #include "menu/menu_program.h"
 #include "platform/file_system.h"
@@ -27,56 +28,29 @@ namespace {
 
 namespace menu_file = common::menu_file;
 
-// The launch record as a launch leaves it, read as data: the marker's
-// first line the world's file, then the ids of forext, and realname line
-// for line beside forext.
-struct LaunchRecord {
-  std::string world_file;                 // TOWN.ZZT
-  std::vector<SavedGameRename> renames;   // savegame name -> id
-};
+using common::LaunchRecord;
 
-// The lines of a file of the record, each ended by CR LF; nothing for a
-// file that is missing, cut inside a line or holding an empty line.
-std::optional<std::vector<std::string>> whole_lines(MenuProgram& program, const char* name) {
-  std::string bytes;
-  try {
-    bytes = platform::read_whole_file(program.fs, name);
-  } catch (const platform::RunTimeError&) {
-    return std::nullopt;
-  }
-  std::vector<std::string> lines;
-  for (std::size_t start = 0; start < bytes.size();) {
-    const auto end = bytes.find("\r\n", start);
-    if (end == std::string::npos || end == start) return std::nullopt;
-    lines.push_back(bytes.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
-bool names_a_file_of(const std::string& name, std::string_view extension) {
-  return is_plain_zzt_file_name(name) && name.size() > 4 &&
-         platform::equals_ignoring_case(std::string_view(name).substr(name.size() - 4), extension);
-}
-
-// The record when it is whole: the marker, forext and realname all there,
-// of one launch, every name a plain file name of the ZZT directory.
+// The record's files as they stand in the menu directory; a file that is
+// missing or cannot be read makes the record not whole.
 std::optional<LaunchRecord> whole_launch_record(MenuProgram& program) {
-  const auto cleanup = whole_lines(program, menu_file::cleanup);
-  const auto forext = whole_lines(program, menu_file::forext);
-  const auto realname = whole_lines(program, menu_file::realname);
-  if (!cleanup || !forext || !realname || cleanup->empty()) return std::nullopt;
-  if (cleanup->size() != forext->size() + 1 || realname->size() != forext->size()) return std::nullopt;
-  if (!names_a_file_of(cleanup->front(), ".ZZT")) return std::nullopt;
-  LaunchRecord record{cleanup->front(), {}};
-  for (std::size_t i = 0; i < forext->size(); ++i) {
-    const std::string& id_name = (*forext)[i];
-    const std::string& savegame_name = (*realname)[i];
-    if ((*cleanup)[i + 1] != id_name || !names_a_file_of(id_name, ".SAV") || !names_a_file_of(savegame_name, ".SAV"))
+  std::string files[3];
+  const char* names[3] = {menu_file::cleanup, menu_file::forext, menu_file::realname};
+  for (int i = 0; i < 3; ++i) {
+    try {
+      files[i] = platform::read_whole_file(program.fs, names[i]);
+    } catch (const platform::RunTimeError&) {
       return std::nullopt;
-    record.renames.push_back({savegame_name, id_name, id_name});
+    }
   }
-  return record;
+  return common::whole_launch_record(files[0], files[1], files[2]);
+}
+
+// The renames that give the launched saved games their ids back.
+std::vector<SavedGameRename> renames_to_ids(const LaunchRecord& record) {
+  std::vector<SavedGameRename> renames;
+  for (const auto& saved_game : record.saved_games)
+    renames.push_back({saved_game.savegame_name, saved_game.id_name, saved_game.id_name});
+  return renames;
 }
 
 // The world of a record that is not whole: the marker's first line, else
@@ -93,7 +67,7 @@ std::optional<std::string> world_of_cut_record(MenuProgram& program) {
     const auto end = bytes.find("\r\n");
     if (end == std::string::npos) continue;
     const std::string world_file = bytes.substr(0, end);
-    if (names_a_file_of(world_file, ".ZZT")) return world_file;
+    if (common::names_a_file_of(world_file, ".ZZT")) return world_file;
   }
   return std::nullopt;
 }
@@ -222,7 +196,7 @@ void restore_after_launch(MenuProgram& program) {
     return;
   }
   program.show("Removing savegame names...");
-  std::vector<SavedGameRename> renames = launched->renames;
+  std::vector<SavedGameRename> renames = renames_to_ids(*launched);
   {
     fs.change_directory(config.zzt_directory);
     const bool game_may_have_run = fs.exists(menu + menu_file::played);

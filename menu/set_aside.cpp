@@ -39,14 +39,6 @@ std::string in_zzt_directory(const MenuProgram& program, const std::string& name
   return program.config.zzt_directory + "\\" + name;
 }
 
-// DOS's device names: a file name of one of them, with any extension, is
-// the device.
-bool is_device_name(std::string_view name) {
-  static const std::set<std::string> devices = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
-                                                "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
-  return devices.count(platform::to_upper(name.substr(0, name.find('.')))) > 0;
-}
-
 // The set-aside name `aside` is one that free_aside_name gives `own_name`.
 bool is_aside_name_of(std::string_view own_name, std::string_view aside) {
   const std::string_view base = own_name.substr(0, own_name.find('.'));
@@ -222,7 +214,7 @@ void record_and_rename(MenuProgram& program, const std::vector<SetAsideEntry>& e
 }  // namespace
 
 bool is_plain_zzt_file_name(std::string_view name) {
-  return platform::is_valid_dos_name(name) && !is_device_name(name);
+  return platform::is_valid_dos_name(name) && !platform::is_device_name(name);
 }
 
 std::vector<SetAsideFailure> set_aside_in_zzt_directory(MenuProgram& program, const std::vector<std::string>& names,

@@ -60,13 +60,17 @@ void show_loading_screen(platform::Screen& screen) {
   common::show_title_bar(screen, "Loading...");
 }
 
-// The configuration, then the menu directory made current and held.
+// The configuration, then the menu directory made current and held, and
+// both it and the ZZT directory rid of killed replacements' new files.
 void load_configuration(MenuProgram& program) {
   program.show("Configuration file loading...");
   program.config = common::read_config(program.fs, 4);
   program.fs.change_directory(program.config.menu_directory);
   // Before anything here changes: another window may be using it.
   common::hold_menu_directory(program.console, program.fs, program.config.menu_directory);
+  // The archiver unpacks a launch's files there; one killed midway leaves
+  // its new file, which a start that replaces nothing there would keep.
+  platform::sweep_stale_replacements(program.fs, program.config.zzt_directory);
 }
 
 // What the phases read: the exclusion list and the saved-game counter.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-
+#include <set>
 
 namespace platform {
 
@@ -187,6 +187,12 @@ std::size_t after_last_separator(std::string_view dos_path) {
 }
 
 }  // namespace
+
+bool is_device_name(std::string_view name) {
+  static const std::set<std::string> devices = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
+                                                "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
+  return devices.count(to_upper(name.substr(0, name.find('.')))) > 0;
+}
 
 bool is_valid_dos_name(std::string_view name) {
   auto dot = name.find('.');

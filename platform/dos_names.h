@@ -23,6 +23,9 @@ bool equals_ignoring_case(std::string_view a, std::string_view b);
 // 1-3 characters, none of the characters DOS forbids, no blanks). Bytes
 // from 128 up are code page characters and allowed in a name DOS gives.
 bool is_valid_dos_name(std::string_view name);
+// DOS's device names: a file name of one of them, with any extension, is
+// the device (CON, PRN, AUX, NUL, COM1-4, LPT1-3, CLOCK$).
+bool is_device_name(std::string_view name);
 
 // True when a host name is shown to DOS as itself (in capitals): a valid
 // 8.3 name in ASCII.

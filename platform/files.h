@@ -137,9 +137,9 @@ class StreamFile {
 // Removes what replacements (ReplacingTextOutput and the host files'
 // replacement) of killed makers left in the DOS directory `dos_directory`,
 // a folder the program is about to work in: every program of the suite
-// sweeps its menu directory as it starts, so that no such file outlasts a
-// run that replaces nothing there. A directory that cannot be reached or
-// listed is left as it is.
+// sweeps its menu directory as it starts (the menu its ZZT directory too),
+// so that no such file outlasts a run that replaces nothing there. A
+// directory that cannot be reached or listed is left as it is.
 void sweep_stale_replacements(const FileSystem& fs, std::string_view dos_directory);
 
 }  // namespace platform

@@ -35,6 +35,10 @@ int Shell::run_batch(const std::string& dos_path, std::vector<std::string> argum
 
   BatchFile batch(fs_, dos_path);
   int status = 0;
+  // A batch job ends with the ERRORLEVEL of the last program it ran, as on
+  // DOS, whatever echo or cd came after it: a menu that stopped on an error
+  // is not reported as a success by the farewell lines that follow it.
+  if (!called) errorlevel_.reset();
   while (!exit_requested_) {
     std::optional<std::string> line;
     try {
@@ -63,6 +67,7 @@ int Shell::run_batch(const std::string& dos_path, std::vector<std::string> argum
   if (!called) {
     echo_on_ = saved_echo;
     batch_broken_off_ = false;
+    if (errorlevel_) status = *errorlevel_;
   }
   return status;
 }

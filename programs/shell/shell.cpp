@@ -133,6 +133,7 @@ int Shell::run_external(const std::string& word, const std::string& tail, bool c
     return run_batch(*program, std::move(arguments));
   }
   const int status = platform::run_program(fs_, *program, tail, streams_);
+  errorlevel_ = status;
   if (status == platform::broken_off_status && batch_depth_ > 0) batch_broken_off_ = true;
   return status;
 }

@@ -134,6 +134,9 @@ class Shell {
   int batch_depth_ = 0;
   std::optional<PendingBatch> chain_;  // a batch file that takes over the running one
   bool batch_broken_off_ = false;  // a program of the batch job was broken off
+  // DOS's ERRORLEVEL: the exit code of the last program run; the shell's
+  // own commands leave it as it is.
+  std::optional<int> errorlevel_;
 };
 
 }  // namespace shell

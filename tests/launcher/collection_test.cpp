@@ -227,6 +227,57 @@ TEST_F(Collection, ListNamesTheFilesWaitingForTheNextStart) {
   EXPECT_EQ(karvo({"list"}).output.find("Waiting"), std::string::npos);
 }
 
+// While a game started from the menu runs, the world being played and its
+// saved games (under their own names) are the launch's, which the next
+// start packs back: the line leaves them out, as the launch record names
+// them. A record that is not whole leaves nothing out.
+TEST_F(Collection, ListLeavesOutTheFilesOfTheLaunchBeingPlayed) {
+  const fs::path menu = drive() / "KARVO";
+  write_file(zzt() / "FOREST.ZZT", world("FOREST"));
+  write_file(zzt() / "ADVENT.SAV", saved_game("FOREST"));
+  write_file(zzt() / "SG0001.SAV", saved_game("FOREST"));  // saved by the game under an id: new
+  write_file(zzt() / "NEW.ZZT", world("NEW"));
+  const auto waiting = [&] {
+    const auto listed = karvo({"list"});
+    EXPECT_EQ(listed.exit_status, 0) << listed.output << listed.errors;
+    return listed.output.substr(listed.output.rfind('\n', listed.output.size() - 2) + 1);
+  };
+  const std::string everything = "Waiting for the next start: ADVENT.SAV, FOREST.ZZT, NEW.ZZT, SG0001.SAV\n";
+  EXPECT_EQ(waiting(), everything);  // no launch
+
+  write_file(menu / "forext", "SG0001.SAV\r\n");
+  write_file(menu / "realname", "advent.sav\r\n");
+  write_file(menu / "cleanup", "forest.zzt\r\nSG0001.SAV\r\n");
+  EXPECT_EQ(waiting(), "Waiting for the next start: NEW.ZZT, SG0001.SAV\n");
+
+  const std::vector<std::pair<std::string, std::string>> damaged = {
+      {"cleanup", "forest.zzt\r\nSG0001.SAV"},              // cut inside a line
+      {"cleanup", "forest.zzt\r\n"},                       // the ids missing
+      {"cleanup", "forest.zzt\r\nSG0002.SAV\r\n"},         // of another launch than forext
+      {"cleanup", "FOREST.TXT\r\nSG0001.SAV\r\n"},         // no world
+      {"cleanup", "\r\nSG0001.SAV\r\n"},                   // an empty line
+      {"realname", "advent.sav\r\nother.sav\r\n"},         // not line for line
+      {"realname", "advent.txt\r\n"},                      // no saved game
+      {"forext", ""}};
+  for (const auto& [file, bytes] : damaged) {
+    SCOPED_TRACE(file + ": " + bytes);
+    const std::string whole = read_file(menu / file);
+    write_file(menu / file, bytes);
+    EXPECT_EQ(waiting(), everything);
+    write_file(menu / file, whole);
+  }
+  for (const char* file : {"cleanup", "realname"}) {
+    SCOPED_TRACE(std::string("no ") + file);
+    const std::string whole = read_file(menu / file);
+    fs::remove(menu / file);
+    EXPECT_EQ(waiting(), everything);
+    fs::create_directories(menu / file);  // not a file
+    EXPECT_EQ(waiting(), everything);
+    fs::remove(menu / file);
+    write_file(menu / file, whole);
+  }
+}
+
 // Each file that cannot be added gets one line on standard error and exit
 // status 1; nothing of it is in the ZZT directory, not even a temporary,
 // and nothing of a ZIP file is taken when one of its worlds is refused.

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,8 @@ TEST_F(InstalledKarvo, FirstStartSetsUpTheDriveAndTheNextStartsTheMenu) {
   EXPECT_NE(first.output.find(new_drive_question + " \n"), std::string::npos) << first.output;
   EXPECT_NE(first.output.find(usual_answers_question + " \n"), std::string::npos) << first.output;
   EXPECT_NE(first.output.find("Type karvo to start the menu."), std::string::npos) << first.output;
+  // The script that lays it out says nothing in its own name.
+  EXPECT_EQ(first.output.find("make-drive: drive laid out"), std::string::npos) << first.output;
 
   // The drive's layout: each program the installed one, set up by the answers.
   const fs::path programs = prefix() / "libexec" / "karvo";
@@ -201,6 +205,97 @@ TEST_F(InstalledKarvo, ADriveAlreadySetUpIsRememberedAndStartsTheMenuWithoutSetu
   EXPECT_NE(again.output.find("Thank you for using KARVO!"), std::string::npos) << again.output;
   EXPECT_EQ(test_support::read_file(drive / "KARVO" / "DESC"), "WELCOME\r\nMy own title\r\n");
   EXPECT_EQ(test_support::read_file(remembered()), "drive=" + fs::canonical(drive).string() + "\n");
+}
+
+// A window closed while karvo lays out a new drive, at each command that
+// writes, flushes, renames or removes the installation's starter files on
+// their way into KARVO (and inside each copy, cut short): what it leaves
+// holds either none of them or all of them whole, and the next karvo sets
+// the drive up so that its first start reaches the menu. (A partial set
+// was kept as the player's by every later run, and every start failed.)
+TEST_F(InstalledKarvo, AKillWhileTheStarterFilesGoInLeavesNoneOrAllAndTheNextStartReachesTheMenu) {
+  const std::vector<std::string> starter = {"EXCLUDE", "LASTSG", "WORLDS", "DESC", "SAVES", "WORLD.WAR", "SAVES.WAR"};
+  const fs::path kit = prefix() / "share" / "karvo" / "kit";
+  ASSERT_TRUE(fs::is_directory(kit)) << kit;
+  // Commands that make-drive runs through PATH, each logged when it touches
+  // the starter files' staging and killed with its whole group (karvo
+  // included) at the chosen one: before it runs, or for a copy, after half
+  // of the file is written.
+  const fs::path wrappers = tmp_ / "wrappers";
+  const fs::path log = tmp_ / "log";
+  fs::create_directories(wrappers);
+  test_support::write_file(wrappers / "killing-command",
+                           "#!/bin/bash\n"
+                           "name=$(basename \"$0\")\n"
+                           "PATH=${PATH#*:}\n"
+                           "case \" $* \" in\n"
+                           "  *.karvo-kit*)\n"
+                           "    n=$(( $(cat \"$KILL_LOG/count\" 2>/dev/null || echo 0) + 1 ))\n"
+                           "    echo $n > \"$KILL_LOG/count\"\n"
+                           "    echo \"$name\" >> \"$KILL_LOG/commands\"\n"
+                           "    if [ \"$n\" = \"$KILL_AT\" ]; then\n"
+                           "      [ \"$KILL_HOW\" = cut ] && head -c $(( $(stat -c %s \"$1\") / 2 )) \"$1\" > \"$2\"\n"
+                           "      kill -KILL 0\n"
+                           "    fi;;\n"
+                           "esac\n"
+                           "exec \"$name\" \"$@\"\n");
+  fs::permissions(wrappers / "killing-command", fs::perms::owner_all);
+  for (const char* command : {"cp", "mv", "rm", "mkdir", "rmdir", "sync"})
+    fs::create_symlink("killing-command", wrappers / command);
+  const auto killed_at = [&](const fs::path& drive, int at, const std::string& how) {
+    fs::remove_all(log);
+    fs::create_directories(log);
+    return karvo({drive.string()}, "\r\r",
+                 {{"PATH", wrappers.string() + ":" + std::getenv("PATH")},
+                  {"KILL_LOG", log.string()},
+                  {"KILL_AT", std::to_string(at)},
+                  {"KILL_HOW", how}});
+  };
+
+  // The commands of an uncut layout.
+  auto uncut = killed_at(tmp_ / "uncut", 0, "");
+  ASSERT_EQ(uncut.exit_status, 0) << uncut.output << uncut.errors;
+  std::vector<std::string> commands;
+  {
+    std::istringstream lines(test_support::read_file(log / "commands"));
+    for (std::string line; std::getline(lines, line);) commands.push_back(line);
+  }
+  ASSERT_GE(commands.size(), starter.size()) << "the starter files are not copied by cp";
+
+  int points = 0;
+  for (std::size_t at = 1; at <= commands.size(); ++at) {
+    // Of a run of the same command (a copy or a move of each file), the
+    // first and the last: those between leave what they leave.
+    if (at > 1 && at < commands.size() && commands[at - 2] == commands[at - 1] && commands[at] == commands[at - 1])
+      continue;
+    for (const std::string how : {"before", "cut"}) {
+      if (how == "cut" && commands[at - 1] != "cp") continue;
+      SCOPED_TRACE("killed " + how + " " + commands[at - 1] + " number " + std::to_string(at));
+      const fs::path drive = tmp_ / ("drive" + std::to_string(++points));
+      auto killed = killed_at(drive, static_cast<int>(at), how);
+      ASSERT_NE(killed.exit_status, 0) << killed.output << killed.errors;
+
+      // None or all, whole: in KARVO, or in the folder that stands ready
+      // to be moved in, from which the next run takes them.
+      std::size_t present = 0;
+      for (const auto& name : starter) {
+        fs::path file = drive / "KARVO" / name;
+        if (!fs::exists(file)) file = drive / ".karvo-kit-ready" / name;
+        if (!fs::exists(file)) continue;
+        ++present;
+        EXPECT_EQ(test_support::read_file(file), test_support::read_file(kit / name)) << name;
+      }
+      EXPECT_TRUE(present == 0 || present == starter.size()) << present << " of the starter files are left";
+
+      auto next = karvo({drive.string()}, "\r\r");
+      ASSERT_EQ(next.exit_status, 0) << next.output << next.errors;
+      for (const char* left : {".karvo-kit-new", ".karvo-kit-ready"})
+        EXPECT_FALSE(fs::exists(drive / left)) << left;
+      auto start = karvo({drive.string()}, "Q");
+      ASSERT_EQ(start.exit_status, 0) << start.output << start.errors;
+      EXPECT_NE(start.output.find("Thank you for using KARVO!"), std::string::npos) << start.output;
+    }
+  }
 }
 
 TEST_F(InstalledKarvo, TheDosboxCDriveIsOffered) {

@@ -433,7 +433,8 @@ TEST_P(CaseRun, LeavesTheDriveAndTheScreenAsExpected) {
   const auto patches = expected_patches(c);
 
   const auto result = run_command(c);
-  EXPECT_EQ(result.exit_status, 0) << "the run ended with status " << result.exit_status
+  const int expected_status = c.has("status") ? std::stoi(trim(read_file(c / "status"))) : 0;
+  EXPECT_EQ(result.exit_status, expected_status) << "the run ended with status " << result.exit_status
                                    << "\nstandard output:\n" << visible(result.output)
                                    << "\nstandard error:\n" << result.errors;
 

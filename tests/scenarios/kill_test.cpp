@@ -564,14 +564,11 @@ class LaunchTrial {
   }
 
   // The ZZT directory holds exactly the player's files, byte for byte (and
-  // the launch's zzt.cfg).
+  // the launch's zzt.cfg): what an unpacking killed midway left there (its
+  // new file, not yet in place) is gone after the starts.
   void expect_only_the_players_files() const {
     for (const auto& name : entries(zzt())) {
       if (name == "ZZT.CFG") continue;
-      // What an unpacking killed midway leaves (its new file, not yet in
-      // place): no DOS name, so no program on the drive sees it, and the
-      // next file replaced in that folder takes it away.
-      if (name.front() == '.') continue;
       const auto players = players_files.find(name);
       if (players == players_files.end()) {
         ADD_FAILURE() << "not the player's: " << name << describe();

@@ -39,6 +39,7 @@ Window::Window(const fs::path& drive_root, const fs::path& program, const std::v
 
   int keys[2];
   if (::pipe2(keys, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  test_support::adopt_orphans();
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
@@ -114,6 +115,7 @@ test_support::RunResult Window::finish() {
     if (done == pid_) {
       reaped_ = true;
       status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      test_support::wait_for_group_end(pid_, deadline);
     } else if (std::chrono::steady_clock::now() > deadline) {
       kill_all();
     } else {
@@ -133,6 +135,9 @@ void Window::kill_all() {
   int status = 0;
   while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
+  // The menu and the game die with the shell, but may still hold the drive
+  // when the shell is reaped.
+  test_support::wait_for_group_end(pid_, std::chrono::steady_clock::now());
   reaped_ = true;
   status_ = 128 + SIGKILL;
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,28 +77,25 @@ std::vector<std::string> build_environment(const RunOptions& options) {
 
 }  // namespace
 
-namespace {
-
-// Whether a process of the process group `group` still runs: one that has
-// ended (a zombie waiting to be reaped) holds no file any more.
-bool group_is_running(pid_t group) {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const auto end_of_name = line.rfind(')');
-    if (end_of_name == std::string::npos) continue;
-    std::istringstream fields(line.substr(end_of_name + 1));
-    char state = 0;
-    long parent = 0, process_group = 0;
-    if (!(fields >> state >> parent >> process_group)) continue;
-    if (process_group == group && state != 'Z' && state != 'X') return true;
-  }
-  return false;
+void adopt_orphans() {
+  static const bool adopted = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+  (void)adopted;
 }
 
-}  // namespace
+bool wait_for_group_end(pid_t group, std::chrono::steady_clock::time_point deadline) {
+  bool in_time = true;
+  for (;;) {
+    int status = 0;
+    const pid_t ended = waitpid(-group, &status, WNOHANG);
+    if (ended > 0 || (ended < 0 && errno == EINTR)) continue;
+    if (ended < 0) return in_time;  // none left
+    if (in_time && std::chrono::steady_clock::now() >= deadline) {
+      kill(-group, SIGKILL);
+      in_time = false;
+    }
+    poll(nullptr, 0, 1);
+  }
+}
 
 RunResult run(const std::filesystem::path& program, const std::vector<std::string>& arguments,
               const RunOptions& options) {
@@ -107,6 +105,7 @@ RunResult run(const std::filesystem::path& program, const std::vector<std::strin
   std::vector<std::string> args{program.string()};
   args.insert(args.end(), arguments.begin(), arguments.end());
 
+  adopt_orphans();
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -124,6 +123,7 @@ RunResult run(const std::filesystem::path& program, const std::vector<std::strin
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
+  setpgid(pid, pid);  // as the child does: a kill of the group cannot come before the group
   close(in_pipe[0]);
   close(out_pipe[1]);
   close(err_pipe[1]);
@@ -182,13 +182,8 @@ RunResult run(const std::filesystem::path& program, const std::vector<std::strin
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   else if (WIFSIGNALED(status)) result.exit_status = 128 + WTERMSIG(status);
-  // A run killed as a power cut would end it (its whole group at once):
-  // the others of its group may still be on their way out, holding what
-  // they held (the drive's lock), when the next run starts. It is over
-  // when none of them is left (a short while at most).
-  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
-    for (int tries = 0; tries < 400 && group_is_running(pid); ++tries) usleep(5000);
-  }
+  if (!wait_for_group_end(pid, deadline))
+    result.errors += "\n[test_support: killed what the program left running after timeout]\n";
   return result;
 }
 

@@ -2,6 +2,9 @@
 // Helpers shared by the tests: temporary folders, whole-file access, and
 // running a built program the way a user or a script would, with its
 // environment, standard input and captured output.
+#include <sys/types.h>
+
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -41,7 +44,18 @@ struct RunOptions {
   int timeout_seconds = 60;                            // killed after this
 };
 
-// Runs `program` with `arguments`; never uses a shell.
+// Makes this process the one that the orphans of its children come to, so
+// that wait_for_group_end sees every process a child started.
+void adopt_orphans();
+// Waits until the last process of process group `group` (of this
+// process's children, adopt_orphans called before they started) has
+// ended: a program killed with its group can be reaped while its children
+// are still dying, holding locks and files the next program needs. Kills
+// the group at `deadline`; false then.
+bool wait_for_group_end(pid_t group, std::chrono::steady_clock::time_point deadline);
+
+// Runs `program` with `arguments`, until it and every process it started in
+// its process group have ended; never uses a shell.
 RunResult run(const std::filesystem::path& program, const std::vector<std::string>& arguments,
               const RunOptions& options = {});
 
