@@ -1,7 +1,7 @@
 #include "platform/zip_directory.h"
 
+#include "platform/zip_error.h"
 #include "platform/zip_format.h"
-#include "platform/zip_reader.h"
 
 namespace platform::zip_format {
 

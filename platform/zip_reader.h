@@ -16,19 +16,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace platform {
+#include "platform/zip_error.h"
 
-// What went wrong, in words for the user: "the central directory is
-// damaged", "the member is damaged (wrong CRC)", ...
-class ZipError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace platform {
 
 // One entry of the central directory, as the directory gives it.
 struct ZipMember {

@@ -9,8 +9,8 @@
 #include "platform/durable.h"
 #include "platform/host_file.h"
 #include "platform/unique_fd.h"
+#include "platform/zip_error.h"
 #include "platform/zip_format.h"
-#include "platform/zip_reader.h"
 
 namespace platform {
 
