@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/large_collection.h"
 #include "bench/paired_runs.h"
 #include "tests/support/test_support.h"
 
@@ -21,11 +22,6 @@ using bench_runs::timed_run;
 namespace {
 
 constexpr int repetitions = 15;  // timed runs at each size, after one untimed warm-up
-
-fs::path programs_dir() {
-  const char* build = std::getenv("KARVO_BUILD_DIR");
-  return build ? fs::absolute(fs::path(build) / "bin") : test_support::bin_dir();
-}
 
 // A set-up drive of `worlds` worlds W00000 ..., each titled in desc and
 // with one saved game in the saves index, and a home that remembers it.
@@ -68,7 +64,7 @@ void list_collection(benchmark::State& state) {
   test_support::RunOptions options;
   options.environment = {{"HOME", c.home.string()}};
   options.unset = {"XDG_CONFIG_HOME"};
-  auto run = [&] { return timed_run(programs_dir() / "karvo", {"list"}, options); };
+  auto run = [&] { return timed_run(bench_collection::programs_dir() / "karvo", {"list"}, options); };
   run();
   std::vector<double> times;
   for (auto _ : state) {

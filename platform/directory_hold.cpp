@@ -1,6 +1,7 @@
 #include "platform/directory_hold.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -108,20 +108,12 @@ UniqueFd descriptor_from_environment(const char* name) {
   return above_standard_streams(UniqueFd(fd));
 }
 
-// "nobody", or the number of a user without a name. The programs are
-// linked statically, where the C library's user look-up would need its
-// shared modules at run time: the local user list is read instead.
+// "nobody", or the number of a user without a name.
 std::string user_name(uid_t uid) {
-  std::ifstream users("/etc/passwd");
-  std::string line;
-  while (std::getline(users, line)) {
-    // name:password:uid:...
-    const auto first = line.find(':');
-    const auto second = first == std::string::npos ? first : line.find(':', first + 1);
-    if (second == std::string::npos) continue;
-    const auto third = line.find(':', second + 1);
-    if (line.substr(second + 1, third - second - 1) == std::to_string(uid)) return line.substr(0, first);
-  }
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) return found->pw_name;
   return "user " + std::to_string(uid);
 }
 
