@@ -22,7 +22,6 @@ using platform::ZipReader;
 
 void say(Console& console, const std::string& line) { console.write(line + "\r\n"); }
 
-enum class Outcome { written, skipped, failed };
 
 // True when `file` holds exactly the member's bytes; false on any doubt
 // (a damaged member, a file that cannot be read).
@@ -44,36 +43,6 @@ bool same_content(const ZipReader& archive, const ZipMember& member, const std::
   } catch (const ZipError&) {
     return false;
   }
-}
-
-Outcome extract_member(const ZipReader& archive, const ZipMember& member, const platform::UnpackFolder& folder,
-                       const std::string& target, Console& console) {
-  say(console, std::string(member.method == 0 ? "  Extracting: " : "  Inflating: ") + to_upper(member.name));
-  // The member goes to a new file first, and takes the target's place only
-  // once its CRC and length have been checked: a damaged member or a full
-  // disk never leaves a half-written file or destroys the one it replaces.
-  // Named as a replacement's new file: what a killed run leaves is removed
-  // by the next one in the folder (host_file.h).
-  platform::UnpackFolder::NewFile out;
-  for (int attempt = 0; !out.is_open() && attempt < 100; ++attempt) {
-    const platform::HostResult created = folder.create(platform::new_replacement_name(folder.path()), out);
-    if (!created && created.error() != std::errc::file_exists) break;
-  }
-  auto fail = [&](const std::string& why) {
-    out.discard();
-    say(console, "PKUNZIP: (E) " + to_upper(member.name) + " not extracted: " + why);
-    return Outcome::failed;
-  };
-  if (!out.is_open()) return fail("cannot create a file in the current directory");
-  try {
-    if (!archive.read_to(member, [&](const char* bytes, std::size_t n) { return static_cast<bool>(out.write(bytes, n)); }))
-      return fail("the disk is full or cannot be written");
-  } catch (const ZipError& e) {
-    return fail(e.what());
-  }
-  if (!out.finish(member.modified())) return fail("the disk is full or cannot be written");
-  if (const platform::HostResult committed = out.commit(target); !committed) return fail(committed.error().message());
-  return Outcome::written;
 }
 
 // Holds the lines back and hands them on in one write before every question
@@ -171,9 +140,15 @@ CurrentDirectory list_current_directory(platform::FileSystem& fs) {
   return listed;
 }
 
-// Where a member goes in the current directory, or nothing (with a
-// warning) when its name cannot be a file there.
-std::optional<std::filesystem::path> member_target(const ZipMember& member,
+// Where a member goes in the current directory.
+struct Target {
+  std::filesystem::path path;
+  bool listed_absent = false;  // no such name in the listing of the run's start
+};
+
+// Where a member goes, or nothing (with a warning) when its name cannot be
+// a file there.
+std::optional<Target> member_target(const ZipMember& member,
                                                    platform::FileSystem& fs,
                                                    const CurrentDirectory& current,
                                                    Console& console) {
@@ -188,9 +163,9 @@ std::optional<std::filesystem::path> member_target(const ZipMember& member,
   }
   try {
     if (!current.here || !platform::is_valid_dos_name(name) || current.present_names.count(name)) {
-      return fs.resolve_for_create(name);
+      return Target{fs.resolve_for_create(name)};
     }
-    return *current.here / name;  // what resolve_for_create gives for a name not present
+    return Target{*current.here / name, true};  // what resolve_for_create gives for a name not present
   } catch (const platform::RunTimeError& e) {
     say(console, "PKUNZIP: (W) Warning! " + name + " is no valid DOS file name (" +
                      platform::error_message(e.code()) + "); not extracted.");
@@ -198,7 +173,7 @@ std::optional<std::filesystem::path> member_target(const ZipMember& member,
   }
 }
 
-enum class Decision { write, skip, refuse };
+enum class Decision { write_new, write_over, skip, refuse };
 
 // Whether a member may be written where something already is: never over a
 // directory; over a file when the command says so, when the user answers
@@ -208,12 +183,12 @@ Decision decide_over_existing(const ZipReader& archive, const ZipMember& member,
                               const UnzipCommand& command, Console& console) {
   const std::string name = to_upper(member.name);
   const auto entry = folder.entry(target.filename());
-  if (entry == platform::UnpackFolder::Entry::none) return Decision::write;
+  if (entry == platform::UnpackFolder::Entry::none) return Decision::write_new;
   if (entry == platform::UnpackFolder::Entry::directory) {
     say(console, "PKUNZIP: (W) Warning! " + name + " is a directory; not extracted.");
     return Decision::refuse;
   }
-  if (command.overwrite) return Decision::write;
+  if (command.overwrite) return Decision::write_over;
   // A file that already holds the member's bytes (what a run cut short
   // between packing and deleting leaves) has nothing to lose: no question,
   // so no key of the program that runs next is taken.
@@ -228,7 +203,7 @@ Decision decide_over_existing(const ZipReader& archive, const ZipMember& member,
   const auto shown = answer ? static_cast<unsigned char>(*answer) : 0;
   console.write(shown >= 32 && shown != 127 ? std::string(1, *answer) + "\r\n"
                                             : std::string("\r\n"));
-  if (yes) return Decision::write;
+  if (yes) return Decision::write_over;
   say(console, "  Skipping: " + name + " (the existing file was kept)");
   return Decision::refuse;
 }
@@ -273,6 +248,46 @@ struct Unpacking {
   platform::UnpackFolder folder;   // the current directory's, opened with the first member
 };
 
+enum class Outcome { written, skipped, refused, failed };
+
+// Writes the member as `target` in the folder, its bytes checked before it
+// takes that name: to a new file first, which takes the target's place only
+// once its CRC and length have been checked, so that a damaged member or a
+// full disk never leaves a half-written file or destroys the one it
+// replaces. A name that was free by `decision` and is taken by the commit
+// (a file made there meanwhile) is decided on again, as any file there.
+Outcome extract_member(Unpacking& run, const ZipMember& member, const std::filesystem::path& target,
+                       Decision decision) {
+  say(run.console, std::string(member.method == 0 ? "  Extracting: " : "  Inflating: ") + to_upper(member.name));
+  platform::UnpackFolder::NewFile out;
+  const platform::HostResult created = run.folder.create(out);
+  auto fail = [&](const std::string& why) {
+    out.discard();
+    say(run.console, "PKUNZIP: (E) " + to_upper(member.name) + " not extracted: " + why);
+    return Outcome::failed;
+  };
+  if (!created) return fail("cannot create a file in the current directory");
+  try {
+    if (!run.archive.read_to(member, [&](const char* bytes, std::size_t n) { return static_cast<bool>(out.write(bytes, n)); }))
+      return fail("the disk is full or cannot be written");
+  } catch (const ZipError& e) {
+    return fail(e.what());
+  }
+  if (!out.finish(member.modified())) return fail("the disk is full or cannot be written");
+  const std::string name = target.filename().string();
+  platform::HostResult committed = decision == Decision::write_over ? out.commit(name) : out.commit_as_new(name);
+  if (!committed && committed.error() == std::errc::file_exists && decision == Decision::write_new) {
+    decision = decide_over_existing(run.archive, member, run.folder, target, run.command, run.console);
+    if (decision == Decision::skip || decision == Decision::refuse) {
+      out.discard();
+      return decision == Decision::skip ? Outcome::skipped : Outcome::refused;
+    }
+    committed = out.commit(name);
+  }
+  if (!committed) return fail(committed.error().message());
+  return Outcome::written;
+}
+
 // Writes one chosen member, or says why not: the exit status that the run
 // takes on then (a warning, a file error), nothing when all went well.
 std::optional<int> unpack_member(Unpacking& run, const ZipMember& member) {
@@ -287,17 +302,28 @@ std::optional<int> unpack_member(Unpacking& run, const ZipMember& member) {
   const auto target = member_target(member, run.fs, run.current, run.console);
   if (!target) return exit_status::warning;
   // Every target lies in the current directory: its folder is opened once.
-  if (run.folder.path() != target->parent_path() && !run.folder.open(target->parent_path())) {
+  if (run.folder.path() != target->path.parent_path() && !run.folder.open(target->path.parent_path())) {
     say(run.console, "PKUNZIP: (E) " + to_upper(member.name) +
                          " not extracted: cannot create a file in the current directory");
     return exit_status::file_error;
   }
-  const Decision decision = decide_over_existing(run.archive, member, run.folder, *target, run.command, run.console);
+  // A name the listing did not hold needs no look of its own: the commit
+  // takes it only while it is free.
+  const Decision decision = target->listed_absent ? Decision::write_new
+                                                  : decide_over_existing(run.archive, member, run.folder, target->path,
+                                                                         run.command, run.console);
   if (decision == Decision::refuse) return exit_status::warning;
   if (decision == Decision::skip) return std::nullopt;
-  if (extract_member(run.archive, member, run.folder, target->filename(), run.console) != Outcome::written)
-    return exit_status::file_error;
-  return std::nullopt;
+  switch (extract_member(run, member, target->path, decision)) {
+    case Outcome::written:
+    case Outcome::skipped:
+      return std::nullopt;
+    case Outcome::refused:
+      return exit_status::warning;
+    case Outcome::failed:
+      break;
+  }
+  return exit_status::file_error;
 }
 
 int extract(const UnzipCommand& command, platform::FileSystem& fs, Console& console) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "platform/host_file.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -77,6 +78,48 @@ TEST(UnpackFolder, ANewFileReplacesItsTargetOnlyWhenCommitted) {
     EXPECT_TRUE(committed.error());
   }
   EXPECT_EQ(names_in(tmp.path()), (std::vector<std::string>{"DIR", "TOWN.ZZT"}));
+}
+
+// A file made for a name that was free: while it is written the folder
+// shows nothing of it (where the file system can make a file without a
+// name), it takes a free name only, and a name taken meanwhile leaves it
+// whole for a commit that replaces what is there.
+TEST(UnpackFolder, ANewFileTakesAFreeNameOnlyOrReplacesWhenToldTo) {
+  test_support::TempDir tmp;
+  platform::UnpackFolder folder;
+  ASSERT_TRUE(folder.open(tmp.path()));
+  {
+    platform::UnpackFolder::NewFile file;
+    ASSERT_TRUE(folder.create(file));
+    ASSERT_TRUE(file.write("half", 4));
+    for (const auto& name : names_in(tmp.path())) EXPECT_TRUE(platform::is_replacement_file(name)) << name;
+  }
+  EXPECT_EQ(names_in(tmp.path()), std::vector<std::string>{});
+
+  platform::UnpackFolder::NewFile file;
+  ASSERT_TRUE(folder.create(file));
+  ASSERT_TRUE(file.write("new bytes", 9));
+  EXPECT_EQ(file.commit_as_new("TOWN.ZZT").error(), std::errc::bad_file_descriptor);  // not finished
+  ASSERT_TRUE(file.finish(1000000000));
+  write_file(tmp / "TOWN.ZZT", "made meanwhile");
+  EXPECT_EQ(file.commit_as_new("TOWN.ZZT").error(), std::errc::file_exists);
+  EXPECT_EQ(read_file(tmp / "TOWN.ZZT"), "made meanwhile");
+  ASSERT_TRUE(file.commit("TOWN.ZZT"));
+  file.discard();
+  EXPECT_EQ(read_file(tmp / "TOWN.ZZT"), "new bytes");
+  EXPECT_EQ(names_in(tmp.path()), std::vector<std::string>{"TOWN.ZZT"});
+  struct stat st;
+  ASSERT_EQ(::stat((tmp / "TOWN.ZZT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 1000000000);
+
+  platform::UnpackFolder::NewFile second;
+  ASSERT_TRUE(folder.create(second));
+  ASSERT_TRUE(second.write("world", 5));
+  ASSERT_TRUE(second.finish(1000000000));
+  ASSERT_TRUE(second.commit_as_new("WORLD.ZZT"));
+  second.discard();
+  EXPECT_EQ(read_file(tmp / "WORLD.ZZT"), "world");
+  EXPECT_EQ(names_in(tmp.path()), (std::vector<std::string>{"TOWN.ZZT", "WORLD.ZZT"}));
 }
 
 }  // namespace

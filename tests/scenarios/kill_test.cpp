@@ -698,7 +698,7 @@ TEST(Kill, LaunchOrCleanUpKilledAtAnyCallLosesNothing) {
     const auto commands = logged_commands(log.path());
     ASSERT_GE(commands.size(), 3u);
     for (std::size_t at = 1; at <= commands.size(); ++at) {
-      for (const std::string call : {"write", "rename", "renameat2"}) {
+      for (const std::string call : {"write", "rename", "renameat2", "linkat"}) {
         SCOPED_TRACE("killed at the first " + call + " inside command " + std::to_string(at) + ":" + commands[at - 1]);
         trial.fresh_drive();
         fs::remove(log / "commands");
