@@ -95,16 +95,22 @@ bool is_replacement_file(std::string_view name) { return replacement_maker(name)
 
 void remove_stale_replacements(const std::filesystem::path& folder) {
   static std::mutex mutex;
-  static std::set<std::filesystem::path> looked_at;
+  static std::set<std::string> looked_at;
   {
     std::lock_guard lock(mutex);
-    if (!looked_at.insert(folder).second) return;
+    if (!looked_at.insert(folder.native()).second) return;
   }
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const pid_t maker = replacement_maker(it->path().filename().string());
-    if (maker > 0 && maker != ::getpid() && process_is_gone(maker)) ::unlink(it->path().c_str());
+  // The C library's listing, not std::filesystem's: this runs in every
+  // program that unpacks or replaces a file, where the iterator's code and
+  // its paths cost more than the listing itself (3% of unpacking a world).
+  DIR* listing = ::opendir(folder.c_str());
+  if (!listing) return;
+  const pid_t own = ::getpid();
+  while (const dirent* entry = ::readdir(listing)) {
+    const pid_t maker = replacement_maker(entry->d_name);
+    if (maker > 0 && maker != own && process_is_gone(maker)) ::unlinkat(::dirfd(listing), entry->d_name, 0);
   }
+  ::closedir(listing);
 }
 
 std::string new_replacement_name(const std::filesystem::path& folder) {
