@@ -315,6 +315,7 @@ DirectoryListing FileSystem::list_directory(std::string_view dos_path) const {
   Walk w = walk_to_folder(drives_.at(p.drive), p.components, short_names_, dos_path, &folders_);
   auto entries = host_entries(w.host);
   if (!entries) throw RunTimeError(error_code_from_errno(errno, true), std::string(dos_path));
+  remove_stale_replacements(w.host, *entries);  // from this listing, rather than one of its own later
   FolderNames names = folder_names(w.host, *entries, short_names_);
   DirectoryListing listing;
   for (const auto& [name, host] : names.host_by_dos)

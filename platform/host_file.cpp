@@ -93,24 +93,41 @@ bool process_is_gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; 
 
 bool is_replacement_file(std::string_view name) { return replacement_maker(name) > 0; }
 
-void remove_stale_replacements(const std::filesystem::path& folder) {
+namespace {
+
+// True the first time the folder is looked at in this process.
+bool first_look_at(const std::filesystem::path& folder) {
   static std::mutex mutex;
   static std::set<std::string> looked_at;
-  {
-    std::lock_guard lock(mutex);
-    if (!looked_at.insert(folder.native()).second) return;
-  }
+  std::lock_guard lock(mutex);
+  return looked_at.insert(folder.native()).second;
+}
+
+bool is_stale_replacement(const char* name) {
+  const pid_t maker = replacement_maker(name);
+  return maker > 0 && maker != ::getpid() && process_is_gone(maker);
+}
+
+}  // namespace
+
+void remove_stale_replacements(const std::filesystem::path& folder) {
+  if (!first_look_at(folder)) return;
   // The C library's listing, not std::filesystem's: this runs in every
   // program that unpacks or replaces a file, where the iterator's code and
   // its paths cost more than the listing itself (3% of unpacking a world).
   DIR* listing = ::opendir(folder.c_str());
   if (!listing) return;
-  const pid_t own = ::getpid();
   while (const dirent* entry = ::readdir(listing)) {
-    const pid_t maker = replacement_maker(entry->d_name);
-    if (maker > 0 && maker != own && process_is_gone(maker)) ::unlinkat(::dirfd(listing), entry->d_name, 0);
+    if (is_stale_replacement(entry->d_name)) ::unlinkat(::dirfd(listing), entry->d_name, 0);
   }
   ::closedir(listing);
+}
+
+void remove_stale_replacements(const std::filesystem::path& folder, const std::vector<std::string>& names) {
+  if (!first_look_at(folder)) return;
+  for (const auto& name : names) {
+    if (is_stale_replacement(name.c_str())) ::unlink((folder / name).c_str());
+  }
 }
 
 std::string new_replacement_name(const std::filesystem::path& folder) {

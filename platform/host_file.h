@@ -124,8 +124,13 @@ bool is_replacement_file(std::string_view name);
 // Removes the new files of replacements in `folder` whose makers are gone:
 // a process killed before its rename leaves one, which nothing would ever
 // finish. Looked for once per folder and process: by the first replacement
-// there, or before, by a program's start (sweep_stale_replacements).
+// there, or before, by a program's start (sweep_stale_replacements), or by
+// a DOS listing of the folder (below).
 void remove_stale_replacements(const std::filesystem::path& folder);
+// The same over the folder's entries as just listed (`names`), without a
+// listing of its own: a listing of a folder of thousands of entries costs
+// more than the unpacking of a world.
+void remove_stale_replacements(const std::filesystem::path& folder, const std::vector<std::string>& names);
 
 // What the host tells of an entry by its path (one stat: a link counts as
 // what it leads to). An entry that cannot be looked at (a link to nothing,

@@ -1,7 +1,9 @@
 #include "platform/unpack_folder.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,9 +19,14 @@ namespace {
 
 // A file without a name is made only where it can be given one in any
 // case: by its descriptor (AT_EMPTY_PATH, which kernels before 6.10 allow
-// only to a process with CAP_DAC_READ_SEARCH), else through /proc/self/fd.
+// only to a process with CAP_DAC_READ_SEARCH), else through /proc/self/fd,
+// with /proc mounted (asked of /proc itself: a look-up of /proc/self/fd
+// costs a third of the whole link).
 bool unnamed_files_can_be_named() {
-  static const bool can = ::access("/proc/self/fd", F_OK) == 0;
+  static const bool can = [] {
+    struct statfs proc {};
+    return ::statfs("/proc", &proc) == 0 && proc.f_type == PROC_SUPER_MAGIC;
+  }();
   return can;
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/file_system.h"
 #include "platform/program.h"
@@ -232,8 +233,8 @@ TEST_F(FilesTest, WriteFailureIsDiskFull) {
 }
 
 // A process killed before its rename leaves the new file of a replacement;
-// the next replacement in that folder removes it once its maker is gone,
-// and leaves those of living processes alone.
+// the next replacement in that folder, or a listing of it, removes it once
+// its maker is gone, and leaves those of living processes alone.
 TEST_F(FilesTest, ReplacingOutputRemovesNewFilesOfMakersThatAreGone) {
   const pid_t gone = ::fork();
   if (gone == 0) ::_exit(0);
@@ -242,13 +243,24 @@ TEST_F(FilesTest, ReplacingOutputRemovesNewFilesOfMakersThatAreGone) {
   const std::string stale = ".karvo-" + std::to_string(gone) + "-0.new";
   const std::string living = ".karvo-" + std::to_string(::getppid()) + "-0.new";
   const std::string other = ".karvo-x-0.new";
-  for (const auto& name : {stale, living, other}) write_file(tmp / name, "half");
-  ReplacingTextOutput out(f, "DESC");
-  out.write_line("new");
-  out.commit();
-  EXPECT_FALSE(fs::exists(tmp / stale));
-  EXPECT_TRUE(fs::exists(tmp / living));
-  EXPECT_TRUE(fs::exists(tmp / other));
+  const std::vector<std::pair<std::string, std::function<void()>>> ways = {
+      {"ONE",
+       [&] {
+         ReplacingTextOutput out(f, "ONE\\DESC");
+         out.write_line("new");
+         out.commit();
+       }},
+      {"TWO", [&] { (void)f.list_directory("C:\\TWO"); }},
+  };
+  for (const auto& [folder, way] : ways) {
+    SCOPED_TRACE(folder);
+    fs::create_directories(tmp / folder);
+    for (const auto& name : {stale, living, other}) write_file(tmp / folder / name, "half");
+    way();
+    EXPECT_FALSE(fs::exists(tmp / folder / stale));
+    EXPECT_TRUE(fs::exists(tmp / folder / living));
+    EXPECT_TRUE(fs::exists(tmp / folder / other));
+  }
 }
 
 TEST_F(FilesTest, ReplacingOutputReplacesOnlyOnCommit) {
