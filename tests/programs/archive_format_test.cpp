@@ -188,7 +188,7 @@ TEST_F(ArchiveFormat, EveryPathWritesAnArchiveThatEveryReaderReadsWhole) {
   leave_interrupted_append(archive(), before, after, directory);
   put("LAKE.ZZT", board(8, 120));
   run({"LAKE.ZZT", "-ex"});
-  EXPECT_EQ(fs::file_size(platform::undo_record_path(archive())), 0u);
+  EXPECT_TRUE(platform::undo_record_is_empty(archive()));
   expect_every_reader_reads(held, "appended after an undone append");
 }
 
@@ -259,7 +259,7 @@ TEST_F(ArchiveFormat, RandomMemberSetsAndCutsNeverGiveWrongBytes) {
       leave_interrupted_append(archive(), before, after, start);
       EXPECT_EQ(members_of(platform::ZipReader::open(archive())), cut == after ? next : held);
       EXPECT_EQ(read_file(archive()), cut == after ? after : before);
-      EXPECT_EQ(fs::file_size(platform::undo_record_path(archive())), 0u);
+      EXPECT_TRUE(platform::undo_record_is_empty(archive()));
       write_file(archive(), after);
     }
     held = next;
