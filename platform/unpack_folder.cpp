@@ -18,7 +18,7 @@ namespace platform {
 namespace {
 
 // A file without a name is made only where it can be given one in any
-// case: by its descriptor (AT_EMPTY_PATH, which kernels before 6.10 allow
+// case: by its descriptor (AT_EMPTY_PATH, which older kernels allow
 // only to a process with CAP_DAC_READ_SEARCH), else through /proc/self/fd,
 // with /proc mounted (asked of /proc itself: a look-up of /proc/self/fd
 // costs a third of the whole link).

@@ -112,14 +112,22 @@ TEST(UnpackFolder, ANewFileTakesAFreeNameOnlyOrReplacesWhenToldTo) {
   ASSERT_EQ(::stat((tmp / "TOWN.ZZT").c_str(), &st), 0);
   EXPECT_EQ(st.st_mtime, 1000000000);
 
-  platform::UnpackFolder::NewFile second;
-  ASSERT_TRUE(folder.create(second));
-  ASSERT_TRUE(second.write("world", 5));
-  ASSERT_TRUE(second.finish(1000000000));
-  ASSERT_TRUE(second.commit_as_new("WORLD.ZZT"));
-  second.discard();
-  EXPECT_EQ(read_file(tmp / "WORLD.ZZT"), "world");
-  EXPECT_EQ(names_in(tmp.path()), (std::vector<std::string>{"TOWN.ZZT", "WORLD.ZZT"}));
+  // Both kinds of new file: without a name, and under a name of its own
+  // (where the file system makes no files without one).
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named" : "unnamed");
+    platform::UnpackFolder::NewFile second;
+    ASSERT_TRUE(named ? folder.create(".new", second) : folder.create(second));
+    ASSERT_TRUE(second.write("world", 5));
+    ASSERT_TRUE(second.finish(1000000000));
+    EXPECT_EQ(second.commit_as_new("TOWN.ZZT").error(), std::errc::file_exists);
+    ASSERT_TRUE(second.commit_as_new("WORLD.ZZT"));
+    second.discard();
+    EXPECT_EQ(read_file(tmp / "TOWN.ZZT"), "new bytes");
+    EXPECT_EQ(read_file(tmp / "WORLD.ZZT"), "world");
+    EXPECT_EQ(names_in(tmp.path()), (std::vector<std::string>{"TOWN.ZZT", "WORLD.ZZT"}));
+    fs::remove(tmp / "WORLD.ZZT");
+  }
 }
 
 }  // namespace
