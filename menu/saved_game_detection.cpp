@@ -319,7 +319,8 @@ struct SavedGameFindings {
 };
 
 // The world name a listed saved game records, or nothing after a warning
-// when the file cannot be read. A bad saved game ends the program.
+// when the file cannot be read, and nothing without one when the listed
+// name is no file (a folder, or gone). A bad saved game ends the program.
 std::optional<std::string> listed_world_name(MenuProgram& program, const std::string& file_name) {
   const std::string path = program.config.zzt_directory + "\\" + file_name;
   // The header comes with the check that the file reads whole: one read.
@@ -328,6 +329,8 @@ std::optional<std::string> listed_world_name(MenuProgram& program, const std::st
   try {
     size = program.fs.check_readable(path, head);
   } catch (const platform::RunTimeError& error) {
+    // Looked for only here: whatever reads whole is a file.
+    if (!program.is_file_in_zzt_directory(file_name)) return std::nullopt;
     // Left by another user, a link to nothing, a link loop: none of it
     // is a saved game the index can take, and none keeps the others out.
     show_unreadable_saved_game(program, file_name, error);
@@ -406,7 +409,7 @@ SavedGameFindings scan_listing(MenuProgram& program) {
   NewSavedGameLists lists(fs);
   do {
     const std::string file_name = platform::to_upper(common::read_line(listing));
-    if (!file_name.ends_with(".SAV") || !program.is_file_in_zzt_directory(file_name)) continue;
+    if (!file_name.ends_with(".SAV")) continue;
     const auto recorded = listed_world_name(program, file_name);
     if (!recorded || program.is_excluded(*recorded)) continue;
     const std::string world = filing.world_for(*recorded);

@@ -100,11 +100,15 @@ void remove_stale_replacements(const std::filesystem::path& folder) {
     std::lock_guard lock(mutex);
     if (!looked_at.insert(folder).second) return;
   }
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const pid_t maker = replacement_maker(it->path().filename().string());
-    if (maker > 0 && maker != ::getpid() && process_is_gone(maker)) ::unlink(it->path().c_str());
+  // The names alone, straight from the listing: a ZZT directory holds
+  // hundreds of entries, and a path is made only for one to remove.
+  DIR* listing = ::opendir(folder.c_str());
+  if (!listing) return;
+  while (const dirent* entry = ::readdir(listing)) {
+    const pid_t maker = replacement_maker(entry->d_name);
+    if (maker > 0 && maker != ::getpid() && process_is_gone(maker)) ::unlinkat(::dirfd(listing), entry->d_name, 0);
   }
+  ::closedir(listing);
 }
 
 std::string new_replacement_name(const std::filesystem::path& folder) {
