@@ -300,6 +300,10 @@ std::uint64_t FileSystem::check_readable(std::string_view dos_path, std::span<ch
       std::memcpy(head.data() + size, buffer, std::min(wanted, static_cast<std::size_t>(n)));
     }
     size += static_cast<std::uint64_t>(n);
+    // A short read that ends at the size the look above gave is the end of
+    // the file: no further read is needed to hear it (a file that has grown
+    // since reads on).
+    if (static_cast<std::size_t>(n) < sizeof buffer && size == static_cast<std::uint64_t>(w.facts.st_size)) break;
   }
   return size;
 }
