@@ -136,4 +136,39 @@ Collection read_collection(platform::FileSystem& fs) {
   return collection;
 }
 
+WorldEntry read_world_entry(platform::FileSystem& fs, std::string_view name) {
+  WorldEntry entry;
+  reading(menu_file::worlds, [&] {
+    platform::TextInput in(fs, menu_file::worlds);
+    do {
+      std::string world = read_item(in);
+      if (!entry.listed && platform::equals_ignoring_case(world, name)) entry.listed = std::move(world);
+    } while (!in.at_end());
+    in.close();
+  });
+  const std::string_view titled = entry.listed ? std::string_view(*entry.listed) : name;
+  reading(menu_file::desc, [&] {
+    platform::TextInput in(fs, menu_file::desc);
+    // As read_titles: test first, and a later record of the name wins.
+    while (!in.at_end()) {
+      if (read_item(in) == titled) {
+        entry.title = read_line(in);
+      } else {
+        skip_line(in);
+      }
+    }
+    in.close();
+  });
+  reading(menu_file::saves, [&] {
+    platform::TextInput in(fs, menu_file::saves);
+    do {
+      SavesRecord record = read_saves_record(in);
+      if (!record.world.empty() && platform::equals_ignoring_case(record.world, name))
+        entry.saved_games.push_back(std::move(record));
+    } while (!in.at_end());
+    in.close();
+  });
+  return entry;
+}
+
 }  // namespace common
