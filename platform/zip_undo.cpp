@@ -20,9 +20,15 @@ namespace {
 
 // "KARVOUND", the old size, the new size and the CRC of the new bytes from
 // the offset on, the offset, the length of the old bytes, those bytes, and
-// a CRC of all that before it.
+// a CRC of all that before it. Bytes after it are left from an older,
+// longer record or pad the file to whole blocks. A record whose first bytes
+// are not the magic is empty: emptying overwrites the magic with zeros
+// rather than cutting the file, which cost ext4 more than the rest of the
+// record's handling, and the record's blocks stay allocated so that writing
+// the next one in place flushes no allocation.
 constexpr std::string_view magic = "KARVOUND";
 constexpr std::size_t fixed_part = 8 + 8 + 8 + 4 + 8 + 8;
+constexpr std::size_t block = 4096;
 
 struct Record {
   std::uint64_t old_size = 0;
@@ -35,16 +41,41 @@ struct Record {
 bool parse(const std::string& record, Record& out) {
   if (record.size() < fixed_part + 4 || record.compare(0, magic.size(), magic) != 0) return false;
   const auto* p = reinterpret_cast<const unsigned char*>(record.data());
-  const std::size_t body = record.size() - 4;
+  const std::uint64_t length = u64(p + 36);
+  if (length > record.size() - fixed_part - 4) return false;
+  const std::size_t body = fixed_part + static_cast<std::size_t>(length);
   if (libdeflate_crc32(0, p, body) != u32(p + body)) return false;
   out.old_size = u64(p + 8);
   out.new_size = u64(p + 16);
   out.new_crc = u32(p + 24);
   out.offset = u64(p + 28);
-  const std::uint64_t length = u64(p + 36);
-  if (length != body - fixed_part || out.offset > out.old_size || out.old_size - out.offset != length) return false;
+  if (out.offset > out.old_size || out.old_size - out.offset != length) return false;
   out.bytes = record.substr(fixed_part, static_cast<std::size_t>(length));
   return true;
+}
+
+// Whether the record open as `fd` begins with the magic: holds an addition.
+// A failed read counts as holding one, so that nothing is taken as empty
+// that could not be looked at.
+bool holds_an_addition(int fd) {
+  char first[magic.size()];
+  ssize_t got;
+  do {
+    got = ::pread(fd, first, sizeof first, 0);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return true;
+  return static_cast<std::size_t>(got) == sizeof first && std::string_view(first, sizeof first) == magic;
+}
+
+// Overwrites the magic: the record is empty. Not flushed: a record whose
+// emptying is lost finds the archive holding the new end whole, or put back.
+bool empty_record(int fd) {
+  const char zeros[magic.size()] = {};
+  ssize_t n;
+  do {
+    n = ::pwrite(fd, zeros, sizeof zeros, 0);
+  } while (n < 0 && errno == EINTR);
+  return n == static_cast<ssize_t>(sizeof zeros);
 }
 
 HostResult write_all(int fd, const char* from, std::size_t left, std::uint64_t offset) {
@@ -107,10 +138,11 @@ HostResult UndoRecord::begin(const std::filesystem::path& archive) {
   if (lock(fd_.get(), LOCK_EX) != 0) return HostResult::from_errno();
   struct stat st {};
   if (::fstat(fd_.get(), &st) != 0) return HostResult::from_errno();
-  if (st.st_size != 0) {
+  if (holds_an_addition(fd_.get())) {
     fd_.reset();
     throw ZipError("another program was adding to it and was cut short; run this again");
   }
+  file_size_ = static_cast<std::uint64_t>(st.st_size);
   return {};
 }
 
@@ -124,26 +156,32 @@ HostResult UndoRecord::keep(std::uint64_t old_size, std::uint64_t offset, const 
   put64(record, bytes.size());
   record += bytes;
   put32(record, libdeflate_crc32(0, record.data(), record.size()));
+  // A file that grows grows to whole blocks, so that it grows seldom.
+  if (record.size() > file_size_) record.resize((record.size() + block - 1) / block * block, '\0');
   // A record cut short fails its CRC, and then the archive was not touched.
   if (HostResult written = write_all(fd_.get(), record.data(), record.size(), 0); !written) return written;
-  if (::fsync(fd_.get()) != 0) return HostResult::from_errno();
+  // Its data (and size, when it grew) on disk; its time stamp need not be.
+  if (::fdatasync(fd_.get()) != 0) return HostResult::from_errno();
   return {};
 }
 
 void UndoRecord::clear() {
-  // Not flushed: a record whose emptying is lost finds the new end whole.
-  if (fd_ && ::ftruncate(fd_.get(), 0) != 0) {
-    // Left holding the record: the next reader finds the new end whole.
-  }
+  // Left holding the record when this fails: the next reader finds the new
+  // end whole.
+  if (fd_) (void)empty_record(fd_.get());
   fd_.reset();
+}
+
+bool undo_record_is_empty(const std::filesystem::path& archive) {
+  const UniqueFd fd(::open(undo_record_path(archive).c_str(), O_RDONLY | O_CLOEXEC));
+  return !fd || !holds_an_addition(fd.get());
 }
 
 void undo_interrupted_append(const std::filesystem::path& archive) {
   const auto path = undo_record_path(archive);
   const UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
-  struct stat st {};
-  if (!fd || ::fstat(fd.get(), &st) != 0 || st.st_size == 0) return;  // none, or nothing in it
-  if (lock(fd.get(), LOCK_EX | LOCK_NB) != 0) return;                 // an addition at work
+  if (!fd || !holds_an_addition(fd.get())) return;     // none, or nothing in it
+  if (lock(fd.get(), LOCK_EX | LOCK_NB) != 0) return;  // an addition at work
   std::string bytes;
   HostFileReader in;
   Record record;
@@ -156,7 +194,7 @@ void undo_interrupted_append(const std::filesystem::path& archive) {
   HostResult done;
   if (parse(bytes, record) && !holds_the_new_end(archive, record))
     done = overwrite_at(archive, record.offset, record.bytes, record.old_size);
-  if (done && ::ftruncate(fd.get(), 0) != 0) done = HostResult::from_errno();
+  if (done && !empty_record(fd.get())) done = HostResult::from_errno();
   if (!done)
     throw ZipError("an addition to it was cut short and cannot be undone (" + done.error().message() + ")");
 }

@@ -6,7 +6,9 @@
 // take their place; once the archive is on disk as a whole, the record is
 // emptied. A record found holding bytes means that the addition was cut
 // short, or only the emptying was lost: the archive is put back as it was
-// from the record unless it holds the new end whole.
+// from the record unless it holds the new end whole. Emptying keeps the
+// file's length (see zip_undo.cpp): an empty record is one that does not
+// begin with the record's mark.
 //
 // The record is one file that stays beside the archive once made (made
 // and flushed with its folder the first time), so that an addition flushes
@@ -41,7 +43,12 @@ class UndoRecord {
 
  private:
   UniqueFd fd_;
+  std::uint64_t file_size_ = 0;  // of the record's file when begun
 };
+
+// Whether the undo record of `archive` is missing or empty: no addition to
+// it is at work or cut short.
+bool undo_record_is_empty(const std::filesystem::path& archive);
 
 // Writes `bytes` at `offset` of `file`, cuts the file to `size` bytes and
 // flushes it to disk.

@@ -188,8 +188,42 @@ TEST_F(ArchiveFormat, EveryPathWritesAnArchiveThatEveryReaderReadsWhole) {
   leave_interrupted_append(archive(), before, after, directory);
   put("LAKE.ZZT", board(8, 120));
   run({"LAKE.ZZT", "-ex"});
-  EXPECT_EQ(fs::file_size(platform::undo_record_path(archive())), 0u);
+  EXPECT_TRUE(platform::undo_record_is_empty(archive()));
   expect_every_reader_reads(held, "appended after an undone append");
+}
+
+// The undo record's file keeps its length when emptied, so that a record
+// is written over what an earlier, longer one left: an emptied record is
+// empty whatever follows its first bytes, and a live one is read by its own
+// length, not the file's.
+TEST_F(ArchiveFormat, AnUndoRecordIsReadByItsOwnLengthOverWhatALongerOneLeft) {
+  auto add = [&](const std::string& name, const std::string& bytes) {
+    write_file(zzt(name), bytes);
+    const auto result = pkzip({name});
+    ASSERT_EQ(result.exit_status, 0) << result.output;
+  };
+  add("TOWN.ZZT", board(1, 400));
+  const fs::path record = platform::undo_record_path(archive());
+  // Emptied (its mark zeroed) after a record of 20 KB, the rest left.
+  std::mt19937 random(7);
+  write_file(record, std::string(8, '\0') + noise(random, 20000));
+  EXPECT_TRUE(platform::undo_record_is_empty(archive()));
+
+  add("CITY.ZZT", board(2, 300));
+  EXPECT_TRUE(platform::undo_record_is_empty(archive()));
+  EXPECT_EQ(fs::file_size(record), 20008u);  // written in place, not cut
+
+  // A shorter record of an append cut short, over the long one: undone.
+  const std::string before = read_file(archive());
+  const std::uint64_t directory = platform::ZipReader::open(archive()).layout().directory_start;
+  add("CAVE.ZZT", board(3, 200));
+  const std::string after = read_file(archive());
+  write_file(archive(), after.substr(0, directory + (after.size() - directory) / 2));
+  leave_interrupted_append(archive(), before, after, directory);
+  const Contents held = {{"TOWN.ZZT", board(1, 400)}, {"CITY.ZZT", board(2, 300)}};
+  EXPECT_EQ(members_of(platform::ZipReader::open(archive())), held);
+  EXPECT_EQ(read_file(archive()), before);
+  EXPECT_TRUE(platform::undo_record_is_empty(archive()));
 }
 
 // Random member sets added, replaced and deleted through PKZIP, each
@@ -259,7 +293,7 @@ TEST_F(ArchiveFormat, RandomMemberSetsAndCutsNeverGiveWrongBytes) {
       leave_interrupted_append(archive(), before, after, start);
       EXPECT_EQ(members_of(platform::ZipReader::open(archive())), cut == after ? next : held);
       EXPECT_EQ(read_file(archive()), cut == after ? after : before);
-      EXPECT_EQ(fs::file_size(platform::undo_record_path(archive())), 0u);
+      EXPECT_TRUE(platform::undo_record_is_empty(archive()));
       write_file(archive(), after);
     }
     held = next;

@@ -18,6 +18,7 @@
 
 #include "platform/file_system.h"
 #include "platform/host_file.h"
+#include "platform/zip_undo.h"
 #include "platform/zip_reader.h"
 #include "platform/zip_writer.h"
 #include "programs/archiver/archiver.h"
@@ -206,7 +207,7 @@ TEST_F(ArchiverDrive, UpdatesAnArchiveOfManyBlocksMemberForMember) {
   std::sort(left.begin(), left.end());
   // Beside the archive, its undo record (empty) stays once an addition made it.
   EXPECT_EQ(left, (std::vector<std::string>{".WORLD.ZIP.karvo-undo", "WORLD.ZIP", "zztzip"}));
-  EXPECT_EQ(fs::file_size(karvo(".WORLD.ZIP.karvo-undo")), 0u);
+  EXPECT_TRUE(platform::undo_record_is_empty(karvo("WORLD.ZIP")));
   fs::create_directories(root_ / "OUT");
   ASSERT_EQ(tool("/usr/bin/unzip", {"-q", karvo("WORLD.ZIP").string()}, root_ / "OUT").exit_status, 0);
   for (const auto& [name, content] : files) EXPECT_EQ(read_file(root_ / "OUT" / name), content) << name;

@@ -86,8 +86,9 @@ TEST(ArchiverKill, AnAppendKilledAtAnyWriteOrFlushLeavesTheOldArchiveOrTheNew) {
         if (is_old) {
           for (const auto& [name, bytes] : added) EXPECT_EQ(read_file(root / "ZZT" / name), bytes) << name;
         }
-        // The undo record is emptied with the archive put back or finished.
-        EXPECT_TRUE(!fs::exists(record) || fs::file_size(record) == 0);
+        // The undo record is emptied with the archive put back or finished:
+        // it no longer begins with its mark.
+        EXPECT_TRUE(!fs::exists(record) || read_file(record).rfind("KARVOUND", 0) != 0);
       });
   }
 }
