@@ -67,7 +67,7 @@ struct ZipReader::State {
   mutable std::vector<ZipMember> members;
   mutable bool members_built = false;
   mutable std::vector<std::string> sorted_names;  // in capitals, for is_duplicate
-  mutable bool asked_for_duplicates = false;       // is_duplicate was called before
+  mutable bool asked_for_duplicates = false;      // is_duplicate was called before
   mutable std::unique_ptr<libdeflate_decompressor, FreeDecompressor> inflater;
 
   ~State() {
