@@ -63,4 +63,19 @@ struct Collection {
 // ListReadError.
 Collection read_collection(platform::FileSystem& fs);
 
+// What the lists give of the one world named `name` (not empty), found
+// without regard to case as Collection::find finds it: read as
+// read_collection reads them (every list whole, in that order, with the
+// same errors), but nothing kept of the other worlds, for a caller that
+// shows one world of thousands.
+struct WorldEntry {
+  std::optional<std::string> listed;  // the first listed world of that name, as written in the list
+  // The title loading gives the listed world; for a world not listed, that
+  // of `name` itself.
+  std::string title;
+  // The records whose world is that name in any case, in index order.
+  std::vector<SavesRecord> saved_games;
+};
+WorldEntry read_world_entry(platform::FileSystem& fs, std::string_view name);
+
 }  // namespace common

@@ -57,8 +57,15 @@ int first_byte(platform::TextInput& in) {
   return c;
 }
 
+// Whether `c` ends or is dropped from an unquoted item: a comma, a line
+// end, a NUL, and a blank where one ends it.
+bool stops_plain(unsigned char c, bool blank_ends) {
+  return c == ',' || c == lf || c == cr || c == nul || (blank_ends && c == ' ');
+}
+
 // An unquoted item from its first byte `c` up to a comma or a line end (and,
-// for a number, a blank), the terminator consumed.
+// for a number, a blank), the terminator consumed. The bytes between the
+// ones that matter are taken a run at a time out of what the input holds.
 std::string read_plain(platform::TextInput& in, int c, bool blank_ends) {
   std::string item;
   for (;; c = in.get()) {
@@ -72,6 +79,11 @@ std::string read_plain(platform::TextInput& in, int c, bool blank_ends) {
       break;
     }
     if (c != nul) item += static_cast<char>(c);
+    const std::string_view held = in.held();
+    std::size_t run = 0;
+    while (run < held.size() && !stops_plain(static_cast<unsigned char>(held[run]), blank_ends)) ++run;
+    item.append(held.data(), run);
+    in.skip(run);
   }
   return item;
 }

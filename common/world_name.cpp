@@ -23,6 +23,14 @@ std::string read_world_name(platform::ByteFile& file) {
   return name;
 }
 
+std::optional<std::string> world_name_in(std::string_view head, std::uint64_t size) {
+  const auto at = static_cast<std::size_t>(world_name_length_position);
+  if (size < at || head.size() < at) return std::nullopt;
+  const auto length = static_cast<unsigned char>(head[at - 1]);
+  if (size < at + length || head.size() < at + length) return std::nullopt;
+  return std::string(head.substr(at, length));
+}
+
 void write_world_name(platform::ByteFile& file, std::string_view name) {
   // The game's field holds 20 characters; behind it (position 51 on) lie
   // the game's own data, which a longer name would overwrite.

@@ -75,13 +75,10 @@ std::optional<std::string> recorded_world_name(const std::filesystem::path& file
   if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;  // a FIFO would block the reader
   platform::HostFileReader reader;
   if (!reader.open(file)) return std::nullopt;
-  constexpr std::size_t name_at = common::world_name_length_position;
-  char head[name_at + 255];
+  char head[common::world_header_size];
   std::size_t got = 0;
-  if (!reader.read(0, head, sizeof head, got) || got < name_at) return std::nullopt;
-  const auto length = static_cast<unsigned char>(head[name_at - 1]);
-  if (got < name_at + length) return std::nullopt;
-  return std::string(head + name_at, length);
+  if (!reader.read(0, head, sizeof head, got)) return std::nullopt;
+  return common::world_name_in(std::string_view(head, got), got);
 }
 
 // The bytes of a file of the launch record; nothing for a file that is

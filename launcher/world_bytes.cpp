@@ -151,7 +151,6 @@ std::string read_world_file(const fs::path& file, const std::string& shown) {
 }
 
 DriveWorld find_drive_world(SetUpDrive& drive, std::string_view name) {
-  const common::Collection collection = collection_of(drive.dos);
   const std::string upper = platform::to_upper(name);
   const bool dos_name = upper.find('.') == std::string::npos && platform::is_valid_dos_name(upper + world_extension);
   // A DOS name is the world's own, listed or not yet (new in the ZZT
@@ -162,8 +161,12 @@ DriveWorld find_drive_world(SetUpDrive& drive, std::string_view name) {
     menu_name = upper;
     stored = stored_world(drive, upper);
   }
+  // The whole collection only for a world not found by its own name: its
+  // title or long file name, or the names nearest it, come from all of it.
+  std::optional<common::Collection> collection;
   if (!stored) {
-    if (auto other = titled_world(drive, collection, name)) {
+    collection = collection_of(drive.dos);
+    if (auto other = titled_world(drive, *collection, name)) {
       menu_name = other;
       stored = stored_world(drive, *other);
     }
@@ -171,7 +174,7 @@ DriveWorld find_drive_world(SetUpDrive& drive, std::string_view name) {
   if (!stored) {
     const std::string said =
         platform::shown_host_name(drive.root) + " has no world " + (dos_name ? upper : platform::shown_host_name(name));
-    const std::vector<std::string> near = nearest_worlds(collection, name);
+    const std::vector<std::string> near = nearest_worlds(*collection, name);
     if (!near.empty()) {
       std::string names;
       for (std::size_t i = 0; i < near.size(); ++i) names += (i ? ", " : "") + near[i];
@@ -183,10 +186,22 @@ DriveWorld find_drive_world(SetUpDrive& drive, std::string_view name) {
                   ".zip nor " + drive.zzt_directory + " holds " + *menu_name + world_extension + ")");
   }
   DriveWorld found{{std::move(stored->bytes), std::move(stored->source)}, *menu_name, {}, {}};
-  if (const auto listed = collection.find(*menu_name)) {
-    found.title = collection.titles[*listed];
-    for (std::size_t record : collection.saved_games_of[*listed])
-      found.saved_games.push_back(collection.saved_games[record].savegame);
+  if (!collection) {
+    // The lists read for this world alone: as the collection gives it,
+    // and, when they cannot be read, as a collection that could not be.
+    try {
+      common::WorldEntry entry = common::read_world_entry(drive.dos, *menu_name);
+      found.title = std::move(entry.title);
+      for (common::SavesRecord& record : entry.saved_games) found.saved_games.push_back(std::move(record.savegame));
+      return found;
+    } catch (const platform::RunTimeError&) {
+      collection.emplace();
+    }
+  }
+  if (const auto listed = collection->find(*menu_name)) {
+    found.title = collection->titles[*listed];
+    for (std::size_t record : collection->saved_games_of[*listed])
+      found.saved_games.push_back(collection->saved_games[record].savegame);
     return found;
   }
   // A world the list lacks (packed, or new in the ZZT directory): the title
@@ -195,7 +210,7 @@ DriveWorld find_drive_world(SetUpDrive& drive, std::string_view name) {
     found.title = common::read_titles(drive.dos, {*menu_name}).front();
   } catch (const platform::RunTimeError&) {
   }
-  for (const common::SavesRecord& record : collection.saved_games)
+  for (const common::SavesRecord& record : collection->saved_games)
     if (platform::equals_ignoring_case(record.world, *menu_name)) found.saved_games.push_back(record.savegame);
   return found;
 }

@@ -13,6 +13,7 @@
 // next free savegame name of the same form. A file that cannot be read
 // whole is passed over with a warning. A saved game that records the name
 // a listed world's header held before its repair is filed under that world.
+#include <array>
 #include <map>
 #include <optional>
 #include <set>
@@ -38,20 +39,15 @@ namespace {
 
 constexpr std::size_t longest_recorded_world_name = 8;
 
-// The recorded world name of a saved game, or nothing when the file is a
-// bad saved game: a length above 8, a file too short to hold its length
-// byte or the name it declares, or a name the index cannot hold.
-std::optional<std::string> recorded_world_name(platform::FileSystem& fs, const std::string& path) {
-  platform::ByteFile file(fs, path);
-  const auto size = file.size();
-  const auto length_position = static_cast<std::uint64_t>(common::world_name_length_position);
-  if (size < length_position) return std::nullopt;
-  const std::uint8_t length = file.read(length_position);
-  if (length > longest_recorded_world_name || size < length_position + length) return std::nullopt;
-  std::string name = common::read_world_name(file);
-  file.close();
+// The recorded world name of a saved game of `size` bytes whose first
+// bytes are `head`, or nothing when the file is a bad saved game: a length
+// above 8, a file too short to hold its length byte or the name it
+// declares, or a name the index cannot hold.
+std::optional<std::string> recorded_world_name(std::string_view head, std::uint64_t size) {
+  auto name = common::world_name_in(head, size);
+  if (!name || name->size() > longest_recorded_world_name) return std::nullopt;
   // The name goes into `temp` and `saves` as a line and is read back as an item.
-  if (!common::reads_back_as_one_item(name)) return std::nullopt;
+  if (!common::reads_back_as_one_item(*name)) return std::nullopt;
   return name;
 }
 
@@ -323,18 +319,24 @@ struct SavedGameFindings {
 };
 
 // The world name a listed saved game records, or nothing after a warning
-// when the file cannot be read. A bad saved game ends the program.
+// when the file cannot be read, and nothing without one when the listed
+// name is no file (a folder, or gone). A bad saved game ends the program.
 std::optional<std::string> listed_world_name(MenuProgram& program, const std::string& file_name) {
   const std::string path = program.config.zzt_directory + "\\" + file_name;
+  // The header comes with the check that the file reads whole: one read.
+  std::array<char, common::world_header_size> head;
+  std::uint64_t size = 0;
   try {
-    program.fs.check_readable(path);
+    size = program.fs.check_readable(path, head);
   } catch (const platform::RunTimeError& error) {
+    // Looked for only here: whatever reads whole is a file.
+    if (!program.is_file_in_zzt_directory(file_name)) return std::nullopt;
     // Left by another user, a link to nothing, a link loop: none of it
     // is a saved game the index can take, and none keeps the others out.
     show_unreadable_saved_game(program, file_name, error);
     return std::nullopt;
   }
-  auto recorded = recorded_world_name(program.fs, path);
+  auto recorded = recorded_world_name({head.data(), head.size()}, size);
   if (!recorded) {
     show_bad_saved_game(program, file_name);
     end_program(program, ExitCondition::error);
@@ -407,7 +409,7 @@ SavedGameFindings scan_listing(MenuProgram& program) {
   NewSavedGameLists lists(fs);
   do {
     const std::string file_name = platform::to_upper(common::read_line(listing));
-    if (!file_name.ends_with(".SAV") || !program.is_file_in_zzt_directory(file_name)) continue;
+    if (!file_name.ends_with(".SAV")) continue;
     const auto recorded = listed_world_name(program, file_name);
     if (!recorded || program.is_excluded(*recorded)) continue;
     const std::string world = filing.world_for(*recorded);

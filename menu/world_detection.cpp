@@ -12,6 +12,7 @@
 // is copied to the new name. Every indexed file is given its DOS name as its host
 // name before it goes into the list, so that a file of the ZZT directory
 // whose name is still made up is never one of the listed worlds.
+#include <array>
 #include <map>
 #include <optional>
 #include <set>
@@ -189,17 +190,12 @@ std::optional<std::string> readable_world_name(MenuProgram& program, const std::
   const std::string path = program.config.zzt_directory + "\\" + file_name;
   const std::string elsewhere = "move it out of " + program.config.zzt_directory + ", and run Karvo again.";
   std::uint64_t size = 0;
+  // The header comes with the check that the file reads whole: one read.
+  std::array<char, common::world_header_size> head;
   try {
-    size = program.fs.check_readable(path);
-    if (size >= static_cast<std::uint64_t>(common::world_name_length_position)) {
-      platform::ByteFile file(program.fs, path);
-      const std::uint8_t length = file.read(common::world_name_length_position);
-      if (size >= static_cast<std::uint64_t>(common::world_name_length_position) + length) {
-        std::string stored = common::read_world_name(file);
-        file.close();
-        return stored;
-      }
-    }
+    size = program.fs.check_readable(path, head);
+    if (auto stored = common::world_name_in({head.data(), head.size()}, size))
+      return stored;
   } catch (const platform::RunTimeError& error) {
     show_world_not_added(program, file_name, "It cannot be read (" + platform::error_message(error.code()) + ").",
                          "Make it readable or " + elsewhere);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/cp437.h"
 #include "platform/fd_io.h"
@@ -277,7 +278,7 @@ void FileSystem::keep_dos_name(std::string_view dos_path) {
   rename_without_replacing(source, source.parent_path() / dos_name, shown, shown);
 }
 
-std::uint64_t FileSystem::check_readable(std::string_view dos_path) const {
+std::uint64_t FileSystem::check_readable(std::string_view dos_path, std::span<char> head) const {
   const DosPath p = parse(dos_path);
   const Walk w = existing_walk(drives_.at(p.drive), p, short_names_, folders_, dos_path);
   const std::string& host = w.host;
@@ -294,7 +295,15 @@ std::uint64_t FileSystem::check_readable(std::string_view dos_path) const {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw RunTimeError(error_code::device_io_error, std::string(dos_path));
     if (n == 0) break;
+    if (size < head.size()) {
+      const std::size_t wanted = head.size() - static_cast<std::size_t>(size);
+      std::memcpy(head.data() + size, buffer, std::min(wanted, static_cast<std::size_t>(n)));
+    }
     size += static_cast<std::uint64_t>(n);
+    // A short read that ends at the size the look above gave is the end of
+    // the file: no further read is needed to hear it (a file that has grown
+    // since reads on).
+    if (static_cast<std::size_t>(n) < sizeof buffer && size == static_cast<std::uint64_t>(w.facts.st_size)) break;
   }
   return size;
 }

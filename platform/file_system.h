@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,7 +119,9 @@ class FileSystem {
   // link to nothing, 75 for a link loop or an entry that is no plain file
   // (a FIFO, whose opening would wait for a writer, a device, a directory),
   // 70 when it may not be read, 57 when a read fails. Nothing is changed.
-  std::uint64_t check_readable(std::string_view dos_path) const;
+  // The first bytes read go into `head` (as many as it holds and the file
+  // has), for a caller that looks at a header: the file is read once.
+  std::uint64_t check_readable(std::string_view dos_path, std::span<char> head = {}) const;
   // Whether this program may write into an existing file.
   bool is_writable(std::string_view dos_path) const;
   // Whether this program may change an existing file in place and replace

@@ -112,9 +112,11 @@ bool is_stale_replacement(const char* name) {
 
 void remove_stale_replacements(const std::filesystem::path& folder) {
   if (!first_look_at(folder)) return;
-  // The C library's listing, not std::filesystem's: this runs in every
-  // program that unpacks or replaces a file, where the iterator's code and
-  // its paths cost more than the listing itself (3% of unpacking a world).
+  // The C library's listing, not std::filesystem's, and the names alone: this
+  // runs in every program that unpacks or replaces a file, where the
+  // iterator's code and a path made of every entry cost more than the
+  // listing itself (3% of unpacking a world); a path is made only for one
+  // to remove.
   DIR* listing = ::opendir(folder.c_str());
   if (!listing) return;
   while (const dirent* entry = ::readdir(listing)) {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 #include "platform/bus_guard.h"
 #include "platform/unique_fd.h"
@@ -66,6 +67,7 @@ struct ZipReader::State {
   mutable std::vector<ZipMember> members;
   mutable bool members_built = false;
   mutable std::vector<std::string> sorted_names;  // in capitals, for is_duplicate
+  mutable bool asked_for_duplicates = false;      // is_duplicate was called before
   mutable std::unique_ptr<libdeflate_decompressor, FreeDecompressor> inflater;
 
   ~State() {
@@ -228,6 +230,14 @@ std::vector<ZipMember> ZipReader::find(std::string_view name) const {
 }
 
 bool ZipReader::is_duplicate(const ZipMember& member) const {
+  // The first question is answered by one pass over the names: a caller
+  // that reads one member of thousands sorts none. Names are sorted at the
+  // second, for a caller that asks of every member.
+  if (!std::exchange(state_->asked_for_duplicates, true)) {
+    std::size_t holders = 0;
+    for (const auto& m : members()) holders += same_name(m.name, member.name) ? 1 : 0;
+    return holders > 1;
+  }
   auto& sorted = state_->sorted_names;
   if (sorted.empty()) {
     for (const auto& m : members()) {

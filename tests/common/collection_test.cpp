@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "common/titles_file.h"
 #include "platform/file_system.h"
 #include "tests/support/test_support.h"
@@ -36,6 +38,31 @@ TEST(CollectionReader, WorldsInOrderTitlesAsLoadingResolvesThemSavedGamesByWorld
   EXPECT_EQ(c.without_world, (Indices{1, 3}));
   EXPECT_EQ(c.find("Caves"), 2u);
   EXPECT_EQ(c.find("FOREST"), std::nullopt);
+
+  // One world read alone gives what the whole collection gives of it; one
+  // the list lacks, the title and saved games of its own name.
+  const common::Collection with_forest = [&] {
+    lists.write("DESC", lists.read("DESC") + "FOREST\r\nGreen\r\n");
+    lists.write("SAVES", lists.read("SAVES") + "forest\r\nSG0007\r\nTREE\r\n");
+    return common::read_collection(lists.fs);
+  }();
+  for (const char* name : {"WELCOME", "TOWN", "CAVES", "A,B", "FOREST"}) {
+    SCOPED_TRACE(name);
+    const common::WorldEntry entry = common::read_world_entry(lists.fs, name);
+    std::vector<std::string> savegames;
+    for (const auto& record : entry.saved_games) savegames.push_back(record.savegame);
+    std::vector<std::string> expected;
+    if (const auto i = with_forest.find(name)) {
+      EXPECT_EQ(entry.listed, with_forest.worlds[*i]);
+      EXPECT_EQ(entry.title, with_forest.titles[*i]);
+      for (std::size_t r : with_forest.saved_games_of[*i]) expected.push_back(with_forest.saved_games[r].savegame);
+    } else {
+      EXPECT_EQ(entry.listed, std::nullopt);
+      EXPECT_EQ(entry.title, "Green");
+      expected = {"TREE"};
+    }
+    EXPECT_EQ(savegames, expected);
+  }
 }
 
 TEST(CollectionReader, AListThatCannotBeReadIsNamed) {
@@ -58,12 +85,16 @@ TEST(CollectionReader, AListThatCannotBeReadIsNamed) {
     lists.write("WORLDS", c.worlds);
     if (c.desc) lists.write("DESC", c.desc);
     lists.write("SAVES", c.saves);
-    try {
-      common::read_collection(lists.fs);
-      ADD_FAILURE() << "read";
-    } catch (const common::ListReadError& error) {
-      EXPECT_STREQ(error.list(), c.list);
-      EXPECT_EQ(error.code(), c.code);
+    // The whole collection, and one world read alone, stop at the same list.
+    for (const auto& read : {std::function<void()>([&] { common::read_collection(lists.fs); }),
+                             std::function<void()>([&] { common::read_world_entry(lists.fs, "TOWN"); })}) {
+      try {
+        read();
+        ADD_FAILURE() << "read";
+      } catch (const common::ListReadError& error) {
+        EXPECT_STREQ(error.list(), c.list);
+        EXPECT_EQ(error.code(), c.code);
+      }
     }
   }
 }

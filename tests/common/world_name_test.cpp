@@ -38,6 +38,7 @@ TEST_F(WorldNameField, Reading) {
       {"name ends exactly at the file end", header(34, "TOWN", 4), "TOWN", 0},
       {"file shorter than its name", header(33, "TOWN", 4), "", 62},
       {"file without the length byte", header(29, "", 0), "", 62},
+      {"the longest name a length byte declares", header(300, std::string(255, 'N'), 255), std::string(255, 'N'), 0},
   };
   for (const auto& c : cases) {
     test_support::write_file(dir / "W.ZZT", c.bytes);
@@ -48,6 +49,10 @@ TEST_F(WorldNameField, Reading) {
     } catch (const platform::RunTimeError& e) {
       EXPECT_EQ(e.code(), c.code) << c.what;
     }
+    // The same name out of the bytes a whole read of the file gave.
+    const std::string head = c.bytes.substr(0, common::world_header_size);
+    const auto name = common::world_name_in(head, c.bytes.size());
+    EXPECT_EQ(name, c.code == 0 ? std::optional<std::string>(c.name) : std::nullopt) << c.what;
   }
 }
 

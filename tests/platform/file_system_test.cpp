@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -250,6 +251,13 @@ TEST_F(FileSystemTest, ChecksThatAFileCanBeReadWhole) {
   FileSystem f = make();
   EXPECT_EQ(f.check_readable("\\ZZT\\BIG.ZZT"), 200000u);
   EXPECT_EQ(f.check_readable("\\ZZT\\EMPTY.ZZT"), 0u);
+  // The first bytes come with the one read, as many as the file has.
+  write_file(c / "ZZT" / "SHORT.ZZT", "abc");
+  std::array<char, 5> head{};
+  EXPECT_EQ(f.check_readable("\\ZZT\\SHORT.ZZT", head), 3u);
+  EXPECT_EQ(std::string(head.data(), head.size()), std::string("abc\0\0", 5));
+  EXPECT_EQ(f.check_readable("\\ZZT\\BIG.ZZT", head), 200000u);
+  EXPECT_EQ(std::string(head.data(), head.size()), "xxxxx");
   EXPECT_EQ(error_of([&] { f.check_readable("\\ZZT\\GHOST.SAV"); }), 53);
   EXPECT_EQ(error_of([&] { f.check_readable("\\ZZT\\LOOP.SAV"); }), 75);
   EXPECT_EQ(error_of([&] { f.check_readable("\\ZZT\\FIFO.SAV"); }), 75);

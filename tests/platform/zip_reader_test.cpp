@@ -319,6 +319,11 @@ TEST(ZipReader, TellsLinksAndDuplicateNames) {
   EXPECT_TRUE(reader.is_duplicate(m[1]));
   EXPECT_TRUE(reader.is_duplicate(m[2]));
   EXPECT_FALSE(reader.is_duplicate(m[0]));
+  // A reader's first answer (one pass over the names) is its later ones'.
+  for (std::size_t i : {0u, 1u, 2u}) {
+    const ZipReader fresh = ZipReader::from_bytes(b.bytes);
+    EXPECT_EQ(fresh.is_duplicate(fresh.members()[i]), i != 0) << i;
+  }
   EXPECT_TRUE(m[3].is_directory);
   EXPECT_FALSE(m[1].is_directory || m[1].is_link);
 }
