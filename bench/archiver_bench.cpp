@@ -174,6 +174,9 @@ void pack(benchmark::State& state) {
 void extract(benchmark::State& state) {
   auto& d = drive();
   pack_once(Packer::pkzip);  // one archive for both, written by pkzip
+  // The packing runs before leave megabytes to be written back, which the
+  // kernel would write in the middle of these runs, on one program's time.
+  ::sync();
   const fs::path archive = d.root / "KARVO" / "WORLD.ZIP";
   auto once = [&](bool ours) {
     d.clear_folder(d.root / "ZZT");
@@ -246,6 +249,7 @@ struct Collection {
                                     options());
     if (result.exit_status != 0) std::fprintf(stderr, "laying out %d members failed: %s\n", members, result.output.c_str());
     fs::copy_file(archive(), kept(), fs::copy_options::overwrite_existing);
+    ::sync();  // the laying out written back now, not in the timed runs
   }
   test_support::RunOptions options() const { return run_in_zzt_directory(root.path()); }
   void empty_zzt() const {
