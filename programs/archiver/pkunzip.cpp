@@ -22,7 +22,6 @@ using platform::ZipReader;
 
 void say(Console& console, const std::string& line) { console.write(line + "\r\n"); }
 
-
 // True when `file` holds exactly the member's bytes; false on any doubt
 // (a damaged member, a file that cannot be read).
 bool same_content(const ZipReader& archive, const ZipMember& member, const std::filesystem::path& file) {
@@ -148,10 +147,8 @@ struct Target {
 
 // Where a member goes, or nothing (with a warning) when its name cannot be
 // a file there.
-std::optional<Target> member_target(const ZipMember& member,
-                                                   platform::FileSystem& fs,
-                                                   const CurrentDirectory& current,
-                                                   Console& console) {
+std::optional<Target> member_target(const ZipMember& member, platform::FileSystem& fs,
+                                    const CurrentDirectory& current, Console& console) {
   const std::string name = to_upper(member.name);
   if (!platform::is_plain_member_name(member.name)) {
     const bool leaves = member.name.empty() || member.name == "." || member.name == ".." ||
