@@ -35,33 +35,31 @@ void check_fits(std::uint64_t offset, std::size_t members) {
   if (members > most_members) throw ZipError("the archive would hold more than 65,535 members");
 }
 
+// The fields that a local header and a central entry both carry, in the
+// same order: version needed to extract up to the name's length.
+void put_member_fields(std::string& out, const PackedMember& m) {
+  put16(out, version_needed(m.method));
+  put16(out, m.flags);
+  put16(out, m.method);
+  put16(out, m.dos_time);
+  put16(out, m.dos_date);
+  put32(out, m.crc);
+  put32(out, static_cast<std::uint32_t>(m.data.size()));
+  put32(out, static_cast<std::uint32_t>(m.size));
+  put16(out, static_cast<unsigned>(m.name.size()));
+}
+
 std::string local_header(const PackedMember& m) {
   std::string h = "PK\x03\x04";
-  put16(h, version_needed(m.method));
-  put16(h, m.flags);
-  put16(h, m.method);
-  put16(h, m.dos_time);
-  put16(h, m.dos_date);
-  put32(h, m.crc);
-  put32(h, static_cast<std::uint32_t>(m.data.size()));
-  put32(h, static_cast<std::uint32_t>(m.size));
-  put16(h, static_cast<unsigned>(m.name.size()));
-  put16(h, 0);
+  put_member_fields(h, m);
+  put16(h, 0);  // extra field
   return h + m.name;
 }
 
 std::string central_entry(const PackedMember& m, std::uint64_t local_at) {
   std::string c = "PK\x01\x02";
   put16(c, (3 << 8) | 20);  // made on Unix, by ZIP 2.0
-  put16(c, version_needed(m.method));
-  put16(c, m.flags);
-  put16(c, m.method);
-  put16(c, m.dos_time);
-  put16(c, m.dos_date);
-  put32(c, m.crc);
-  put32(c, static_cast<std::uint32_t>(m.data.size()));
-  put32(c, static_cast<std::uint32_t>(m.size));
-  put16(c, static_cast<unsigned>(m.name.size()));
+  put_member_fields(c, m);
   put16(c, 0);  // extra field
   put16(c, 0);  // comment
   put16(c, 0);  // disk
